@@ -1,0 +1,90 @@
+#include "dictformat.h"
+
+void ScrambleBuffer(void* buffer, std::size_t count)
+{
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    for (std::size_t i = 0; i < count; ++i)
+        p[i] ^= DATA_MASK;
+}
+
+bool IsTextSpace(std::uint8_t byte)
+{
+    return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+}
+
+bool IsLeadByte(std::uint8_t byte)
+{
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+static bool IsTrailByte(std::uint8_t byte)
+{
+    return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0x61 && byte <= 0x7A) ||
+           (byte >= 0x81 && byte <= 0xFE);
+}
+
+std::size_t CharLength(std::string_view key, std::size_t i)
+{
+    const auto b = static_cast<std::uint8_t>(key[i]);
+    if (IsLeadByte(b) && i + 1 < key.size() && IsTrailByte(static_cast<std::uint8_t>(key[i + 1])))
+        return 2;
+    return 1;
+}
+
+// Value of the character at key[i]; advances i. Zero means the key ended.
+static std::uint32_t NextCharValue(std::string_view key, std::size_t& i)
+{
+    if (i >= key.size())
+        return 0;
+    const auto b = static_cast<std::uint8_t>(key[i]);
+    if (b == 0)
+        return 0;
+    if (CharLength(key, i) == 2) {
+        const auto t = static_cast<std::uint8_t>(key[i + 1]);
+        i += 2;
+        return b * 256u + t;
+    }
+    ++i;
+    if (b >= 'A' && b <= 'Z')
+        return b + ('a' - 'A');
+    return b;
+}
+
+int CompareHeadwordKeys(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        const std::uint32_t ca = NextCharValue(a, i);
+        const std::uint32_t cb = NextCharValue(b, j);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+std::string_view TrimHeadwordKey(std::string_view line)
+{
+    std::size_t keyEnd = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t len = CharLength(line, i);
+        if (len == 2 || !IsTextSpace(static_cast<std::uint8_t>(line[i])))
+            keyEnd = i + len;
+        i += len;
+    }
+    return line.substr(0, keyEnd);
+}
+
+void WriteIndexRecord(std::uint8_t out[4], std::uint32_t offset)
+{
+    out[0] = static_cast<std::uint8_t>(offset);
+    out[1] = static_cast<std::uint8_t>(offset >> 8);
+    out[2] = static_cast<std::uint8_t>(offset >> 16);
+    out[3] = static_cast<std::uint8_t>(offset >> 24);
+}
+
+std::uint32_t ReadIndexRecord(const std::uint8_t in[4])
+{
+    return std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8) | (std::uint32_t(in[2]) << 16) |
+           (std::uint32_t(in[3]) << 24);
+}

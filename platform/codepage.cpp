@@ -1,0 +1,225 @@
+#include "codepage.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace platform {
+
+namespace {
+
+// One converter per direction and thread, opened on first use: opening is
+// far dearer than converting a headword.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    // Converts all of in; false on any invalid or incomplete sequence.
+    bool Run(const char* in, std::size_t inLen, std::string& out)
+    {
+        out.clear();
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            return false;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        out.resize(inLen * 4 + 16);
+        char* src = const_cast<char*>(in);
+        std::size_t srcLeft = inLen;
+        char* dst = out.data();
+        std::size_t dstLeft = out.size();
+        while (srcLeft > 0) {
+            const std::size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            if (r == static_cast<std::size_t>(-1)) {
+                if (errno == E2BIG) {
+                    const std::size_t used = out.size() - dstLeft;
+                    out.resize(out.size() * 2);
+                    dst = out.data() + used;
+                    dstLeft = out.size() - used;
+                    continue;
+                }
+                out.clear();
+                return false;
+            }
+            // Some converters count irreversible replacements: refuse them.
+            if (r != 0) {
+                out.clear();
+                return false;
+            }
+        }
+        out.resize(out.size() - dstLeft);
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+Converter& AnsiToUtf16() { thread_local Converter c("UTF-16LE", "CP949"); return c; }
+Converter& Utf16ToAnsi() { thread_local Converter c("CP949", "UTF-16LE"); return c; }
+
+std::u16string FromUtf16Bytes(const std::string& bytes)
+{
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return wide;
+}
+
+std::string ToUtf16Bytes(std::u16string_view wide)
+{
+    std::string bytes(wide.size() * 2, '\0');
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool AnsiToWide(std::string_view ansi, std::u16string& wide)
+{
+    std::string bytes;
+    wide.clear();
+    if (ansi.empty())
+        return true;
+    if (!AnsiToUtf16().Run(ansi.data(), ansi.size(), bytes))
+        return false;
+    wide = FromUtf16Bytes(bytes);
+    return true;
+}
+
+bool WideToAnsi(std::u16string_view wide, std::string& ansi)
+{
+    ansi.clear();
+    if (wide.empty())
+        return true;
+    const std::string bytes = ToUtf16Bytes(wide);
+    return Utf16ToAnsi().Run(bytes.data(), bytes.size(), ansi);
+}
+
+std::string WideToAnsiPrefix(std::u16string_view wide)
+{
+    std::string ansi;
+    if (WideToAnsi(wide, ansi))
+        return ansi;
+    // Encode character by character up to the first that will not go.
+    std::string result, piece;
+    for (std::size_t i = 0; i < wide.size();) {
+        std::size_t len = 1;
+        if (wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size())
+            len = 2;
+        if (!WideToAnsi(wide.substr(i, len), piece))
+            break;
+        result += piece;
+        i += len;
+    }
+    return result;
+}
+
+bool Utf8ToWide(std::string_view utf8, std::u16string& wide)
+{
+    wide.clear();
+    wide.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        std::size_t len;
+        if (b < 0x80) { cp = b; len = 1; }
+        else if (b >= 0xC2 && b < 0xE0) { cp = b & 0x1F; len = 2; }
+        else if (b >= 0xE0 && b < 0xF0) { cp = b & 0x0F; len = 3; }
+        else if (b >= 0xF0 && b < 0xF5) { cp = b & 0x07; len = 4; }
+        else return false;
+        if (i + len > utf8.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return true;
+}
+
+bool WideToUtf8(std::u16string_view wide, std::string& utf8)
+{
+    utf8.clear();
+    utf8.reserve(wide.size() * 3);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t cp = wide[i];
+        if (cp >= 0xD800 && cp < 0xDC00) {
+            if (i + 1 >= wide.size() || wide[i + 1] < 0xDC00 || wide[i + 1] >= 0xE000)
+                return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        } else if (cp >= 0xDC00 && cp < 0xE000) {
+            return false;
+        }
+        if (cp < 0x80) {
+            utf8.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return true;
+}
+
+std::u16string FromUtf8(std::string_view utf8)
+{
+    std::u16string wide;
+    if (Utf8ToWide(utf8, wide))
+        return wide;
+    // Keep the valid characters, one at a time.
+    wide.clear();
+    std::u16string piece;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        for (std::size_t len = 1; len <= 4 && i + len <= utf8.size(); ++len)
+            if (Utf8ToWide(utf8.substr(i, len), piece)) {
+                wide += piece;
+                i += len - 1;
+                break;
+            }
+    return wide;
+}
+
+std::string ToUtf8(std::u16string_view wide)
+{
+    std::string utf8;
+    if (WideToUtf8(wide, utf8))
+        return utf8;
+    std::string piece;
+    utf8.clear();
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const std::size_t len = (wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size()) ? 2 : 1;
+        if (WideToUtf8(wide.substr(i, len), piece))
+            utf8 += piece;
+        i += len - 1;
+    }
+    return utf8;
+}
+
+} // namespace platform
