@@ -10,11 +10,11 @@ using namespace platform;
 
 TEST(CodePage, RoundTripOfHangulHanjaAndAscii)
 {
-    // 가 (B0A1), 흝 (C8FE, the last of KS X 1001), an additional syllable 갂 (8141), Hanja 伽 (CAA1)
+    // 가 (B0A1), 힝 (C8FE, the last of KS X 1001), an additional syllable 갂 (8141), Hanja 伽 (CAA1)
     const std::string ansi = "abc \xb0\xa1\xc8\xfe\x81\x41\xca\xa1";
     std::u16string wide;
     ASSERT_TRUE(AnsiToWide(ansi, wide));
-    EXPECT_EQ(wide, u"abc 가흝갂伽");
+    EXPECT_EQ(wide, u"abc \uAC00\uD79D\uAC02\u4F3D");
     std::string back;
     ASSERT_TRUE(WideToAnsi(wide, back));
     EXPECT_EQ(back, ansi);
