@@ -1,0 +1,34 @@
+// Turning the bytes of a headword read from a dictionary into text for a
+// list: shared by the search dialog and the terminal look-up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "codepage.h"
+#include "dictformat.h"
+#include "reader.h"
+
+// The bytes that are shown: those before a zero byte (the decoding takes a
+// zero-terminated string), without a double-byte character that the
+// 256-byte read cut in half, so that a long headword line still decodes.
+inline std::string_view HeadwordDisplayBytes(std::string_view bytes)
+{
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos)
+        return bytes.substr(0, zero);
+    if (bytes.size() == HEADWORD_READ) {
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < bytes.size(); i += CharLength(bytes, i))
+            last = i;
+        if (last + 1 == bytes.size() && IsLeadByte(static_cast<std::uint8_t>(bytes[last])))
+            return bytes.substr(0, last);
+    }
+    return bytes;
+}
+
+// False when the bytes are not valid code page 949 text.
+inline bool DecodeHeadword(std::string_view bytes, std::u16string& wide)
+{
+    return platform::AnsiToWide(HeadwordDisplayBytes(bytes), wide);
+}
