@@ -1,0 +1,72 @@
+// The headwords a conversion collects: one WordEntry per headword line, kept
+// in large blocks together with its key, and the pointer array that is
+// sorted to become the index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "file.h"
+
+class WordEntry {
+public:
+    // The key bytes stay where they are: the entry list owns them.
+    WordEntry(const char* key, std::uint32_t length, std::uint32_t offset)
+        : m_pKey(key), m_nLength(length), m_nOffset(offset)
+    {
+    }
+    virtual ~WordEntry() = default;
+
+    std::string GetWord() const { return std::string(m_pKey, m_nLength); }
+    std::string_view GetKey() const { return std::string_view(m_pKey, m_nLength); }
+    std::uint32_t GetOffset() const { return m_nOffset; }
+
+private:
+    const char* m_pKey;
+    std::uint32_t m_nLength;
+    std::uint32_t m_nOffset;
+};
+
+// The entry list: entries appended in text order. Entries and their keys are
+// carved out of blocks of a megabyte, so that two million headwords cost a
+// few hundred allocations, not two million.
+class WordList {
+public:
+    // memoryLimit caps the bytes taken for entries, keys and the array.
+    explicit WordList(std::size_t memoryLimit = std::numeric_limits<std::size_t>::max());
+    ~WordList();
+    WordList(const WordList&) = delete;
+    WordList& operator=(const WordList&) = delete;
+
+    // A new entry at the end, or nullptr when there is no room for it.
+    WordEntry* Add(std::string_view key, std::uint32_t offset);
+
+    std::size_t GetCount() const { return m_nCount; }
+    WordEntry* GetAt(std::size_t i) const { return m_ppEntries[i]; }
+    WordEntry** begin() const { return m_ppEntries; }
+    WordEntry** end() const { return m_ppEntries + m_nCount; }
+
+    // Deletes every entry and gives back all memory.
+    void RemoveAll();
+
+private:
+    void* Allocate(std::size_t bytes);
+    bool Reserve();
+
+    struct Block;
+    Block* m_pBlocks = nullptr;
+    char* m_pFree = nullptr;  // next free byte of the newest block
+    char* m_pLimit = nullptr; // end of the newest block
+    WordEntry** m_ppEntries = nullptr;
+    std::size_t m_nCount = 0;
+    std::size_t m_nCapacity = 0;
+    std::size_t m_nUsed = 0; // bytes taken from the system
+    std::size_t m_nMemoryLimit;
+};
+
+// Sorts the list by CompareHeadwordKeys (not stable) and writes one 4-byte
+// record per entry. False when a write failed; the file tells why.
+bool WriteIndex(platform::File& index, WordList& list);
