@@ -1,0 +1,47 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace platform::ui {
+
+namespace {
+QString& Title()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const QString& title)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(title);
+    SetAppTitle(title);
+    InstallFontSubstitutes();
+    return app;
+}
+
+void SetAppTitle(const QString& title)
+{
+    Title() = title;
+    if (QCoreApplication::instance())
+        QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString AppTitle()
+{
+    if (!Title().isEmpty())
+        return Title();
+    return QGuiApplication::applicationDisplayName();
+}
+
+void InstallFontSubstitutes()
+{
+    const QStringList korean = {"NanumGothic", "Noto Sans CJK KR", "Noto Sans KR", "UnDotum",
+                                "Baekmuk Gulim", "Gulim"};
+    for (const char* face : {"굴림", "굴림체", "돋움", "돋움체", "Gulim", "GulimChe", "Dotum"})
+        QFont::insertSubstitutions(QString::fromUtf8(face), korean);
+}
+
+} // namespace platform::ui

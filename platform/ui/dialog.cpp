@@ -1,0 +1,141 @@
+#include "dialog.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "responder.h"
+#include "screen.h"
+
+namespace platform::ui {
+
+CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(dialogTemplate.caption);
+    m_units = m_controls.Create(*this, dialogTemplate);
+    m_templateSize = m_units.ToPixels(dialogTemplate.size);
+    resize(m_templateSize);
+    for (QWidget* widget : m_controls.InOrder()) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        const int id = ControlId(widget);
+        if (button && id != IDC_STATIC)
+            connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+    }
+}
+
+int CDialog::DoModal()
+{
+    resize(FitToScreen(m_templateSize, this));
+    if (OnInitDialog()) {
+        for (QWidget* widget : m_controls.InOrder()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->isHidden()) {
+                widget->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    return CurrentResponder().RunModal(*this);
+}
+
+void CDialog::EndDialog(int result)
+{
+    QDialog::done(result);
+}
+
+void CDialog::BindCommand(int id, std::function<void()> handler)
+{
+    m_commands[id] = std::move(handler);
+}
+
+bool CDialog::SendCommand(int id)
+{
+    const auto bound = m_commands.find(id);
+    if (bound != m_commands.end()) {
+        bound->second();
+        return true;
+    }
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+bool CDialog::UpdateData(bool saveAndValidate)
+{
+    DataExchange dx(m_controls, saveAndValidate);
+    DoDataExchange(dx);
+    return true;
+}
+
+bool CDialog::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(true))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::OnSize(unsigned, int, int) {}
+
+void CDialog::DoDataExchange(DataExchange&) {}
+
+void CDialog::accept()
+{
+    SendCommand(IDOK);
+}
+
+void CDialog::reject()
+{
+    SendCommand(IDCANCEL);
+}
+
+void CDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, event->size().width(), event->size().height());
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // The focused push button, else the default one, else IDOK.
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (!button) {
+            for (QWidget* widget : m_controls.InOrder()) {
+                auto* candidate = qobject_cast<QPushButton*>(widget);
+                if (candidate && candidate->isDefault()) {
+                    button = candidate;
+                    break;
+                }
+            }
+        }
+        if (button && button->isVisible() && button->isEnabled())
+            button->click();
+        else if (!button)
+            SendCommand(IDOK);
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        SendCommand(IDCANCEL);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace platform::ui

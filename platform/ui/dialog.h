@@ -1,0 +1,102 @@
+// The modal dialog base of the programs' own dialogs.
+//
+// A dialog is a template plus handlers. It is run by its caller as a local
+// object: preset through setters, DoModal(), read through getters after
+// IDOK. DoModal goes through the responder, so a test drives the dialog
+// without exec().
+//
+//   using namespace Qt::Literals::StringLiterals;
+//   class CNameDlg : public platform::ui::CDialog {
+//   public:
+//       CNameDlg() : CDialog(Template()) { BindCommand(1001, [this] { OnClear(); }); }
+//       QString m_strName;
+//   protected:
+//       static platform::ui::DialogTemplate Template()
+//       {
+//           using namespace platform::ui;
+//           return {u"이름"_s, u"굴림"_s, 9, {120, 50},
+//                   {{1000, ControlKind::Edit, {}, {5, 5, 110, 14}},
+//                    {IDOK, ControlKind::DefPushButton, u"확인"_s, {5, 30, 50, 14}},
+//                    {IDCANCEL, ControlKind::PushButton, u"취소"_s, {65, 30, 50, 14}},
+//                    {1001, ControlKind::PushButton, u"지움"_s, {5, 50, 50, 14}, Hidden}}};
+//       }
+//       void DoDataExchange(platform::ui::DataExchange& dx) override { DDX_Text(dx, 1000, m_strName); }
+//       void OnOK() override
+//       {
+//           UpdateData(true);
+//           if (m_strName.isEmpty()) { platform::ui::AfxMessageBox(u"이름을 넣으세요"_s); return; }
+//           EndDialog(platform::ui::IDOK);
+//       }
+//       void OnSize(unsigned, int cx, int) override
+//       {
+//           Item(1000)->setGeometry(5, 5, cx - 10, Item(1000)->height()); // 5-pixel margins
+//       }
+//       void OnClear() { m_strName.clear(); UpdateData(false); }
+//   };
+//
+// Defaults: OnInitDialog shows the members (UpdateData(false)); OnOK takes
+// them back and ends with IDOK; OnCancel ends with IDCANCEL. Enter presses
+// the focused or default push button, else sends IDOK; Escape and the close
+// button send IDCANCEL. The dialog opens at its template size, narrowed to
+// the screen's width (and height) when the screen is smaller; OnSize runs
+// on every size change, the first included.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <map>
+
+#include "data_exchange.h"
+#include "dialog_template.h"
+#include "ids.h"
+
+namespace platform::ui {
+
+class CDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDialog(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+
+    // IDOK or IDCANCEL (or the code given to EndDialog).
+    int DoModal();
+    void EndDialog(int result);
+
+    QWidget* Item(int id) const { return m_controls.Item(id); }
+    template <typename T>
+    T* Item(int id) const
+    {
+        return m_controls.Item<T>(id);
+    }
+    const ControlSet& Controls() const { return m_controls; }
+    const DialogUnits& Units() const { return m_units; }
+    // The template's size in pixels.
+    QSize TemplateSize() const { return m_templateSize; }
+
+    // Push buttons send their identifier when clicked; bind a handler to it.
+    void BindCommand(int id, std::function<void()> handler);
+    // Runs the command as a click would: a bound handler, else IDOK → OnOK
+    // and IDCANCEL → OnCancel. False when nothing handles it.
+    bool SendCommand(int id);
+
+    bool UpdateData(bool saveAndValidate = true);
+
+protected:
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void OnSize(unsigned type, int cx, int cy);
+    virtual void DoDataExchange(DataExchange& dx);
+
+    void accept() override;
+    void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    ControlSet m_controls;
+    DialogUnits m_units;
+    QSize m_templateSize;
+    std::map<int, std::function<void()>> m_commands;
+};
+
+} // namespace platform::ui

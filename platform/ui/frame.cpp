@@ -1,0 +1,213 @@
+#include "frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "application.h"
+#include "commands.h"
+
+namespace platform::ui {
+
+FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {}
+
+FrameWindow::~FrameWindow()
+{
+    if (!m_panes.empty())
+        qApp->removeEventFilter(this);
+}
+
+QAction* FrameWindow::MakeAction(const MenuItem& item)
+{
+    auto* action = new QAction(item.text, this);
+    action->setStatusTip(item.prompt.section(QLatin1Char('\n'), 0, 0));
+    action->setToolTip(item.prompt.section(QLatin1Char('\n'), 1, 1));
+    action->setData(item.id);
+    action->setCheckable(item.checkable);
+    const int id = item.id;
+    connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+QMenu* FrameWindow::BuildPopup(const MenuItem& item)
+{
+    auto* menu = new QMenu(item.text, this);
+    for (const MenuItem& child : item.popup) {
+        if (!child.popup.empty())
+            menu->addMenu(BuildPopup(child));
+        else if (child.id == 0 && child.text.isEmpty())
+            menu->addSeparator();
+        else
+            menu->addAction(MakeAction(child));
+    }
+    // The prompt of the last hovered item goes when the menu closes.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (statusBar())
+            statusBar()->clearMessage();
+    });
+    return menu;
+}
+
+void FrameWindow::SetMenu(const std::vector<MenuItem>& popups)
+{
+    menuBar()->clear();
+    m_popups.clear();
+    for (const MenuItem& item : popups) {
+        QMenu* menu = BuildPopup(item);
+        m_popups.push_back(menu);
+        menuBar()->addMenu(menu);
+    }
+    if (QAction* toggle = Action(ID_VIEW_STATUS_BAR)) {
+        toggle->setCheckable(true);
+        toggle->setChecked(IsStatusBarShown());
+    }
+}
+
+QAction* FrameWindow::Action(int id) const
+{
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+QMenu* FrameWindow::Popup(int position) const
+{
+    return position >= 0 && position < static_cast<int>(m_popups.size()) ? m_popups[position] : nullptr;
+}
+
+void FrameWindow::BindCommand(int id, std::function<void()> handler)
+{
+    m_commands[id] = std::move(handler);
+}
+
+bool FrameWindow::SendCommand(int id)
+{
+    const auto bound = m_commands.find(id);
+    if (bound != m_commands.end()) {
+        bound->second();
+        return true;
+    }
+    if (id == ID_APP_EXIT) {
+        close();
+        return true;
+    }
+    if (id == ID_VIEW_STATUS_BAR) {
+        ShowStatusBar(!IsStatusBarShown());
+        return true;
+    }
+    return false;
+}
+
+QAction* FrameWindow::AddAccelerator(const QKeySequence& keys, int id)
+{
+    auto* action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+    addAction(action);
+    return action;
+}
+
+bool FrameWindow::CreateStatusBar(const QString& idleText, const std::vector<IndicatorPane>& panes)
+{
+    QStatusBar* bar = statusBar(); // created on first use
+    if (!bar)
+        return false;
+    m_idleText = idleText;
+    // A normal widget, hidden by Qt while a temporary message (a menu
+    // prompt) is shown and back when it is cleared: the idle text.
+    m_messagePane = new QLabel(idleText, bar);
+    bar->addWidget(m_messagePane, 1);
+    for (const IndicatorPane& pane : panes) {
+        auto* label = new QLabel(pane.text, bar);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignCenter);
+        // Wide enough for the text, so the pane keeps its place when blank.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(pane.text) + 8);
+        bar->addPermanentWidget(label);
+        m_panes[pane.id] = label;
+        m_paneTexts[pane.id] = pane.text;
+    }
+    if (!panes.empty())
+        qApp->installEventFilter(this);
+    if (QAction* toggle = Action(ID_VIEW_STATUS_BAR))
+        toggle->setChecked(true);
+    return true;
+}
+
+QLabel* FrameWindow::IndicatorPaneLabel(int id) const
+{
+    const auto found = m_panes.find(id);
+    return found == m_panes.end() ? nullptr : found->second;
+}
+
+QString FrameWindow::StatusText() const
+{
+    if (!statusBar())
+        return QString();
+    const QString prompt = statusBar()->currentMessage();
+    return prompt.isEmpty() && m_messagePane ? m_messagePane->text() : prompt;
+}
+
+void FrameWindow::SetMessageText(const QString& text)
+{
+    if (m_messagePane)
+        m_messagePane->setText(text);
+}
+
+void FrameWindow::ShowStatusBar(bool show)
+{
+    if (statusBar())
+        statusBar()->setVisible(show);
+    if (QAction* toggle = Action(ID_VIEW_STATUS_BAR))
+        toggle->setChecked(show);
+}
+
+bool FrameWindow::IsStatusBarShown() const
+{
+    // isHidden, not isVisible: the answer must not depend on whether the
+    // frame itself is on screen yet.
+    return m_messagePane && !statusBar()->isHidden();
+}
+
+void FrameWindow::SetDocumentTitle(const QString& title)
+{
+    setWindowTitle(title.isEmpty() ? AppTitle() : title + QStringLiteral(" - ") + AppTitle());
+}
+
+void FrameWindow::ShrinkToFitAndFix()
+{
+    if (layout())
+        layout()->activate();
+    setFixedSize(sizeHint());
+    setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        UpdateLockPanes(static_cast<QKeyEvent*>(event)->nativeModifiers());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrameWindow::UpdateLockPanes(quint32 nativeModifiers)
+{
+    // Only X11 hands the lock state to Qt, as the modifier mask of key
+    // events (Lock 0x02, Mod2 0x10 = Num Lock). Scroll Lock has no bit.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const std::pair<int, quint32> locks[] = {{ID_INDICATOR_CAPS, 0x02}, {ID_INDICATOR_NUM, 0x10}};
+    for (const auto& [id, mask] : locks) {
+        if (QLabel* pane = IndicatorPaneLabel(id))
+            pane->setText((nativeModifiers & mask) ? m_paneTexts[id] : QString());
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,99 @@
+// A main window with a menu built from a template, commands by
+// identifier, accelerators, and a status bar of a message pane and
+// indicator panes. Used by both programs.
+#pragma once
+
+#include <QKeySequence>
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace platform::ui {
+
+struct MenuItem {
+    int id = 0;             // 0 with an empty text: a separator
+    QString text = {};      // "종료(&X)"
+    QString prompt = {};    // "status bar text\ntool tip"; the first line shows while the item is hovered
+    std::vector<MenuItem> popup = {}; // a popup when not empty
+    bool checkable = false;
+};
+
+inline MenuItem MenuCommand(int id, const QString& text, const QString& prompt = {})
+{
+    return {id, text, prompt};
+}
+inline MenuItem MenuPopup(const QString& text, std::vector<MenuItem> items)
+{
+    return {0, text, {}, std::move(items)};
+}
+inline MenuItem MenuSeparator()
+{
+    return {};
+}
+
+struct IndicatorPane {
+    int id;
+    QString text; // "CAP"
+};
+
+class FrameWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrameWindow(QWidget* parent = nullptr);
+    ~FrameWindow() override;
+
+    void SetMenu(const std::vector<MenuItem>& popups);
+    QAction* Action(int id) const;
+    QMenu* Popup(int position) const;
+
+    // Commands from the menu, accelerators and code. The frame itself
+    // handles ID_APP_EXIT (close) and ID_VIEW_STATUS_BAR (show/hide) unless
+    // a handler is bound to them.
+    void BindCommand(int id, std::function<void()> handler);
+    bool SendCommand(int id);
+    QAction* AddAccelerator(const QKeySequence& keys, int id);
+
+    // Message pane showing idleText, then the indicator panes at the right.
+    // Caps and Num Lock show their state where the platform tells it; until
+    // then, and for the others, the pane shows its text.
+    bool CreateStatusBar(const QString& idleText, const std::vector<IndicatorPane>& panes);
+    QString IdleText() const { return m_idleText; }
+    QLabel* MessagePane() const { return m_messagePane; }
+    QLabel* IndicatorPaneLabel(int id) const;
+    // The text the message pane shows now: a prompt or the idle text.
+    QString StatusText() const;
+    void SetMessageText(const QString& text);
+
+    void ShowStatusBar(bool show);
+    bool IsStatusBarShown() const;
+
+    // Caption in the form "document - program".
+    void SetDocumentTitle(const QString& title);
+
+    // Makes the window hug its view and keep that size: no resizing, no
+    // maximize box.
+    void ShrinkToFitAndFix();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMenu* BuildPopup(const MenuItem& item);
+    QAction* MakeAction(const MenuItem& item);
+    void UpdateLockPanes(quint32 nativeModifiers);
+
+    std::map<int, std::function<void()>> m_commands;
+    std::map<int, QAction*> m_actions;
+    std::vector<QMenu*> m_popups;
+    std::map<int, QLabel*> m_panes;
+    std::map<int, QString> m_paneTexts;
+    QLabel* m_messagePane = nullptr;
+    QString m_idleText;
+};
+
+} // namespace platform::ui

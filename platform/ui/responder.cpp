@@ -1,0 +1,95 @@
+#include "responder.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ids.h"
+
+namespace platform::ui {
+
+namespace {
+
+Responder*& Installed()
+{
+    static Responder* responder = nullptr;
+    return responder;
+}
+
+QMessageBox::Icon IconOf(unsigned type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int QtResponder::ShowMessageBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(IconOf(request.type), request.caption, request.text, QMessageBox::NoButton,
+                    request.parent);
+    // The programs speak Korean; so do their buttons.
+    switch (request.type & MB_TYPEMASK) {
+    case MB_YESNO: {
+        QPushButton* yes = box.addButton(QString::fromUtf8("예(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QString::fromUtf8("아니요(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? IDYES : IDNO;
+    }
+    case MB_OKCANCEL: {
+        QPushButton* ok = box.addButton(QString::fromUtf8("확인"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QString::fromUtf8("취소"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == ok ? IDOK : IDCANCEL;
+    }
+    default: {
+        QPushButton* ok = box.addButton(QString::fromUtf8("확인"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+        return IDOK;
+    }
+    }
+}
+
+std::optional<QString> QtResponder::ShowFileOpen(const FileDialogRequest& request)
+{
+    QFileDialog dialog(request.parent, request.caption, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name need not exist: opening it reports the failure.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.nameFilters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+int QtResponder::RunModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+Responder& CurrentResponder()
+{
+    static QtResponder real;
+    return Installed() ? *Installed() : real;
+}
+
+Responder* SetResponder(Responder* responder)
+{
+    Responder* previous = Installed();
+    Installed() = responder;
+    return previous;
+}
+
+} // namespace platform::ui
