@@ -1,0 +1,59 @@
+#include "settingskeys.h"
+
+#include "wstr.h"
+
+std::u16string DicSectionName(std::int32_t n)
+{
+    return platform::Format(DIC_SECTION_FORMAT, n);
+}
+
+std::int32_t ReadDicCount(const CIniFile& ini)
+{
+    return platform::_wtol(ini.GetValue(COMMON, DIC_COUNT, DEFAULT_DIC_COUNT));
+}
+
+DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n)
+{
+    const std::u16string section = DicSectionName(n);
+    DicInfo info;
+    info.strName = ini.GetValue(section, DIC_NAME, u"");
+    info.strPath = ini.GetValue(section, DIC_PATH, u"");
+    info.strIndexFile = ini.GetValue(section, DIC_INDEX, u"");
+    info.strDataFile = ini.GetValue(section, DIC_DATA, u"");
+    return info;
+}
+
+bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list)
+{
+    bool ok = ini.SetValue(COMMON, DIC_COUNT, platform::Format(u"%d", list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::u16string section = DicSectionName(static_cast<std::int32_t>(i));
+        const DicInfo& info = list[i];
+        ok = ini.SetValue(section, DIC_NAME, info.strName) && ok;
+        ok = ini.SetValue(section, DIC_PATH, info.strPath) && ok;
+        ok = ini.SetValue(section, DIC_INDEX, info.strIndexFile) && ok;
+        ok = ini.SetValue(section, DIC_DATA, info.strDataFile) && ok;
+    }
+    return ok;
+}
+
+FontInfo ReadFontInfo(const CIniFile& ini)
+{
+    FontInfo font;
+    font.strFace = ini.GetValue(FONT_INFO, FONT_FACE, DEFAULT_FONT_FACE);
+    font.nSize = platform::_wtol(ini.GetValue(FONT_INFO, FONT_SIZE, DEFAULT_FONT_SIZE));
+    if (font.nSize < FONT_SIZE_MIN || font.nSize > FONT_SIZE_MAX)
+        font.nSize = FONT_SIZE_FALLBACK;
+    font.bBold = platform::_wtol(ini.GetValue(FONT_INFO, FONT_BOLD, DEFAULT_FONT_BOLD)) != 0;
+    font.bItalic = platform::_wtol(ini.GetValue(FONT_INFO, FONT_ITALIC, DEFAULT_FONT_ITALIC)) != 0;
+    return font;
+}
+
+bool WriteFontInfo(CIniFile& ini, const FontInfo& font)
+{
+    bool ok = ini.SetValue(FONT_INFO, FONT_FACE, font.strFace);
+    ok = ini.SetValue(FONT_INFO, FONT_SIZE, platform::Format(u"%d", font.nSize)) && ok;
+    ok = ini.SetValue(FONT_INFO, FONT_BOLD, font.bBold ? u"1" : u"0") && ok;
+    ok = ini.SetValue(FONT_INFO, FONT_ITALIC, font.bItalic ? u"1" : u"0") && ok;
+    return ok;
+}

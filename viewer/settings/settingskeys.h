@@ -1,0 +1,80 @@
+// What the viewer keeps in its settings file: the registered dictionaries and
+// the display font. Every section name, key, default and rule lives here.
+//
+// Each accessor works on a store the caller has pointed at the settings file
+// and loaded; the writers change the store only, and the caller saves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inifile.h"
+
+// Names are matched ignoring letter case when read and written as shown.
+inline constexpr std::u16string_view COMMON = u"COMMON";
+inline constexpr std::u16string_view DIC_COUNT = u"DIC_COUNT";
+inline constexpr std::u16string_view DIC_SECTION_FORMAT = u"DIC%d"; // dictionary n, from 0
+inline constexpr std::u16string_view DIC_NAME = u"DIC_NAME";
+inline constexpr std::u16string_view DIC_PATH = u"DIC_PATH";   // folder of both files
+inline constexpr std::u16string_view DIC_INDEX = u"DIC_INDEX"; // file name only
+inline constexpr std::u16string_view DIC_DATA = u"DIC_DATA";   // file name only
+inline constexpr std::u16string_view FONT_INFO = u"FONT_INFO";
+inline constexpr std::u16string_view FONT_FACE = u"FONT_FACE";
+inline constexpr std::u16string_view FONT_SIZE = u"FONT_SIZE"; // points
+inline constexpr std::u16string_view FONT_BOLD = u"FONT_BOLD";
+inline constexpr std::u16string_view FONT_ITALIC = u"FONT_ITALIC";
+
+inline constexpr std::u16string_view DEFAULT_DIC_COUNT = u"0";
+inline constexpr std::u16string_view DEFAULT_FONT_FACE = u"Tahoma";
+inline constexpr std::u16string_view DEFAULT_FONT_SIZE = u"9";
+inline constexpr std::u16string_view DEFAULT_FONT_BOLD = u"0";
+inline constexpr std::u16string_view DEFAULT_FONT_ITALIC = u"0";
+
+// A stored size outside MIN..MAX reads as FONT_SIZE_FALLBACK.
+inline constexpr std::int32_t FONT_SIZE_MIN = 0;
+inline constexpr std::int32_t FONT_SIZE_MAX = 20;
+inline constexpr std::int32_t FONT_SIZE_FALLBACK = 9;
+
+// Dictionary numbers 0..240 have a command in the dictionary menu
+// (65280..65520); nothing limits the count stored in the file.
+inline constexpr std::int32_t MAX_DICTIONARIES = 241;
+
+struct DicInfo {
+    std::u16string strName;      // menu text and window title
+    std::u16string strPath;      // folder holding both files
+    std::u16string strIndexFile; // index file name, without folder
+    std::u16string strDataFile;  // data file name, without folder
+
+    // Only complete dictionaries are offered; an incomplete one keeps its
+    // number and its section.
+    bool IsComplete() const
+    {
+        return !strName.empty() && !strPath.empty() && !strIndexFile.empty() && !strDataFile.empty();
+    }
+    bool operator==(const DicInfo&) const = default;
+};
+
+struct FontInfo {
+    std::u16string strFace = std::u16string(DEFAULT_FONT_FACE);
+    std::int32_t nSize = FONT_SIZE_FALLBACK;
+    bool bBold = false;
+    bool bItalic = false;
+
+    bool operator==(const FontInfo&) const = default;
+};
+
+// "DIC0", "DIC1", ... "DIC10".
+std::u16string DicSectionName(std::int32_t n);
+
+// Not validated: zero or less means no dictionary.
+std::int32_t ReadDicCount(const CIniFile& ini);
+DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n);
+// The list becomes dictionaries 0..size-1 and the count; sections of higher
+// numbers stay in the store unread. False if memory ran out.
+bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list);
+
+FontInfo ReadFontInfo(const CIniFile& ini);
+// The size is written as given; the range rule applies on reading only.
+bool WriteFontInfo(CIniFile& ini, const FontInfo& font);
