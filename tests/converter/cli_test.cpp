@@ -1,0 +1,130 @@
+// The sendaki program as a script would run it: exit codes, what goes to
+// standard output and what to standard error.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "fake_ui.h"
+#include "tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs a shell command line in dir; SENDAKI stands for the program.
+Result Sendaki(const TempDir& dir, const std::string& arguments, const std::string& prefix = "")
+{
+    const std::string command = "cd '" + dir.Path() + "' && " + prefix + "'" SENDAKI_BINARY "' " +
+                                arguments + " >'" + dir.File("stdout") + "' 2>'" +
+                                dir.File("stderr") + "'";
+    const int status = std::system(command.c_str());
+    Result run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFileBytes(dir.File("stdout"));
+    run.err = ReadFileBytes(dir.File("stderr"));
+    return run;
+}
+
+TEST(SendakiCli, ConvertAndBackWithDefaultNames)
+{
+    TempDir dir;
+    const std::string text = "short\nbody\r\n\r\n" + std::string(40, 'L') + "\nbody\n\nend\n";
+    dir.Write("words.dic.txt", text);
+    const Result convert = Sendaki(dir, "convert words.dic.txt");
+    EXPECT_EQ(convert.exitCode, 0);
+    EXPECT_EQ(convert.out, "파일변환을 시작합니다.\n경고: 30 bytes 이상 단어\n4\n파일변환을 마쳤습니다.\n");
+    EXPECT_EQ(convert.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.File("words.dic.sdd")), Scrambled(text));
+    EXPECT_EQ(IndexRecords(ReadFileBytes(dir.File("words.dic.sdx"))),
+              (std::vector<std::uint32_t>{61, 14, 0}));
+
+    fs::rename(dir.File("words.dic.txt"), dir.File("original.txt"));
+    const Result back = Sendaki(dir, "totext words.dic.sdd");
+    EXPECT_EQ(back.exitCode, 0);
+    EXPECT_EQ(back.out, "텍스트로 변환을 시작합니다.\n텍스트 파일로의 변환을 마쳤습니다.\n");
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.File("words.dic.txt")), text);
+}
+
+TEST(SendakiCli, NamedOutputs)
+{
+    TempDir dir;
+    fs::create_directory(dir.File("out"));
+    dir.Write("a.txt", "a\n\nb\n");
+    const Result convert = Sendaki(dir, "convert a.txt --data out/d.sdd --index=out/i.sdx");
+    EXPECT_EQ(convert.exitCode, 0) << convert.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out/d.sdd")), Scrambled("a\n\nb\n"));
+    EXPECT_EQ(platform::FileSize(dir.File("out/i.sdx")), 8);
+    EXPECT_FALSE(fs::exists(dir.File("a.sdd")));
+
+    const Result back = Sendaki(dir, "totext out/d.sdd --out back.txt");
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("back.txt")), "a\n\nb\n");
+}
+
+TEST(SendakiCli, FailuresExitWithOneAndSayWhyOnStandardError)
+{
+    TempDir dir;
+    const Result missing = Sendaki(dir, "convert missing.txt");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Cannot open - " + dir.File("missing.txt") + "\n");
+    EXPECT_EQ(missing.out, "파일변환을 시작합니다.\n파일변환 버튼을 누르면 파일변환을 시작합니다.\n");
+
+    dir.Write("a.txt", "a\n\nb\n");
+    const Result full = Sendaki(dir, "convert a.txt --data /dev/full");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "Cannot write - /dev/full: No space left on device\n");
+    EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
+
+    const Result missingData = Sendaki(dir, "totext missing.sdd");
+    EXPECT_EQ(missingData.exitCode, 1);
+    EXPECT_EQ(missingData.err, "Cannot open - " + dir.File("missing.sdd") + "\n");
+}
+
+TEST(SendakiCli, FileSizeLimitOfTheShell)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "entry " + std::to_string(i) + "\nits body\n\n";
+    dir.Write("big.txt", text);
+    // 64 blocks of 1024 bytes; the signal is ignored so that write fails.
+    const Result run = Sendaki(dir, "convert big.txt", "bash -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$0\" \"$@\"' ");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Cannot write - " + dir.File("big.sdd") + ": File too large\n");
+    EXPECT_FALSE(fs::exists(dir.File("big.sdd")));
+    EXPECT_FALSE(fs::exists(dir.File("big.sdx")));
+}
+
+TEST(SendakiCli, UsageErrorsExitWithTwo)
+{
+    TempDir dir;
+    for (const char* arguments : {"convert", "convert a.txt b.txt", "convert a.txt --out x.txt",
+                                  "convert a.txt --data", "totext", "frobnicate x"}) {
+        const Result run = Sendaki(dir, arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << arguments;
+    }
+    const Result help = Sendaki(dir, "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("사용법:"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+    EXPECT_NE(help.out.find("sendaki convert TEXT [--data FILE.sdd] [--index FILE.sdx]"),
+              std::string::npos);
+#ifndef SENDAKI_HAS_WINDOW
+    const Result none = Sendaki(dir, "");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("Usage:"), std::string::npos);
+#endif
+}
+
+} // namespace

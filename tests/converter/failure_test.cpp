@@ -1,0 +1,400 @@
+// What the user sees when a conversion cannot be done or breaks off, and what
+// it leaves on disk.
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_ui.h"
+#include "tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const Texts STARTED_THEN_READY = {SENDAKI_STATUS_STARTED, SENDAKI_STATUS_READY};
+const Texts TEXT_STARTED_THEN_READY = {SENDAKI_STATUS_TEXT_STARTED, SENDAKI_STATUS_TEXT_READY};
+
+SendakiFields FieldsFor(const std::string& text, const std::string& data, const std::string& index)
+{
+    SendakiFields fields;
+    fields.m_strTextPath = text;
+    fields.m_strDataPath = data;
+    fields.m_strIndexPath = index;
+    return fields;
+}
+
+// Many short entries: "w0\n\nw1\n\n...".
+std::string ManyEntries(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "w" + std::to_string(i) + "\nbody of the entry\n\n";
+    return text;
+}
+
+TEST(ConvertFailure, NoTextChosen)
+{
+    SendakiFields fields;
+    fields.m_strStatus = "unchanged";
+    FakeUi ui;
+    ui.longWords = {"4"};
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages, Texts{"변환할 파일을 선택하지 않았습니다."});
+    EXPECT_TRUE(ui.longWords.empty());
+    EXPECT_TRUE(ui.statuses.empty());
+    EXPECT_EQ(fields.m_strStatus, "unchanged");
+}
+
+TEST(ConvertFailure, MissingText)
+{
+    TempDir dir;
+    SendakiFields fields;
+    FakeUi ui;
+    SelectTextFile(fields, ui, dir.File("missing.txt"));
+    ui = FakeUi();
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + dir.File("missing.txt")});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+    EXPECT_FALSE(fs::exists(dir.File("missing.sdd")));
+    EXPECT_FALSE(fs::exists(dir.File("missing.sdx")));
+}
+
+TEST(ConvertFailure, DataFileCannotBeCreated)
+{
+    TempDir dir;
+    const std::string data = dir.File("no/such/folder/a.sdd");
+    SendakiFields fields = FieldsFor(dir.Write("a.txt", "a\n"), data, dir.File("a.sdx"));
+    FakeUi ui;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + data});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+    EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
+}
+
+TEST(ConvertFailure, IndexFileCannotBeCreatedLeavesAnEmptyDataFile)
+{
+    TempDir dir;
+    const std::string index = dir.File("no/such/folder/a.sdx");
+    SendakiFields fields = FieldsFor(dir.Write("a.txt", "a\n"), dir.Write("a.sdd", "old"), index);
+    FakeUi ui;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + index});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+    EXPECT_EQ(platform::FileSize(dir.File("a.sdd")), 0);
+}
+
+TEST(ConvertFailure, OutputsNamingTheTextAreRefused)
+{
+    // A text named like its own data or index file would be emptied by the
+    // creation of that file.
+    for (const char* name : {"words.sdd", "words.sdx"}) {
+        TempDir dir;
+        const std::string text = dir.Write(name, "a\n\nb\n");
+        SendakiFields fields;
+        FakeUi ui;
+        SelectTextFile(fields, ui, text);
+        ui = FakeUi();
+        EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+        EXPECT_EQ(ui.messages, Texts{"Cannot write over the file being converted - " + text});
+        EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+        EXPECT_EQ(ReadFileBytes(text), "a\n\nb\n");
+    }
+}
+
+TEST(ConvertFailure, WriteErrorNamesTheFileAndRemovesBothOutputs)
+{
+    // /dev/full takes no byte: the error comes from the first flush, in the
+    // middle of the scan for a large text and at the end for a small one.
+    for (const std::string& text : {std::string("a\n\nb\n"), ManyEntries(20000)}) {
+        for (const bool dataFails : {true, false}) {
+            SCOPED_TRACE(std::to_string(text.size()) + (dataFails ? " data" : " index"));
+            TempDir dir;
+            const std::string data = dataFails ? "/dev/full" : dir.File("a.sdd");
+            const std::string index = dataFails ? dir.File("a.sdx") : "/dev/full";
+            SendakiFields fields = FieldsFor(dir.Write("a.txt", text), data, index);
+            FakeUi ui;
+            EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+            EXPECT_EQ(ui.messages,
+                      Texts{"Cannot write - /dev/full: No space left on device"});
+            EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+            EXPECT_FALSE(fs::exists(dir.File("a.sdd")));
+            EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
+            EXPECT_TRUE(fs::exists("/dev/full"));
+        }
+    }
+}
+
+struct ChildResult {
+    int result = 0;
+    Texts messages, statuses;
+};
+
+// Runs the conversion in a child process whose files may grow to limit
+// bytes, as a full disk or a quota would stop them.
+ChildResult ConvertUnderFileSizeLimit(SendakiFields fields, rlim_t limit)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        signal(SIGXFSZ, SIG_IGN);
+        FakeUi ui;
+        std::string report = std::to_string(OnConvertToDictionary(fields, ui)) + "\n";
+        for (const auto& m : ui.messages)
+            report += "M" + m + "\n";
+        for (const auto& s : ui.statuses)
+            report += "S" + s + "\n";
+        const ssize_t put = write(fds[1], report.data(), report.size());
+        _exit(put == static_cast<ssize_t>(report.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ChildResult r;
+    std::size_t at = 0;
+    for (std::size_t end; (end = report.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = report.substr(at, end - at);
+        if (at == 0)
+            r.result = std::stoi(line);
+        else
+            (line[0] == 'M' ? r.messages : r.statuses).push_back(line.substr(1));
+    }
+    return r;
+}
+
+TEST(ConvertFailure, FileSizeLimitInTheMiddleOfEitherFile)
+{
+    // Under a limit of 90000 bytes: short entries (3 data bytes, 4 index
+    // bytes each) break off in the index, long ones in the data file.
+    const std::string body(100, 'x');
+    const struct {
+        std::string entry;
+        int count;
+        const char* failed;
+    } cases[] = {{"a\n\n", 25000, "a.sdx"}, {"a\n" + body + "\n\n", 2000, "a.sdd"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failed);
+        TempDir dir;
+        std::string text;
+        for (int i = 0; i < c.count; ++i)
+            text += c.entry;
+        SendakiFields fields =
+            FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
+        const ChildResult r = ConvertUnderFileSizeLimit(fields, 90000);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.messages, Texts{"Cannot write - " + dir.File(c.failed) + ": File too large"});
+        EXPECT_EQ(r.statuses, STARTED_THEN_READY);
+        EXPECT_FALSE(fs::exists(dir.File("a.sdd")));
+        EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
+        EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), text);
+    }
+}
+
+TEST(ConvertFailure, ReadErrorNamesTheText)
+{
+    // Reading the start of the process's own memory fails with EIO.
+    TempDir dir;
+    SendakiFields fields = FieldsFor("/proc/self/mem", dir.File("m.sdd"), dir.File("m.sdx"));
+    FakeUi ui;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages, Texts{"Cannot read - /proc/self/mem: Input/output error"});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+    EXPECT_FALSE(fs::exists(dir.File("m.sdd")));
+    EXPECT_FALSE(fs::exists(dir.File("m.sdx")));
+}
+
+TEST(ConvertFailure, TextOf4GiBIsRefusedBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    const std::string text = dir.File("huge.txt");
+    { std::ofstream create(text); }
+    fs::resize_file(text, 0x100000000ull); // sparse: takes no room
+    SendakiFields fields = FieldsFor(text, dir.Write("huge.sdd", "old data"), dir.File("huge.sdx"));
+    FakeUi ui;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages, Texts{"Too large for a dictionary (4 GiB or more) - " + text});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+    EXPECT_EQ(ReadFileBytes(dir.File("huge.sdd")), "old data");
+    EXPECT_FALSE(fs::exists(dir.File("huge.sdx")));
+}
+
+TEST(ConvertFailure, TheSizeLimitIsInclusive)
+{
+    const std::string text = ManyEntries(50);
+    for (const std::uint64_t limit : {text.size(), text.size() - 1}) {
+        TempDir dir;
+        SendakiFields fields =
+            FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
+        FakeUi ui;
+        ConvertLimits limits;
+        limits.maxTextSize = limit;
+        const bool fits = limit == text.size();
+        EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), fits ? 0 : -1);
+        EXPECT_EQ(ui.messages.empty(), fits);
+        EXPECT_EQ(fs::exists(dir.File("a.sdx")), fits);
+    }
+}
+
+TEST(ConvertFailure, TextGrowingPastTheLimitWhileReadIsRefused)
+{
+    // A pipe has no length, so only the bytes read can tell.
+    TempDir dir;
+    const std::string fifo = dir.File("growing.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = ManyEntries(1000); // about 24 KB, fits the pipe
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out << text;
+    });
+    SendakiFields fields = FieldsFor(fifo, dir.File("g.sdd"), dir.File("g.sdx"));
+    FakeUi ui;
+    ConvertLimits limits;
+    limits.maxTextSize = 10000;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
+    writer.join();
+    EXPECT_EQ(ui.messages, Texts{"Too large for a dictionary (4 GiB or more) - " + fifo});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+    EXPECT_FALSE(fs::exists(dir.File("g.sdd")));
+    EXPECT_FALSE(fs::exists(dir.File("g.sdx")));
+}
+
+TEST(ConvertFailure, NoRoomForAnEntryStopsAfterItsLine)
+{
+    TempDir dir;
+    const std::string text = "\n\nhead\nbody\n\nnext\n";
+    SendakiFields fields = FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
+    FakeUi ui;
+    ConvertLimits limits;
+    limits.maxWordMemory = 0;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
+    EXPECT_EQ(ui.messages, Texts{"단어 저장공간 부족"});
+    EXPECT_EQ(ui.statuses, (Texts{SENDAKI_STATUS_STARTED, SENDAKI_STATUS_DONE}));
+    EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), Scrambled("\n\nhead\n"));
+    EXPECT_EQ(platform::FileSize(dir.File("a.sdx")), 0);
+}
+
+TEST(ConvertFailure, NoRoomAfterManyEntriesKeepsThoseBefore)
+{
+    TempDir dir;
+    const std::string text = ManyEntries(200000);
+    SendakiFields fields = FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
+    FakeUi ui;
+    ConvertLimits limits;
+    limits.maxWordMemory = 3 << 20;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
+    EXPECT_EQ(ui.messages, Texts{"단어 저장공간 부족"});
+    EXPECT_EQ(ui.statuses.back(), SENDAKI_STATUS_DONE);
+
+    // The data file is the text up to and including the headword line that
+    // found no room; the index holds every headword before it.
+    const std::string data = ReadFileBytes(dir.File("a.sdd"));
+    ASSERT_GT(data.size(), 0u);
+    ASSERT_LT(data.size(), text.size());
+    EXPECT_TRUE(data == Scrambled(text.substr(0, data.size())));
+    const std::size_t lineStart = text.rfind('\n', data.size() - 2) + 1;
+    EXPECT_EQ(text[lineStart], 'w');
+    EXPECT_EQ(text[data.size() - 1], '\n');
+    const auto index = IndexRecords(ReadFileBytes(dir.File("a.sdx")));
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t at = 0; at < lineStart; at = text.find("\n\n", at) + 2)
+        offsets.push_back(static_cast<std::uint32_t>(at));
+    ASSERT_EQ(index.size(), offsets.size());
+    for (std::size_t i = 1; i < index.size(); ++i) {
+        auto key = [&](std::uint32_t at) {
+            return std::string_view(text).substr(at, text.find('\n', at) - at);
+        };
+        EXPECT_LT(CompareHeadwordKeys(key(index[i - 1]), key(index[i])), 0);
+    }
+    auto sorted = index;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, offsets);
+}
+
+TEST(ConvertToTextFailure, MessagesAndWhatIsLeft)
+{
+    {
+        SendakiFields fields;
+        FakeUi ui;
+        EXPECT_EQ(OnConvertToText(fields, ui), -1);
+        EXPECT_EQ(ui.messages, Texts{"텍스트로 변환할 파일을 선택하지 않았습니다."});
+        EXPECT_TRUE(ui.statuses.empty());
+    }
+    {
+        TempDir dir;
+        SendakiFields fields;
+        FakeUi ui;
+        SelectDataFile(fields, ui, dir.File("missing.sdd"));
+        ui = FakeUi();
+        EXPECT_EQ(OnConvertToText(fields, ui), -1);
+        EXPECT_EQ(ui.messages, Texts{"Cannot open - " + dir.File("missing.sdd")});
+        EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
+        EXPECT_FALSE(fs::exists(dir.File("missing.txt")));
+    }
+    {
+        TempDir dir;
+        SendakiFields fields;
+        FakeUi ui;
+        SelectDataFile(fields, ui, dir.Write("a.sdd", Scrambled("a\n")));
+        ui = FakeUi();
+        const std::string out = dir.File("no/such/a.txt");
+        EXPECT_EQ(ConvertToTextFile(fields, ui, out), -1);
+        EXPECT_EQ(ui.messages, Texts{"Cannot open - " + out});
+        EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
+    }
+    {
+        TempDir dir;
+        SendakiFields fields;
+        FakeUi ui;
+        SelectDataFile(fields, ui, dir.Write("a.sdd", Scrambled(ManyEntries(5000))));
+        ui = FakeUi();
+        EXPECT_EQ(ConvertToTextFile(fields, ui, "/dev/full"), -1);
+        EXPECT_EQ(ui.messages, Texts{"Cannot write - /dev/full: No space left on device"});
+        EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
+        EXPECT_TRUE(fs::exists("/dev/full"));
+    }
+    {
+        // A data file named like the text it would write is not emptied.
+        TempDir dir;
+        const std::string data = dir.Write("words.txt", Scrambled("a\n"));
+        SendakiFields fields;
+        FakeUi ui;
+        SelectDataFile(fields, ui, data);
+        ui = FakeUi();
+        EXPECT_EQ(OnConvertToText(fields, ui), -1);
+        EXPECT_EQ(ui.messages, Texts{"Cannot write over the file being converted - " + data});
+        EXPECT_EQ(ReadFileBytes(data), Scrambled("a\n"));
+    }
+    {
+        TempDir dir;
+        SendakiFields fields;
+        FakeUi ui;
+        SelectDataFile(fields, ui, "/proc/self/mem");
+        ui = FakeUi();
+        const std::string out = dir.File("mem.txt");
+        EXPECT_EQ(ConvertToTextFile(fields, ui, out), -1);
+        EXPECT_EQ(ui.messages, Texts{"Cannot read - /proc/self/mem: Input/output error"});
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+} // namespace

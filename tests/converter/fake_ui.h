@@ -1,0 +1,50 @@
+// A recording stand-in for the converter window, and small helpers over the
+// files a conversion writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "dictformat.h"
+#include "file.h"
+
+class FakeUi : public ISendakiUi {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::string> longWords;
+    std::vector<std::string> statuses; // the status at every ShowMembers
+    int deleteCalls = 0;
+
+    void MessageBox(const std::string& text) override { messages.push_back(text); }
+    void DeleteAllLongWords() override
+    {
+        longWords.clear();
+        ++deleteCalls;
+    }
+    int GetLongWordCount() override { return static_cast<int>(longWords.size()); }
+    void InsertLongWord(int index, const std::string& text) override
+    {
+        ASSERT_GE(index, 0);
+        ASSERT_LE(index, GetLongWordCount());
+        longWords.insert(longWords.begin() + index, text);
+    }
+    void ShowMembers(const SendakiFields& fields) override { statuses.push_back(fields.m_strStatus); }
+};
+
+inline std::string Scrambled(std::string bytes)
+{
+    ScrambleBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+inline std::vector<std::uint32_t> IndexRecords(const std::string& bytes)
+{
+    std::vector<std::uint32_t> records;
+    for (std::size_t i = 0; i + INDEX_RECORD_SIZE <= bytes.size(); i += INDEX_RECORD_SIZE)
+        records.push_back(ReadIndexRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + i)));
+    return records;
+}
