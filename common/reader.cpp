@@ -1,5 +1,7 @@
 #include "reader.h"
 
+#include <limits>
+
 #include "dictformat.h"
 
 std::int64_t ReadEntryCount(IReadSeek& index)
@@ -18,7 +20,9 @@ bool ReadNextOffset(IReadSeek& index, std::uint32_t& offset)
 
 bool ReadEntryOffset(IReadSeek& index, std::int64_t k, std::uint32_t& offset)
 {
-    if (k < 0 || !index.Seek(static_cast<std::uint64_t>(k) * INDEX_RECORD_SIZE))
+    // A k so large that 4 * k wraps around would land on an existing record.
+    if (k < 0 || k > std::numeric_limits<std::int64_t>::max() / INDEX_RECORD_SIZE ||
+        !index.Seek(static_cast<std::uint64_t>(k) * INDEX_RECORD_SIZE))
         return false;
     return ReadNextOffset(index, offset);
 }
