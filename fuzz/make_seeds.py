@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes the small seed corpora of the fuzz targets into fuzz/corpus/.
+
+The seeds are tiny dictionaries, texts and settings files made here; run it
+again after changing the input layout of a target."""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def cp949(s):
+    return s.encode("cp949")
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def headword_offsets(text):
+    """(offset, key) of every headword line: LF-ended, first non-blank after blanks."""
+    out, pos, expect = [], 0, True
+    for line in text.splitlines(keepends=True):
+        if not line.endswith(b"\n"):
+            break
+        blank = all(b in b"\t\n\x0b\x0c\r " for b in line)
+        if blank:
+            expect = True
+        elif expect:
+            out.append((pos, line.rstrip(b"\t\n\x0b\x0c\r ")))
+            expect = False
+        pos += len(line)
+    return out
+
+
+def index_of(offsets):
+    return b"".join(struct.pack("<I", o) for o in offsets)
+
+
+def reader_seed(flags, word, text, index):
+    return bytes([flags]) + struct.pack("<H", len(text)) + bytes([len(word)]) + word + text + index
+
+
+DICT = cp949("apple\nfruit\n\nBanana\nyellow\r\n\r\n가나\n첫 낱말\n\n\n한글\n글자\n\n")
+LONG = cp949("긴항목\n" + "가나다라마바사 " * 150 + "\n\nnext\n")
+
+
+def sorted_index(text):
+    entries = headword_offsets(text)
+    entries.sort(key=lambda e: e[1].lower())
+    return index_of(o for o, _ in entries)
+
+
+def main():
+    # reader: [flags][data length LE16][word length][word][text][index]
+    write("reader", "sound-dictionary", reader_seed(2, b"banana", DICT, sorted_index(DICT)))
+    write("reader", "index-past-the-end", reader_seed(0, cp949("한글"), DICT, index_of([5, 900, 0xFFFFFFFF, 40])))
+    write("reader", "no-line-feed-one-byte-index", reader_seed(0, b"x", b"one line without an end", b"\x01"))
+    write("reader", "all-at-last-byte", reader_seed(0, b"z", DICT, index_of([len(DICT) - 1] * 6) + b"\x02\x03"))
+    write("reader", "long-entry", reader_seed(1, cp949("긴항목"), LONG, index_of([0, 19, 3000])))
+    write("reader", "empty", b"")
+
+    # converter: the source text itself
+    write("converter", "dictionary", DICT)
+    write("converter", "crlf-and-long-headword", b"\r\n  lead spaces\r\n" + b"w" * 40 + b"\r\nbody\r\n \t\r\nlast line")
+    write("converter", "no-line-feed", b"just one line")
+    write("converter", "hangul-and-zero", cp949("가\x00나\n뜻\n\nA\nb\n\na\n"))
+    write("converter", "empty", b"")
+
+    # settings: the settings file itself (UTF-16 LE)
+    def u16(s):
+        return s.encode("utf-16-le")
+    write("settings", "dictionaries", u16("[DIC_INFO]\nDIC_COUNT=2\nDIC0=영어,/home/me/dic,english.sdx,english.sdd\n"
+                                         "DIC1=국어,/home/me/dic,korean.sdx,korean.sdd\n[FONT_INFO]\nFACE=나눔고딕\nSIZE=12\n"))
+    write("settings", "bom-crlf-odd", b"\xff\xfe" + u16("[a]\r\nk = v \r\n\r\n[b]\r\nno value\r\n[a]\r\nk2=x=y\r\n") + b"\x00")
+    write("settings", "before-any-section", u16("stray=1\n[]\nlost=2\n[ s ]\n=empty key\n"))
+    write("settings", "empty", b"")
+
+    # lookup: [flags][word length][word][data length LE16][text][index]
+    def lookup_seed(flags, word, text, index):
+        return bytes([flags, len(word)]) + word + struct.pack("<H", len(text)) + text + index
+    write("lookup", "found", lookup_seed(0, "가나".encode(), DICT, sorted_index(DICT)))
+    write("lookup", "absent-json-list", lookup_seed(3, b"cherry", DICT, sorted_index(DICT)))
+    write("lookup", "damaged-index", lookup_seed(1, b"apple", DICT, index_of([0, 9999]) + b"\x00"))
+    write("lookup", "not-utf8-word", lookup_seed(4, b"\xff\xfe", DICT, sorted_index(DICT)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
