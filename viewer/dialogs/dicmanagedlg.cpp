@@ -1,0 +1,233 @@
+#include "dicmanagedlg.h"
+
+#include <QHeaderView>
+#include <QPalette>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <vector>
+
+#include "dicdefinedlg.h"
+#include "settingskeys.h"
+#include "ui/prompts.h"
+#include "wstr.h"
+
+using namespace platform::ui;
+
+namespace {
+
+enum : int {
+    IDC_DIC_LIST = 1006,
+    IDC_DIC_DELETE = 1007,
+    IDC_DIC_ADD = 1008,
+    IDC_DIC_CHANGE = 1009,
+};
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+DialogTemplate Template()
+{
+    return {Q("사전관리"), Q("Tahoma"), 9, {131, 99},
+            {{IDOK, ControlKind::PushButton, Q("확인"), {84, 84, 20, 12}},
+             {IDCANCEL, ControlKind::PushButton, Q("취소"), {108, 84, 20, 12}},
+             {IDC_DIC_LIST, ControlKind::ListView, {}, {0, 0, 128, 80}, SingleSelection | NoSortHeader},
+             {IDC_DIC_DELETE, ControlKind::PushButton, Q("삭제"), {12, 84, 20, 12}},
+             {IDC_DIC_ADD, ControlKind::PushButton, Q("추가"), {36, 84, 20, 12}},
+             {IDC_DIC_CHANGE, ControlKind::PushButton, Q("변경"), {60, 84, 20, 12}}}};
+}
+
+struct Column {
+    const char* header;
+    int width;
+};
+constexpr Column kColumns[] = {{"사전", 80}, {"경로", 50}, {"Index", 50}, {"Data", 50}};
+
+// The numbers below count whose "DIC%d" section is in the store. A number
+// without a section reads as an empty, incomplete record, so skipping it
+// changes nothing but keeps a huge or damaged count from stalling the
+// dialog for hours.
+std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t count)
+{
+    std::vector<std::int32_t> numbers;
+    for (const IniEntry& entry : ini.GetEntries()) {
+        const std::u16string& section = entry.strSection;
+        if (section.size() < 4 || section.size() > 13 || platform::_wcsicmp(section.substr(0, 3), u"DIC") != 0)
+            continue;
+        const std::u16string digits = section.substr(3);
+        if (!std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        const std::int32_t n = platform::_wtol(digits);
+        // Only the canonical spelling is what a lookup of "DIC%d" finds.
+        if (n < count && DicSectionName(n) == u"DIC" + digits)
+            numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+std::u16string Cell(const QTreeWidgetItem* item, int column)
+{
+    return item->text(column).toStdU16String();
+}
+
+} // namespace
+
+CDicManageDlg::CDicManageDlg(QWidget* parent) : CDialog(Template(), parent)
+{
+    BindCommand(IDC_DIC_DELETE, [this] { OnDelete(); });
+    BindCommand(IDC_DIC_ADD, [this] { OnAdd(); });
+    BindCommand(IDC_DIC_CHANGE, [this] { OnChange(); });
+    m_listDic = Item<QTreeWidget>(IDC_DIC_LIST);
+    if (auto* list = m_listDic) {
+        connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { OnItemChanged(); });
+        // The selected row stays visible while a button has the focus.
+        QPalette palette = list->palette();
+        for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+            palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+        list->setPalette(palette);
+    }
+}
+
+CDicManageDlg::~CDicManageDlg() = default;
+
+void CDicManageDlg::DoDataExchange(DataExchange& dx)
+{
+    m_listDic = dx.Controls().Item<QTreeWidget>(IDC_DIC_LIST);
+}
+
+bool CDicManageDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_nSelItem = -1;
+    QStringList headers;
+    for (const Column& column : kColumns)
+        headers << Q(column.header);
+    m_listDic->setColumnCount(static_cast<int>(headers.size()));
+    m_listDic->setHeaderLabels(headers);
+    m_listDic->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+        m_listDic->setColumnWidth(i, kColumns[i].width);
+    LoadDicList();
+    return true;
+}
+
+void CDicManageDlg::AppendRow(const std::u16string& name, const std::u16string& path, const std::u16string& index,
+                              const std::u16string& data)
+{
+    auto* item = new QTreeWidgetItem(m_listDic);
+    item->setText(0, QString::fromStdU16String(name));
+    item->setText(1, QString::fromStdU16String(path));
+    item->setText(2, QString::fromStdU16String(index));
+    item->setText(3, QString::fromStdU16String(data));
+}
+
+void CDicManageDlg::LoadDicList()
+{
+    CIniFile ini;
+    ini.SetPath(g_strIniPath);
+    ini.Load();
+    const std::int32_t count = ReadDicCount(ini);
+    for (const std::int32_t n : StoredDicNumbers(ini, count)) {
+        const DicInfo info = ReadDicInfo(ini, n);
+        if (info.IsComplete())
+            AppendRow(info.strName, info.strPath, info.strIndexFile, info.strDataFile);
+    }
+}
+
+void CDicManageDlg::OnItemChanged()
+{
+    m_nSelItem = -1;
+    for (int i = 0; i < m_listDic->topLevelItemCount(); ++i) {
+        if (m_listDic->topLevelItem(i)->isSelected()) {
+            m_nSelItem = i;
+            break;
+        }
+    }
+}
+
+void CDicManageDlg::OnDelete()
+{
+    if (m_nSelItem < 0)
+        return;
+    if (MessageBox(this, Q("선택한 사전을 삭제하시겠습니까?"), Q("사전삭제"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    delete m_listDic->takeTopLevelItem(m_nSelItem);
+    // Qt hands the selection on to a neighbouring row; a second Delete must
+    // not offer a dictionary the user never picked, so none stays selected.
+    m_listDic->clearSelection();
+    // Removals are not always reported; read the selection back.
+    OnItemChanged();
+}
+
+void CDicManageDlg::OnAdd()
+{
+    // Row i becomes dictionary i, and only numbers 0..240 have a menu command.
+    if (m_listDic->topLevelItemCount() >= MAX_DICTIONARIES) {
+        AfxMessageBox(Q("사전은 %1개까지 등록할 수 있습니다.").arg(MAX_DICTIONARIES));
+        return;
+    }
+    CDicDefineDlg dlg;
+    if (dlg.DoModal() != IDOK)
+        return;
+    AppendRow(dlg.GetDicName(), dlg.GetDicPath(), dlg.GetDicIndex(), dlg.GetDicData());
+}
+
+void CDicManageDlg::OnChange()
+{
+    if (m_nSelItem < 0)
+        return;
+    QTreeWidgetItem* item = m_listDic->topLevelItem(m_nSelItem);
+    if (!item)
+        return;
+    CDicDefineDlg dlg;
+    dlg.SetDicName(Cell(item, 0));
+    dlg.SetDicPath(Cell(item, 1));
+    dlg.SetDicIndex(Cell(item, 2));
+    dlg.SetDicData(Cell(item, 3));
+    if (dlg.DoModal() != IDOK)
+        return;
+    item->setText(0, QString::fromStdU16String(dlg.GetDicName()));
+    item->setText(1, QString::fromStdU16String(dlg.GetDicPath()));
+    item->setText(2, QString::fromStdU16String(dlg.GetDicIndex()));
+    item->setText(3, QString::fromStdU16String(dlg.GetDicData()));
+}
+
+void CDicManageDlg::OnOK()
+{
+    std::vector<DicInfo> list;
+    for (int i = 0; i < m_listDic->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_listDic->topLevelItem(i);
+        list.push_back({Cell(item, 0), Cell(item, 1), Cell(item, 2), Cell(item, 3)});
+    }
+    // Loading first keeps every other setting, the font among them.
+    CIniFile ini;
+    ini.SetPath(g_strIniPath);
+    ini.Load();
+    WriteDicList(ini, list);
+    ini.Save();
+    CDialog::OnOK();
+}
+
+void CDicManageDlg::OnSize(unsigned type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    QWidget* deleteButton = Item(IDC_DIC_DELETE);
+    if (!deleteButton)
+        return;
+    const int w = deleteButton->width();
+    const int h = deleteButton->height();
+    if (QWidget* list = Item(IDC_DIC_LIST)) {
+        const QRect r = list->geometry();
+        list->setGeometry(r.x(), r.y(), cx - r.x() - 5, cy - h - r.y() - 10);
+    }
+    // One row of equal buttons along the bottom, aligned to the right.
+    const int buttons[] = {IDC_DIC_DELETE, IDC_DIC_ADD, IDC_DIC_CHANGE, IDOK, IDCANCEL};
+    for (int i = 0; i < 5; ++i) {
+        if (QWidget* button = Item(buttons[i]))
+            button->setGeometry(cx - (5 - i) * (w + 5), cy - h - 5, w, h);
+    }
+}

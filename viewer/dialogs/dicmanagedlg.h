@@ -1,0 +1,46 @@
+// Dictionary management: the registered dictionaries as a four-column list
+// that the user edits; the settings file is read when the dialog opens and
+// rewritten only on OK.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/dialog.h"
+
+class QTreeWidget;
+
+inline constexpr int IDD_DIC_MANAGE = 131;
+
+// The settings file, set once at start-up by the program.
+extern std::u16string g_strIniPath;
+
+class CDicManageDlg : public platform::ui::CDialog {
+    Q_OBJECT
+public:
+    explicit CDicManageDlg(QWidget* parent = nullptr);
+    ~CDicManageDlg() override;
+
+    void LoadDicList();
+
+    void OnDelete();
+    void OnAdd();
+    void OnChange();
+    void OnItemChanged();
+
+    // For inspection: the row the handlers act on, -1 for none.
+    std::int32_t GetSelItem() const { return m_nSelItem; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnSize(unsigned type, int cx, int cy) override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+
+private:
+    void AppendRow(const std::u16string& name, const std::u16string& path, const std::u16string& index,
+                   const std::u16string& data);
+
+    std::int32_t m_nSelItem = -1;
+    QTreeWidget* m_listDic = nullptr;
+};
