@@ -1,0 +1,417 @@
+// The dictionary management dialog against a real settings file: the list
+// it shows, the edits made in it, and what OK and Cancel leave on disk.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "dialogs_fixture.h"
+#include "dicdefinedlg.h"
+#include "dicmanagedlg.h"
+#include "settingskeys.h"
+#include "ui/scripted_responder.h"
+#include "ui/screen.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kList = 1006, kDelete = 1007, kAdd = 1008, kChange = 1009;
+
+CDicManageDlg& Dlg(QDialog& dialog)
+{
+    return static_cast<CDicManageDlg&>(dialog);
+}
+
+QTreeWidget* List(CDialog& dlg)
+{
+    return dlg.Item<QTreeWidget>(kList);
+}
+
+void Click(CDialog& dlg, int id)
+{
+    dlg.Item<QPushButton>(id)->click();
+}
+
+void Select(CDialog& dlg, int row)
+{
+    List(dlg)->setCurrentItem(List(dlg)->topLevelItem(row));
+}
+
+// The rows as "name|path|index|data".
+QStringList Rows(CDialog& dlg)
+{
+    QStringList rows;
+    QTreeWidget* list = List(dlg);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << list->topLevelItem(i)->text(c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+int SelectedRow(CDialog& dlg)
+{
+    const QList<QTreeWidgetItem*> selected = List(dlg)->selectedItems();
+    return selected.isEmpty() ? -1 : List(dlg)->indexOfTopLevelItem(selected.front());
+}
+
+// The definition dialog as the user fills it: a name typed (or left as the
+// pick proposes it) and a data file picked, then OK.
+ScriptedResponder& DefineDictionary(ScriptedResponder& user, const char* name, const char* dataFile)
+{
+    const QString typed = Q(name);
+    return user
+        .Drive([typed](QDialog& d) {
+            auto& define = static_cast<CDicDefineDlg&>(d);
+            define.Item<QLineEdit>(1010)->setText(typed);
+            define.Item<QPushButton>(1012)->click();
+            define.Item<QPushButton>(IDOK)->click();
+        })
+        .ChooseFile(Q(dataFile));
+}
+
+std::vector<IniTriple> ThreeWithIncompleteDic1()
+{
+    return {{"FONT_INFO", "FONT_FACE", "NanumGothic"},
+            {"FONT_INFO", "FONT_SIZE", "12"},
+            {"COMMON", "DIC_COUNT", "3"},
+            {"DIC0", "DIC_NAME", "영한사전"},
+            {"DIC0", "DIC_PATH", "/card/Dict"},
+            {"DIC0", "DIC_INDEX", "english.sdx"},
+            {"DIC0", "DIC_DATA", "english.sdd"},
+            {"DIC1", "DIC_NAME", "빠진사전"},
+            {"DIC1", "DIC_PATH", "/card/Dict"},
+            {"DIC1", "DIC_INDEX", "broken.sdx"},
+            {"DIC2", "DIC_NAME", "국어사전"},
+            {"DIC2", "DIC_PATH", "/home/me"},
+            {"DIC2", "DIC_INDEX", "korean.sdx"},
+            {"DIC2", "DIC_DATA", "korean.sdd"}};
+}
+
+class DicManageDlgTest : public ::testing::Test {
+protected:
+    SettingsFolder settings;
+    ScriptedResponder user;
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(DicManageDlgTest, ListsTheCompleteEntriesAndOkRenumbersThem)
+{
+    WriteIni(settings.IniPath(), ThreeWithIncompleteDic1());
+    user.Drive([&](QDialog& d) {
+        CDicManageDlg& dlg = Dlg(d);
+        QTreeWidget* list = List(dlg);
+        EXPECT_EQ(list->headerItem()->text(0), Q("사전"));
+        EXPECT_EQ(list->headerItem()->text(1), Q("경로"));
+        EXPECT_EQ(list->headerItem()->text(2), Q("Index"));
+        EXPECT_EQ(list->headerItem()->text(3), Q("Data"));
+        EXPECT_EQ((std::vector<int>{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2),
+                                    list->columnWidth(3)}),
+                  (std::vector<int>{80, 50, 50, 50}));
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(Rows(dlg), (QStringList{Q("영한사전|/card/Dict|english.sdx|english.sdd"),
+                                          Q("국어사전|/home/me|korean.sdx|korean.sdd")}));
+        EXPECT_EQ(dlg.GetSelItem(), -1);
+        EXPECT_EQ(SelectedRow(dlg), -1);
+        Click(dlg, IDOK);
+    });
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+
+    const CIniFile ini = LoadIni(settings.IniPath());
+    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "2");
+    EXPECT_EQ(Value(ini, "DIC0", "DIC_NAME"), "영한사전");
+    EXPECT_EQ(Value(ini, "DIC1", "DIC_NAME"), "국어사전");
+    EXPECT_EQ(Value(ini, "DIC1", "DIC_PATH"), "/home/me");
+    EXPECT_EQ(Value(ini, "DIC1", "DIC_INDEX"), "korean.sdx");
+    EXPECT_EQ(Value(ini, "DIC1", "DIC_DATA"), "korean.sdd");
+    // The old third section stays, unread; the font is kept.
+    EXPECT_EQ(Value(ini, "DIC2", "DIC_NAME"), "국어사전");
+    EXPECT_EQ(Value(ini, "DIC2", "DIC_DATA"), "korean.sdd");
+    EXPECT_EQ(Value(ini, "FONT_INFO", "FONT_FACE"), "NanumGothic");
+    EXPECT_EQ(Value(ini, "FONT_INFO", "FONT_SIZE"), "12");
+}
+
+TEST_F(DicManageDlgTest, CountsThatGiveAnEmptyList)
+{
+    for (const char* count : {static_cast<const char*>(nullptr), "0", "-3", "abc"}) {
+        SCOPED_TRACE(count ? count : "absent");
+        std::vector<IniTriple> entries = {{"DIC0", "DIC_NAME", "a"},
+                                          {"DIC0", "DIC_PATH", "/p"},
+                                          {"DIC0", "DIC_INDEX", "a.sdx"},
+                                          {"DIC0", "DIC_DATA", "a.sdd"}};
+        if (count)
+            entries.push_back({"COMMON", "DIC_COUNT", count});
+        WriteIni(settings.IniPath(), entries);
+        user.Drive([&](QDialog& d) {
+            EXPECT_TRUE(Rows(Dlg(d)).isEmpty());
+            Click(Dlg(d), IDOK);
+        });
+        CDicManageDlg dlg;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(Value(LoadIni(settings.IniPath()), "COMMON", "DIC_COUNT"), "0");
+    }
+}
+
+TEST_F(DicManageDlgTest, AHugeCountListsWhatIsThereWithoutStalling)
+{
+    WriteIni(settings.IniPath(), {{"COMMON", "DIC_COUNT", "2000000000"},
+                                  {"dic7", "DIC_NAME", "b"}, // letter case aside, this is DIC7
+                                  {"dic7", "DIC_PATH", "/q"},
+                                  {"dic7", "DIC_INDEX", "b.sdx"},
+                                  {"dic7", "DIC_DATA", "b.sdd"},
+                                  {"DIC07", "DIC_NAME", "not dictionary 7"},
+                                  {"DIC07", "DIC_PATH", "/x"},
+                                  {"DIC07", "DIC_INDEX", "x.sdx"},
+                                  {"DIC07", "DIC_DATA", "x.sdd"},
+                                  {"DIC0", "DIC_NAME", "a"},
+                                  {"DIC0", "DIC_PATH", "/p"},
+                                  {"DIC0", "DIC_INDEX", "a.sdx"},
+                                  {"DIC0", "DIC_DATA", "a.sdd"}});
+    QElapsedTimer timer;
+    timer.start();
+    user.Drive([&](QDialog& d) {
+        EXPECT_EQ(Rows(Dlg(d)), (QStringList{"a|/p|a.sdx|a.sdd", "b|/q|b.sdx|b.sdd"}));
+        Click(Dlg(d), IDCANCEL);
+    });
+    CDicManageDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(DicManageDlgTest, DeleteAsksAndRemovesOnlyOnYes)
+{
+    WriteIni(settings.IniPath(), ThreeWithIncompleteDic1());
+    user.Drive([&](QDialog& d) {
+            CDicManageDlg& dlg = Dlg(d);
+            Click(dlg, kDelete); // nothing selected: no question
+            EXPECT_TRUE(user.MessageTexts().isEmpty());
+            Select(dlg, 1);
+            EXPECT_EQ(dlg.GetSelItem(), 1);
+            Click(dlg, kDelete); // answered No
+            EXPECT_EQ(Rows(dlg).size(), 2);
+            EXPECT_EQ(dlg.GetSelItem(), 1);
+            Click(dlg, kDelete); // answered Yes
+            EXPECT_EQ(Rows(dlg), QStringList{Q("영한사전|/card/Dict|english.sdx|english.sdd")});
+            // The removed row was the selection: none is left, and the dialog knows it.
+            EXPECT_EQ(SelectedRow(dlg), -1);
+            EXPECT_EQ(dlg.GetSelItem(), -1);
+            Click(dlg, kDelete); // no selection again: no question
+            Click(dlg, kChange); // nor a definition dialog
+            Select(dlg, 0);
+            Click(dlg, kDelete);
+            EXPECT_TRUE(Rows(dlg).isEmpty());
+            EXPECT_EQ(dlg.GetSelItem(), -1);
+            Click(dlg, IDOK);
+        })
+        .AnswerMessageBox(IDNO)
+        .AnswerMessageBox(IDYES)
+        .AnswerMessageBox(IDYES);
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(user.Shown().size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(user.Shown()[i].text, Q("선택한 사전을 삭제하시겠습니까?"));
+        EXPECT_EQ(user.Shown()[i].caption, Q("사전삭제"));
+        EXPECT_EQ(user.Shown()[i].type, MB_YESNO | MB_ICONQUESTION);
+    }
+    const CIniFile ini = LoadIni(settings.IniPath());
+    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "0");
+    EXPECT_EQ(Value(ini, "DIC0", "DIC_NAME"), "영한사전"); // left in the file, no longer read
+}
+
+TEST_F(DicManageDlgTest, RemovingTheSelectedRowFromTheMiddleLeavesNoStaleSelection)
+{
+    WriteIni(settings.IniPath(), {{"COMMON", "DIC_COUNT", "3"},
+                                  {"DIC0", "DIC_NAME", "a"}, {"DIC0", "DIC_PATH", "/p"},
+                                  {"DIC0", "DIC_INDEX", "a.sdx"}, {"DIC0", "DIC_DATA", "a.sdd"},
+                                  {"DIC1", "DIC_NAME", "b"}, {"DIC1", "DIC_PATH", "/p"},
+                                  {"DIC1", "DIC_INDEX", "b.sdx"}, {"DIC1", "DIC_DATA", "b.sdd"},
+                                  {"DIC2", "DIC_NAME", "c"}, {"DIC2", "DIC_PATH", "/p"},
+                                  {"DIC2", "DIC_INDEX", "c.sdx"}, {"DIC2", "DIC_DATA", "c.sdd"}});
+    user.Drive([&](QDialog& d) {
+            CDicManageDlg& dlg = Dlg(d);
+            Select(dlg, 1);
+            Click(dlg, kDelete);
+            EXPECT_EQ(dlg.GetSelItem(), SelectedRow(dlg));
+            // Change must not act on a row the user did not pick.
+            Click(dlg, kChange);
+            EXPECT_EQ(Rows(dlg), (QStringList{"a|/p|a.sdx|a.sdd", "c|/p|c.sdx|c.sdd"}));
+            Click(dlg, IDCANCEL);
+        })
+        .AnswerMessageBox(IDYES);
+    CDicManageDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DicManageDlgTest, CancelAfterEditsLeavesTheFileByteForByte)
+{
+    WriteIni(settings.IniPath(), ThreeWithIncompleteDic1());
+    const std::string before = ReadFileBytes(settings.IniPath());
+    user.Drive([&](QDialog& d) {
+        CDicManageDlg& dlg = Dlg(d);
+        Select(dlg, 0);
+        Click(dlg, kDelete);
+        Click(dlg, kAdd);
+        Select(dlg, 0);
+        Click(dlg, kChange);
+        EXPECT_EQ(Rows(dlg), (QStringList{"renamed|/x|x.sdx|x.sdd", "added|/new|added.sdx|added.sdd"}));
+        Click(dlg, IDCANCEL);
+    })
+        .AnswerMessageBox(IDYES);
+    DefineDictionary(user, "added", "/new/added.sdd");
+    DefineDictionary(user, "renamed", "/x/x.sdd");
+    CDicManageDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(ReadFileBytes(settings.IniPath()), before);
+}
+
+TEST_F(DicManageDlgTest, TheSameDictionaryAddedTwiceGivesTwoSections)
+{
+    // No settings file at all to begin with.
+    user.Drive([&](QDialog& d) {
+        CDicManageDlg& dlg = Dlg(d);
+        Click(dlg, kAdd);
+        Click(dlg, kAdd);
+        EXPECT_EQ(Rows(dlg), (QStringList{Q("영한|/d|english.sdx|english.sdd"), Q("영한|/d|english.sdx|english.sdd")}));
+        EXPECT_EQ(SelectedRow(dlg), -1) << "a new row is not selected";
+        Click(dlg, IDOK);
+    });
+    DefineDictionary(user, "영한", "/d/english.sdd");
+    DefineDictionary(user, "영한", "/d/english.sdd");
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    const CIniFile ini = LoadIni(settings.IniPath());
+    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "2");
+    for (const char* section : {"DIC0", "DIC1"}) {
+        EXPECT_EQ(Value(ini, section, "DIC_NAME"), "영한");
+        EXPECT_EQ(Value(ini, section, "DIC_PATH"), "/d");
+        EXPECT_EQ(Value(ini, section, "DIC_INDEX"), "english.sdx");
+        EXPECT_EQ(Value(ini, section, "DIC_DATA"), "english.sdd");
+    }
+}
+
+TEST_F(DicManageDlgTest, ChangeRewritesOnlyTheSelectedRow)
+{
+    WriteIni(settings.IniPath(), {{"COMMON", "DIC_COUNT", "3"},
+                                  {"DIC0", "DIC_NAME", "a"}, {"DIC0", "DIC_PATH", "/p"},
+                                  {"DIC0", "DIC_INDEX", "a.sdx"}, {"DIC0", "DIC_DATA", "a.sdd"},
+                                  {"DIC1", "DIC_NAME", "b"}, {"DIC1", "DIC_PATH", "/p"},
+                                  {"DIC1", "DIC_INDEX", "b.sdx"}, {"DIC1", "DIC_DATA", "b.sdd"},
+                                  {"DIC2", "DIC_NAME", "c"}, {"DIC2", "DIC_PATH", "/p"},
+                                  {"DIC2", "DIC_INDEX", "c-index.sdx"}, {"DIC2", "DIC_DATA", "c.sdd"}});
+    user.Drive([&](QDialog& d) {
+        CDicManageDlg& dlg = Dlg(d);
+        Select(dlg, 2);
+        Click(dlg, kChange); // cancelled: nothing changes
+        Click(dlg, kChange);
+        EXPECT_EQ(Rows(dlg), (QStringList{"a|/p|a.sdx|a.sdd", "b|/p|b.sdx|b.sdd", Q("다른|/q|z.sdx|z.sdd")}));
+        Click(dlg, IDOK);
+    })
+        .Drive([&](QDialog& d) {
+            auto& define = static_cast<CDicDefineDlg&>(d);
+            // Opened with the row's values.
+            EXPECT_EQ(define.Item<QLineEdit>(1010)->text(), "c");
+            EXPECT_EQ(define.Item<QLineEdit>(1011)->text(), "/p/c.sdd");
+            EXPECT_EQ(define.GetDicIndex(), u"c-index.sdx");
+            define.Item<QLineEdit>(1010)->setText("changed");
+            define.Item<QPushButton>(IDCANCEL)->click();
+        });
+    DefineDictionary(user, "다른", "/q/z.sdd");
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    const CIniFile ini = LoadIni(settings.IniPath());
+    EXPECT_EQ(Value(ini, "DIC1", "DIC_INDEX"), "b.sdx");
+    EXPECT_EQ(Value(ini, "DIC2", "DIC_NAME"), "다른");
+    EXPECT_EQ(Value(ini, "DIC2", "DIC_PATH"), "/q");
+    EXPECT_EQ(Value(ini, "DIC2", "DIC_INDEX"), "z.sdx");
+    EXPECT_EQ(Value(ini, "DIC2", "DIC_DATA"), "z.sdd");
+}
+
+// Row i becomes dictionary i, and only 0..240 have a menu command.
+TEST_F(DicManageDlgTest, TheTwoHundredFortySecondDictionaryIsRefused)
+{
+    std::deque<std::string> texts; // keeps the strings in place as it grows
+    std::vector<IniTriple> entries;
+    texts.push_back("240");
+    entries.push_back({"COMMON", "DIC_COUNT", texts.back().c_str()});
+    for (int n = 0; n < 240; ++n) {
+        static const char* keys[] = {"DIC_NAME", "DIC_PATH", "DIC_INDEX", "DIC_DATA"};
+        texts.push_back("DIC" + std::to_string(n));
+        const char* section = texts.back().c_str();
+        for (const char* key : keys) {
+            texts.push_back(std::string(key) + std::to_string(n));
+            entries.push_back({section, key, texts.back().c_str()});
+        }
+    }
+    WriteIni(settings.IniPath(), entries);
+    user.Drive([&](QDialog& d) {
+        CDicManageDlg& dlg = Dlg(d);
+        EXPECT_EQ(Rows(dlg).size(), 240);
+        Click(dlg, kAdd); // the 241st: still reachable, accepted
+        EXPECT_EQ(Rows(dlg).size(), 241);
+        Click(dlg, kAdd); // the 242nd: refused before the definition dialog opens
+        EXPECT_EQ(Rows(dlg).size(), 241);
+        Click(dlg, IDOK);
+    });
+    DefineDictionary(user, "last", "/d/last.sdd");
+    user.AnswerMessageBox();
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(user.MessageTexts(), QStringList{Q("사전은 241개까지 등록할 수 있습니다.")});
+    const CIniFile ini = LoadIni(settings.IniPath());
+    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "241");
+    EXPECT_EQ(Value(ini, "DIC240", "DIC_NAME"), "last");
+    EXPECT_EQ(Value(ini, "DIC241", "DIC_NAME"), "<absent>");
+}
+
+TEST_F(DicManageDlgTest, LayoutKeepsTheButtonsInABottomRow)
+{
+    CDicManageDlg dlg;
+    dlg.show();
+    const QRect list = dlg.Item(kList)->geometry();
+    const QSize button = dlg.Item(kDelete)->size();
+    for (const QSize size : {QSize(400, 500), QSize(240, 300), QSize(360, 560)}) {
+        SCOPED_TRACE(size.width());
+        dlg.resize(size);
+        const int cx = size.width(), cy = size.height(), w = button.width(), h = button.height();
+        EXPECT_EQ(dlg.Item(kList)->geometry(), QRect(list.x(), list.y(), cx - list.x() - 5, cy - h - list.y() - 10));
+        const int order[] = {kDelete, kAdd, kChange, IDOK, IDCANCEL};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(dlg.Item(order[i])->geometry(), QRect(cx - (5 - i) * (w + 5), cy - h - 5, w, h)) << i;
+        // The list ends 5 pixels above the buttons.
+        EXPECT_EQ(dlg.Item(kList)->geometry().bottom() + 1 + 5, dlg.Item(kDelete)->y());
+    }
+}
+
+TEST_F(DicManageDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
+{
+    CDicManageDlg probe;
+    const int narrow = probe.TemplateSize().width() - 20;
+    OverrideAvailableScreenSize(QSize(narrow, 700));
+    user.Drive([&](QDialog& d) {
+        CDicManageDlg& dlg = Dlg(d);
+        EXPECT_EQ(dlg.width(), narrow);
+        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
+        EXPECT_EQ(dlg.Item(kList)->geometry().right(), narrow - 6);
+        EXPECT_GE(dlg.Item(kDelete)->x(), 0);
+        Click(dlg, IDCANCEL);
+    });
+    CDicManageDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    OverrideAvailableScreenSize(std::nullopt);
+}

@@ -1,0 +1,73 @@
+// The display font recipe that the entry view and the preview share.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include "dialogs_fixture.h"
+#include "displayfont.h"
+
+TEST(DisplayFont, HeightsAtCommonResolutions)
+{
+    struct Case {
+        int points, dpi, height;
+    };
+    const Case cases[] = {{7, 96, -9}, {9, 96, -12}, {20, 96, -26}, {14, 96, -18}, {9, 120, -15},
+                          {11, 96, -14}, // 14.67 truncated toward zero, not rounded
+                          {0, 96, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(DisplayFontHeight(c.points, c.dpi), c.height);
+        const QFont font = MakeDisplayFont(u"NanumGothic", c.points, 0, 0, c.dpi);
+        if (c.height != 0) {
+            EXPECT_EQ(font.pixelSize(), -c.height);
+        }
+    }
+}
+
+TEST(DisplayFont, StyleFieldsAndTheFace)
+{
+    const QFont plain = MakeDisplayFont(u"NanumGothic", 9, 0, 0, 96);
+    EXPECT_EQ(plain.family(), "NanumGothic");
+    EXPECT_EQ(plain.weight(), QFont::Normal);
+    EXPECT_FALSE(plain.italic());
+    EXPECT_EQ(plain.styleHint(), QFont::SansSerif);
+    const QFont styled = MakeDisplayFont(u"NanumGothic", 9, 1, 1, 96);
+    EXPECT_EQ(styled.weight(), QFont::Bold);
+    EXPECT_TRUE(styled.italic());
+}
+
+// A height of 0 asks for the default height: the default size stays, and
+// Qt is not asked for a zero pixel size (which it warns about).
+TEST(DisplayFont, SizeZeroKeepsTheDefaultSizeWithoutAWarning)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    const QFont font = MakeDisplayFont(u"NanumGothic", 0, 0, 0, 96);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_EQ(font.pixelSize(), -1) << "no pixel size of its own";
+    EXPECT_GT(QFontInfo(font).pixelSize(), 0);
+}
+
+// Tahoma, the stored default, is usually not installed here: the font
+// still shows Hangul, through Qt's matching and fallback.
+TEST(DisplayFont, AMissingFaceStillShowsHangul)
+{
+    const QFont font = MakeDisplayFont(u"Tahoma", 9, 0, 0, 96);
+    QTextLayout layout(Q("동해물과 백두산이"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool hangulShown = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        if (raw.supportsCharacter(QChar(0xB3D9)) && !run.glyphIndexes().contains(0))
+            hangulShown = true;
+    }
+    EXPECT_TRUE(hangulShown);
+    EXPECT_EQ(QFontInfo(font).pixelSize(), 12);
+}
