@@ -182,6 +182,9 @@ void FrameWindow::SetDocumentTitle(const QString& title)
 
 void FrameWindow::ShrinkToFitAndFix()
 {
+    // A fixed window has nothing to grip.
+    if (statusBar())
+        statusBar()->setSizeGripEnabled(false);
     if (layout())
         layout()->activate();
     setFixedSize(sizeHint());

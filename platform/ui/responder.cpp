@@ -1,5 +1,6 @@
 #include "responder.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -28,10 +29,32 @@ QMessageBox::Icon IconOf(unsigned type)
     }
 }
 
+// A prompt shown during busy work gets the ordinary cursor back while it
+// waits for the user.
+class NormalCursor {
+public:
+    NormalCursor() : m_busy(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~NormalCursor()
+    {
+        if (m_busy)
+            QApplication::restoreOverrideCursor();
+    }
+    NormalCursor(const NormalCursor&) = delete;
+    NormalCursor& operator=(const NormalCursor&) = delete;
+
+private:
+    bool m_busy;
+};
+
 } // namespace
 
 int QtResponder::ShowMessageBox(const MessageBoxRequest& request)
 {
+    NormalCursor cursor;
     QMessageBox box(IconOf(request.type), request.caption, request.text, QMessageBox::NoButton,
                     request.parent);
     // The programs speak Korean; so do their buttons.
@@ -64,6 +87,7 @@ int QtResponder::ShowMessageBox(const MessageBoxRequest& request)
 
 std::optional<QString> QtResponder::ShowFileOpen(const FileDialogRequest& request)
 {
+    NormalCursor cursor;
     QFileDialog dialog(request.parent, request.caption, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist: opening it reports the failure.

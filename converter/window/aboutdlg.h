@@ -1,0 +1,14 @@
+// The about box, dialog 100.
+#pragma once
+
+#include "ui/dialog.h"
+
+class CAboutDlg : public platform::ui::CDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+    static platform::ui::DialogTemplate Template();
+
+protected:
+    bool OnInitDialog() override;
+};

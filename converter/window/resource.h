@@ -1,0 +1,17 @@
+// Resource and control identifiers of the converter window.
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDD_SENDAKI_FORM 101
+#define IDR_MAINFRAME 128
+
+#define IDC_EDIT_TEXT_PATH 1000
+#define IDC_BUTTON_SELECT_TEXT 1001
+#define IDC_BUTTON_CONVERT 1002
+#define IDC_EDIT_REVERSE_PATH 1003
+#define IDC_EDIT_STATUS 1004
+#define IDC_EDIT_INDEX_PATH 1005
+#define IDC_EDIT_DATA_PATH 1006
+#define IDC_LIST_LONG_WORDS 1007
+#define IDC_BUTTON_SELECT_DATA 1008
+#define IDC_BUTTON_TO_TEXT 1009

@@ -1,0 +1,19 @@
+#include "sendakidoc.h"
+
+#include "file.h"
+#include "path.h"
+
+bool CSendakiDoc::OnNewDocument()
+{
+    SetTitle(QString::fromUtf8("센달키"));
+    return true;
+}
+
+bool CSendakiDoc::OnOpenDocument(const QString& path)
+{
+    platform::File file;
+    if (!file.Open(path.toStdString()))
+        return false;
+    SetTitle(QString::fromStdString(platform::NameOf(path.toStdString())));
+    return true;
+}

@@ -1,0 +1,18 @@
+// The converter's document: it stores and loads nothing; it gives the
+// caption its title.
+#pragma once
+
+#include <QString>
+
+class CSendakiDoc {
+public:
+    bool OnNewDocument();
+    // Opening loads nothing: the file only names the document.
+    bool OnOpenDocument(const QString& path);
+
+    QString GetTitle() const { return m_strTitle; }
+    void SetTitle(const QString& title) { m_strTitle = title; }
+
+private:
+    QString m_strTitle;
+};
