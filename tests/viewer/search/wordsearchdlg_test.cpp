@@ -1,0 +1,695 @@
+// The word search dialog on real widgets (offscreen), driven through the
+// modal seam: the search, the window of headwords, the scroll bar, the
+// double-click, the layout and the input panel.
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+#include "file.h"
+#include "reader.h"
+#include "testdict.h"
+#include "ui/inputpanel.h"
+#include "ui/scripted_responder.h"
+#include "wordsearchdlg.h"
+
+using platform::ui::IDCANCEL;
+using platform::ui::IDOK;
+using platform::ui::ScriptedResponder;
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The dialog with its handlers in reach, and a list box that can be told to
+// refuse an item.
+class TestDlg : public CWordSearchDlg {
+public:
+    using CWordSearchDlg::FillList;
+    using CWordSearchDlg::FindWord;
+    using CWordSearchDlg::m_nListLines;
+    using CWordSearchDlg::m_nPageStep;
+    using CWordSearchDlg::OnVScroll;
+
+    int AddString(const QString& text) override
+    {
+        if (refuseAt >= 0 && m_listWords->count() == refuseAt)
+            return refuseWith;
+        return CWordSearchDlg::AddString(text);
+    }
+    int refuseAt = -1;
+    int refuseWith = -1;
+
+    QComboBox* Combo() const { return Item<QComboBox>(IDC_WORD); }
+    QPushButton* FindButton() const { return Item<QPushButton>(IDC_FIND); }
+    QListWidget* List() const { return Item<QListWidget>(IDC_WORD_LIST); }
+    QScrollBar* Bar() const { return Item<QScrollBar>(IDC_SCROLL); }
+
+    QStringList Words() const
+    {
+        QStringList words;
+        for (int i = 0; i < List()->count(); ++i)
+            words << List()->item(i)->text();
+        return words;
+    }
+    std::vector<int> Entries() const
+    {
+        std::vector<int> entries;
+        for (int i = 0; i < List()->count(); ++i)
+            entries.push_back(List()->item(i)->data(Qt::UserRole).toInt());
+        return entries;
+    }
+    int FirstEntry() const { return List()->count() ? List()->item(0)->data(Qt::UserRole).toInt() : -1; }
+
+    void Search(const QString& word)
+    {
+        Combo()->setEditText(word);
+        QTest::mouseClick(FindButton(), Qt::LeftButton);
+    }
+};
+
+// An open dictionary, as the view lends it to the dialog.
+struct OpenDictionary {
+    explicit OpenDictionary(const TestDictionary& dict)
+    {
+        files = WriteDictionary(dir, "dic", dict);
+        data.Open(files.dataPath);
+        index.Open(files.indexPath);
+    }
+    explicit OpenDictionary(const std::string& text) : OpenDictionary(BuildDictionary(text)) {}
+    void Lend(CWordSearchDlg& dlg)
+    {
+        dlg.SetIndexFile(&index);
+        dlg.SetDataFile(&data);
+    }
+    TempDir dir;
+    DictionaryFiles files;
+    platform::File data, index;
+};
+
+// Runs the dialog modally; the driver acts as the user. Closes the dialog
+// (IDCANCEL) if the driver left it open.
+int RunModal(TestDlg& dlg, ScriptedResponder& user, const std::function<void()>& driver)
+{
+    user.Drive([&](QDialog&) {
+        driver();
+        if (dlg.isVisible())
+            dlg.EndDialog(IDCANCEL);
+    });
+    return dlg.DoModal();
+}
+
+const std::string FRUIT = EntriesText({{"date", "대추야자"},
+                                       {"banana", "바나나"},
+                                       {"fig", "무화과"},
+                                       {"apple", "사과"},
+                                       {"cherry", "버찌"}});
+
+TEST(WordSearchDlg, OpensAsTheTemplateSays)
+{
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        EXPECT_EQ(dlg.windowTitle(), Q("단어찾기"));
+        EXPECT_EQ(dlg.FindButton()->text(), Q("찾기"));
+        EXPECT_TRUE(dlg.FindButton()->isDefault());
+        EXPECT_TRUE(dlg.Combo()->isEditable());
+        EXPECT_EQ(dlg.Bar()->orientation(), Qt::Vertical);
+        EXPECT_TRUE(dlg.focusWidget() == dlg.Combo()->lineEdit() || dlg.focusWidget() == dlg.Combo());
+        EXPECT_EQ(dlg.Words(), QStringList({"apple", "banana", "cherry", "date", "fig"}));
+        EXPECT_EQ(dlg.Entries(), (std::vector<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(dlg.Bar()->minimum(), 0);
+        EXPECT_EQ(dlg.Bar()->maximum(), 4);
+        EXPECT_GE(dlg.m_nListLines, 5);
+        EXPECT_EQ(dlg.m_nPageStep, dlg.m_nListLines - 1);
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    const std::string out = qEnvironmentVariable("SENDA_TEST_OUT").toStdString();
+    if (!out.empty()) {
+        std::filesystem::create_directories(out);
+        ScriptedResponder shot;
+        TestDlg again;
+        dic.Lend(again);
+        RunModal(again, shot, [&] { again.grab().save(QString::fromStdString(out + "/wordsearchdlg.png")); });
+    }
+}
+
+TEST(WordSearchDlg, FindPutsTheWordsPlaceAtTheTop)
+{
+    const struct {
+        const char* word;
+        int found;        // FindWord
+        int firstEntry;   // the list's first item, -1 for an empty list
+        int thumb;
+    } cases[] = {
+        {"cat", 1, 1, 1},
+        {"dog", 3, 3, 3},
+        {"aardvark", 0, 0, 0},
+        {"zebra", 5, -1, 4}, // after the last headword: empty list, thumb at the bottom
+        {"", 0, 0, 0},
+        {"cherry", 2, 2, 2},
+        {"CHERRY", 2, 2, 2},
+        {"Fig", 4, 4, 4},
+        {"apple", 0, 0, 0},
+        {"apple ", 1, 1, 1}, // the blank counts: "apple " sorts after "apple"
+    };
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        for (const auto& c : cases) {
+            EXPECT_EQ(dlg.FindWord(Q(c.word).toStdU16String()), c.found) << c.word;
+            dlg.Bar()->setValue(2); // somewhere else first
+            dlg.Search(Q(c.word));
+            EXPECT_EQ(dlg.FirstEntry(), c.firstEntry) << c.word;
+            EXPECT_EQ(dlg.Bar()->value(), c.thumb) << c.word;
+            if (c.firstEntry >= 0) {
+                EXPECT_EQ(dlg.Entries().size(), 5u - c.firstEntry) << c.word;
+            }
+        }
+        EXPECT_EQ(dlg.Combo()->count(), 0); // the list of the word field stays empty
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST(WordSearchDlg, InitialWordIsSearchedWhenTheDialogOpens)
+{
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    dlg.SetWord(u"Date");
+    RunModal(dlg, user, [&] {
+        EXPECT_EQ(dlg.Combo()->currentText(), "Date");
+        EXPECT_EQ(dlg.Words(), QStringList({"date", "fig"}));
+        EXPECT_EQ(dlg.Bar()->value(), 3);
+    });
+}
+
+TEST(WordSearchDlg, EnterSearchesAndNeverFillsTheWordList)
+{
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        QLineEdit* edit = dlg.Combo()->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, "date");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.FirstEntry(), 3);
+        edit->clear();
+        QTest::keyClicks(edit, "banana");
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(dlg.FirstEntry(), 1);
+        EXPECT_EQ(dlg.Combo()->count(), 0);
+    });
+}
+
+TEST(WordSearchDlg, SyllableStillBeingComposedIsSearched)
+{
+    OpenDictionary dic(EntriesText({{"사과", "apple"}, {"사람", "person"}, {"바다", "sea"}, {"사", "four"}}));
+    for (const bool byEnter : {false, true}) {
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            QLineEdit* edit = dlg.Combo()->lineEdit();
+            edit->setFocus();
+            QInputMethodEvent typed(Q("ㄱ"), {});
+            typed.setCommitString(Q("사"));
+            QApplication::sendEvent(edit, &typed);
+            QInputMethodEvent composing(Q("과"), {});
+            QApplication::sendEvent(edit, &composing);
+            ASSERT_EQ(edit->text(), Q("사")); // the pre-edit is not yet in the text
+            if (byEnter)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                QTest::mouseClick(dlg.FindButton(), Qt::LeftButton);
+            EXPECT_EQ(edit->text(), Q("사과")) << byEnter;
+            ASSERT_GT(dlg.List()->count(), 0);
+            EXPECT_EQ(dlg.List()->item(0)->text(), Q("사과")) << byEnter;
+            // Once committed, searching again adds nothing twice.
+            QTest::mouseClick(dlg.FindButton(), Qt::LeftButton);
+            EXPECT_EQ(edit->text(), Q("사과"));
+        });
+    }
+}
+
+// 200 entries w000 … w199, more than one list holds.
+std::string ManyWords(int n)
+{
+    std::string text;
+    char head[16];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(head, sizeof head, "w%03d", i);
+        text += std::string(head) + "\nbody\n\n";
+    }
+    return text;
+}
+
+TEST(WordSearchDlg, LineAndPageMovementsStopAtBothEnds)
+{
+    OpenDictionary dic(ManyWords(200));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        const int step = dlg.m_nPageStep;
+        ASSERT_GT(step, 2);
+        ASSERT_LT(dlg.m_nListLines, 100);
+        EXPECT_EQ(static_cast<int>(dlg.Entries().size()), dlg.m_nListLines);
+        using A = QAbstractSlider;
+        const struct {
+            int from;
+            A::SliderAction action;
+            int to;
+        } cases[] = {
+            {0, A::SliderSingleStepSub, 0},
+            {0, A::SliderSingleStepAdd, 1},
+            {199, A::SliderSingleStepAdd, 199},
+            {199, A::SliderSingleStepSub, 198},
+            {0, A::SliderPageStepAdd, step},
+            {100, A::SliderPageStepAdd, 100 + step},
+            {199 - step, A::SliderPageStepAdd, 199},
+            {199 - step + 1, A::SliderPageStepAdd, 199}, // fewer than a page to go: the last entry
+            {step - 1, A::SliderPageStepSub, 0},         // near the start: entry 0
+            {step, A::SliderPageStepSub, 0},
+            {100, A::SliderPageStepSub, 100 - step},
+            {100, A::SliderToMinimum, 0},
+            {100, A::SliderToMaximum, 199},
+        };
+        for (const auto& c : cases) {
+            dlg.FillList(c.from);
+            dlg.Bar()->triggerAction(c.action);
+            QApplication::processEvents(); // the movement has ended: the list follows
+            EXPECT_EQ(dlg.Bar()->value(), c.to) << c.from << " " << c.action;
+            EXPECT_EQ(dlg.FirstEntry(), c.to) << c.from << " " << c.action;
+        }
+        // At the bottom only the last headword is left.
+        dlg.Bar()->triggerAction(A::SliderToMaximum);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.Words(), QStringList({"w199"}));
+    });
+}
+
+TEST(WordSearchDlg, ScrollCodesWorkOnTheWholeIndex)
+{
+    OpenDictionary dic(ManyWords(200));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        dlg.OnVScroll(CWordSearchDlg::SB_THUMBPOSITION, 150);
+        dlg.OnVScroll(CWordSearchDlg::SB_THUMBTRACK, 20); // nothing
+        dlg.OnVScroll(42, 20);                            // no such code: nothing
+        EXPECT_EQ(dlg.Bar()->value(), 150);
+        EXPECT_EQ(dlg.FirstEntry(), 0); // only moved the thumb
+        dlg.OnVScroll(CWordSearchDlg::SB_ENDSCROLL, 0);
+        EXPECT_EQ(dlg.FirstEntry(), 150);
+        EXPECT_EQ(dlg.List()->item(0)->text(), "w150");
+    });
+}
+
+TEST(WordSearchDlg, PressingTheScrollBarMovesTheThumbAndTheListFollowsOnRelease)
+{
+    OpenDictionary dic(ManyWords(200));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        QScrollBar* bar = dlg.Bar();
+        // Below the thumb, above the lower arrow: a page down.
+        const QPoint page(bar->width() / 2, bar->height() * 3 / 4);
+        QTest::mousePress(bar, Qt::LeftButton, {}, page);
+        EXPECT_EQ(bar->value(), dlg.m_nPageStep);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.FirstEntry(), 0); // still held: only the thumb moved
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, page);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.FirstEntry(), dlg.m_nPageStep);
+
+        // The lower arrow: one line.
+        const int before = bar->value();
+        const QPoint arrow(bar->width() / 2, bar->height() - 3);
+        QTest::mousePress(bar, Qt::LeftButton, {}, arrow);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, arrow);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), before + 1);
+        EXPECT_EQ(dlg.FirstEntry(), before + 1);
+    });
+}
+
+TEST(WordSearchDlg, DraggingTheThumbChangesTheListOnlyOnRelease)
+{
+    OpenDictionary dic(ManyWords(200));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        QScrollBar* bar = dlg.Bar();
+        const QPoint thumb(bar->width() / 2, bar->width() + 3); // just below the upper arrow
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(bar, &event);
+            QApplication::processEvents();
+        };
+        send(QEvent::MouseButtonPress, thumb, Qt::LeftButton);
+        ASSERT_TRUE(bar->isSliderDown());
+        for (int y = thumb.y(); y <= bar->height() / 2; y += 10)
+            send(QEvent::MouseMove, {thumb.x(), y}, Qt::LeftButton);
+        EXPECT_GT(bar->sliderPosition(), 20);
+        EXPECT_EQ(dlg.FirstEntry(), 0); // the pen is still down
+        send(QEvent::MouseButtonRelease, {thumb.x(), bar->height() / 2}, Qt::NoButton);
+        EXPECT_FALSE(bar->isSliderDown());
+        EXPECT_GT(bar->value(), 20);
+        EXPECT_EQ(dlg.FirstEntry(), bar->value());
+    });
+}
+
+TEST(WordSearchDlg, DoubleClickChoosesTheSelectedHeadwordOnly)
+{
+    OpenDictionary dic(FRUIT);
+    {
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        const int result = RunModal(dlg, user, [&] {
+            dlg.List()->clearSelection();
+            QWidget* viewport = dlg.List()->viewport();
+            const QRect last = dlg.List()->visualItemRect(dlg.List()->item(4));
+            ASSERT_LT(last.bottom() + 5, viewport->height()); // room below the items
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(5, last.bottom() + 5));
+            EXPECT_TRUE(dlg.isVisible()); // nothing selected: nothing chosen
+            EXPECT_EQ(dlg.GetChosenEntry(), -1);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(dlg.GetChosenEntry(), -1);
+    }
+    {
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        dlg.SetWord(u"banana"); // the list starts at entry 1
+        const int result = RunModal(dlg, user, [&] {
+            const QRect second = dlg.List()->visualItemRect(dlg.List()->item(1));
+            QTest::mouseClick(dlg.List()->viewport(), Qt::LeftButton, {}, second.center());
+            QTest::mouseDClick(dlg.List()->viewport(), Qt::LeftButton, {}, second.center());
+            EXPECT_FALSE(dlg.isVisible());
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(dlg.GetChosenEntry(), 2); // "cherry": the item's entry, not its row
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+}
+
+TEST(WordSearchDlg, LongHeadwordLinesAreCutAt256Bytes)
+{
+    std::string hangul = "a";
+    for (int i = 0; i < 150; ++i)
+        hangul += "가";
+    const std::string ascii(300, 'x');
+    OpenDictionary dic(Cp949(ascii + "\nbody\n\n" + hangul + "\nbody\n\n"));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        ASSERT_EQ(dlg.List()->count(), 2);
+        // 1 + 2 × 127 bytes, and the half character the cut left is dropped.
+        EXPECT_EQ(dlg.List()->item(0)->text(), Q("a") + QString(127, QChar(0xAC00)));
+        EXPECT_EQ(dlg.List()->item(1)->text(), QString(256, 'x'));
+    });
+    EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join("\n").toStdString();
+}
+
+TEST(WordSearchDlg, LayoutFollowsTheDialogsSize)
+{
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        QWidget* c = dlg.Combo();
+        QWidget* b = dlg.FindButton();
+        QWidget* l = dlg.List();
+        QWidget* s = dlg.Bar();
+        const QRect c0 = c->geometry(), b0 = b->geometry(), l0 = l->geometry(), s0 = s->geometry();
+        for (const QSize size : {QSize(420, 330), QSize(250, 200), dlg.TemplateSize()}) {
+            dlg.resize(size);
+            QApplication::processEvents();
+            const int cx = dlg.width(), cy = dlg.height();
+            const int listHeight = cy - c0.height() - c0.top() - 10;
+            EXPECT_EQ(c->geometry(), QRect(c0.left(), c0.top(), cx - b0.width() - c0.left() - 10, c0.height()));
+            EXPECT_EQ(b->geometry(), QRect(cx - b0.width() - 5, c0.top(), b0.width(), b0.height()));
+            EXPECT_EQ(l->geometry(), QRect(l0.left(), l0.top(), cx - s0.width() - l0.left() - 5, listHeight));
+            EXPECT_EQ(s->geometry(), QRect(cx - s0.width() - 5, s0.top(), s0.width(), listHeight));
+            // The field and the list stretch; the button and the bar keep 5 pixels to the right edge.
+            EXPECT_EQ(cx - (b->geometry().right() + 1), 5);
+            EXPECT_EQ(cx - (s->geometry().right() + 1), 5);
+            EXPECT_EQ(l->geometry().right() + 1, s->geometry().left());
+        }
+    });
+}
+
+TEST(WordSearchDlg, SitsAboveTheInputPanel)
+{
+    OpenDictionary dic(FRUIT);
+    const auto openAt = [&](std::optional<QRect> panel) {
+        platform::ui::FakeInputPanel keyboard(panel);
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        QRect frame;
+        RunModal(dlg, user, [&] { frame = dlg.frameGeometry(); });
+        return frame;
+    };
+    const QRect free = openAt(std::nullopt);
+    ASSERT_GT(free.height(), 0);
+    const int width = QGuiApplication::primaryScreen()->geometry().width();
+
+    // A panel over the dialog's lower part: the dialog moves up onto it.
+    const QRect covering(0, free.bottom() - 10, width, 300);
+    QRect moved = openAt(covering);
+    EXPECT_EQ(moved.top(), covering.top() - free.height());
+    EXPECT_EQ(moved.left(), free.left());
+    EXPECT_EQ(moved.size(), free.size());
+
+    // A panel below the dialog: it stays.
+    EXPECT_EQ(openAt(QRect(0, free.bottom() + 1, width, 100)), free);
+    // A panel so high that the dialog cannot fit above it: it stays.
+    EXPECT_EQ(openAt(QRect(0, free.height() - 1, width, 400)), free);
+}
+
+TEST(WordSearchDlg, FailuresShowTheirMessagesAndKeepTheList)
+{
+    // The second headword is no code page 949 text.
+    OpenDictionary bad(std::string("apple\n\n\xFF\xFE\xFF\n\n"));
+    {
+        ScriptedResponder user;
+        TestDlg dlg;
+        bad.Lend(dlg);
+        user.AnswerMessageBox(); // the fill when the dialog opens
+        RunModal(dlg, user, [&] {
+            EXPECT_EQ(dlg.Words(), QStringList({"apple"})); // what was added stays
+        });
+        EXPECT_EQ(user.MessageTexts(), QStringList({Q("단어 변환중 오류발생")}));
+    }
+    OpenDictionary dic(FRUIT);
+    for (const auto& [code, text] : {std::pair{-1, "목록에 단어추가중 오류발생"}, std::pair{-2, "목록 메모리 부족"}}) {
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            dlg.OnVScroll(CWordSearchDlg::SB_THUMBPOSITION, 1);
+            dlg.OnVScroll(CWordSearchDlg::SB_ENDSCROLL, 0);
+            ASSERT_EQ(dlg.FirstEntry(), 1);
+            dlg.refuseAt = 1;
+            dlg.refuseWith = code;
+            user.AnswerMessageBox();
+            dlg.Search("dog");
+            EXPECT_EQ(dlg.Words(), QStringList({"date"})); // filling stopped there
+            EXPECT_EQ(dlg.Bar()->value(), 1);                    // and the thumb did not move
+        });
+        EXPECT_EQ(user.MessageTexts(), QStringList({Q(text)}));
+    }
+    {
+        // No search result (no files any more): the list and the thumb stay.
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            dlg.FillList(2);
+            dlg.SetDataFile(nullptr);
+            dlg.Search("apple");
+            EXPECT_EQ(dlg.FirstEntry(), 2);
+            EXPECT_EQ(dlg.Bar()->value(), 2);
+        });
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+}
+
+TEST(WordSearchDlg, EmptyDictionaryShowsAnEmptyListAndADisabledBar)
+{
+    OpenDictionary dic{std::string()};
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        EXPECT_EQ(dlg.List()->count(), 0);
+        EXPECT_FALSE(dlg.Bar()->isEnabled());
+        dlg.Search("anything");
+        EXPECT_EQ(dlg.List()->count(), 0);
+        dlg.Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.List()->count(), 0);
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST(WordSearchDlg, DamagedFilesNeitherCrashNorHang)
+{
+    const TestDictionary good = BuildDictionary(FRUIT);
+    {
+        // An offset past the end shows an empty headword; 1 to 3 bytes at the
+        // end of the index are no record.
+        TestDictionary damaged = good;
+        damaged.index[3 * 4 + 2] = '\x40';
+        damaged.index += "\x01\x02\x03";
+        OpenDictionary dic(damaged);
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            EXPECT_EQ(dlg.Words(), QStringList({"apple", "banana", "cherry", "", "fig"}));
+            EXPECT_EQ(dlg.Bar()->maximum(), 4);
+            dlg.Search("fig");
+            EXPECT_EQ(dlg.FirstEntry(), 4);
+        });
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+    {
+        // No data at all: every headword is empty.
+        TestDictionary damaged = good;
+        damaged.data.clear();
+        OpenDictionary dic(damaged);
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            EXPECT_EQ(dlg.Words(), QStringList(5, QString()));
+            dlg.Search("cherry");
+            EXPECT_LE(dlg.List()->count(), 5);
+        });
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+    std::mt19937 rng(130);
+    for (int round = 0; round < 10; ++round) {
+        TestDictionary random;
+        random.data.resize(rng() % 4000);
+        random.index.resize(rng() % 400);
+        for (char& c : random.data)
+            c = static_cast<char>(rng());
+        for (char& c : random.index)
+            c = static_cast<char>(rng() % 3 ? rng() % 16 : rng());
+        OpenDictionary dic(random);
+        ScriptedResponder user; // messages go unanswered; only survival counts here
+        TestDlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            for (const char* word : {"a", "zz", "", "가"}) {
+                dlg.Search(Q(word));
+                EXPECT_LE(dlg.List()->count(), dlg.m_nListLines);
+            }
+            dlg.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+            QApplication::processEvents();
+        });
+    }
+}
+
+// Every double-byte code in the lead range that code page 949 decodes and
+// the predicate accepts.
+std::vector<std::string> Codes(int leadFrom, int leadTo, const std::function<bool(int, int)>& accept)
+{
+    std::vector<std::string> codes;
+    for (int lead = leadFrom; lead <= leadTo; ++lead)
+        for (int trail = 0x41; trail <= 0xFE; ++trail) {
+            if (!accept(lead, trail))
+                continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            std::u16string wide;
+            if (platform::AnsiToWide(code, wide) && wide.size() == 1)
+                codes.push_back(code);
+        }
+    return codes;
+}
+
+TEST(WordSearchDlg, EveryHeadwordOfALargeMixedDictionaryIsFound)
+{
+    const auto high = [](int, int t) { return t >= 0xA1; };
+    const std::vector<std::string> hangul = Codes(0xB0, 0xC8, high); // KS X 1001 syllables
+    const std::vector<std::string> extra = Codes(0x81, 0xC6, [](int lead, int t) {
+        return lead <= 0xA0 || t < 0xA1; // the additional syllables
+    });
+    const std::vector<std::string> hanja = Codes(0xCA, 0xFD, high);
+    ASSERT_EQ(hangul.size(), 2350u);
+    ASSERT_EQ(extra.size(), 8822u);
+    ASSERT_EQ(hanja.size(), 4888u);
+
+    std::mt19937 rng(100000);
+    const auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        std::string head;
+        const int length = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < length; ++k) {
+            switch (rng() % 5) {
+            case 0: head += pick(hangul); break;
+            case 1: head += pick(extra); break;
+            case 2: head += pick(hanja); break;
+            case 3: head += static_cast<char>("aAbBzZ019 -"[rng() % 11]); break;
+            default: head += static_cast<char>('a' + rng() % 26); break;
+            }
+        }
+        if (head.front() == ' ')
+            head.front() = 'q';
+        if (head.back() == ' ')
+            head.back() = 'q';
+        text += head + "\n.\n\n";
+    }
+    OpenDictionary dic(text);
+    ASSERT_EQ(ReadEntryCount(dic.index), 100000);
+
+    TestDlg dlg;
+    dic.Lend(dlg);
+    int missed = 0;
+    for (std::int64_t k = 0; k < 100000; ++k) {
+        std::uint32_t offset = 0;
+        ASSERT_TRUE(ReadEntryOffset(dic.index, k, offset));
+        const std::string bytes = ReadHeadwordBytes(dic.data, offset);
+        std::u16string typed; // what the user sees in the list and types
+        ASSERT_TRUE(platform::AnsiToWide(bytes, typed)) << k;
+        const int found = dlg.FindWord(typed);
+        std::uint32_t foundOffset = 0;
+        if (found < 0 || !ReadEntryOffset(dic.index, found, foundOffset) ||
+            CompareHeadwordKeys(TrimHeadwordKey(ReadHeadwordBytes(dic.data, foundOffset)), TrimHeadwordKey(bytes)) != 0) {
+            if (++missed <= 5)
+                ADD_FAILURE() << "entry " << k << " not found (got " << found << ")";
+        }
+    }
+    EXPECT_EQ(missed, 0);
+}
+
+} // namespace

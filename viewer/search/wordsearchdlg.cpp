@@ -1,0 +1,373 @@
+#include "wordsearchdlg.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <climits>
+#include <new>
+
+#include "codepage.h"
+#include "file.h"
+#include "headword.h"
+#include "reader.h"
+#include "ui/inputpanel.h"
+#include "ui/prompts.h"
+
+using namespace Qt::Literals::StringLiterals;
+using platform::ui::ControlKind;
+
+namespace {
+
+platform::ui::DialogTemplate Template()
+{
+    return {u"단어찾기"_s,
+            u"Tahoma"_s,
+            9,
+            {131, 95},
+            {{CWordSearchDlg::IDC_WORD, ControlKind::ComboBox, {}, {4, 4, 100, 60}},
+             {CWordSearchDlg::IDC_FIND, ControlKind::DefPushButton, u"찾기"_s, {108, 4, 20, 12}},
+             {CWordSearchDlg::IDC_WORD_LIST, ControlKind::ListBox, {}, {4, 20, 116, 72}},
+             {CWordSearchDlg::IDC_SCROLL, ControlKind::ScrollBar, {}, {120, 20, 8, 68},
+              platform::ui::Vertical}}};
+}
+
+int ClampToInt(std::int64_t value)
+{
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+} // namespace
+
+CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
+{
+    m_scrollBar = Item<QScrollBar>(IDC_SCROLL);
+    m_listWords = Item<QListWidget>(IDC_WORD_LIST);
+    auto* combo = Item<QComboBox>(IDC_WORD);
+
+    // Only the edit field is used: Enter must not put words into the list.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->installEventFilter(this);
+
+    // The list holds one window of headwords; the scroll bar beside it
+    // stands for the whole index, so the list has none of its own.
+    m_listWords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listWords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listWords->setUniformItemSizes(true);
+    m_listWords->viewport()->installEventFilter(this);
+
+    m_scrollBar->setRange(0, 0);
+    m_scrollBar->installEventFilter(this);
+    connect(m_scrollBar, &QScrollBar::actionTriggered, this, &CWordSearchDlg::OnScrollAction);
+    connect(m_scrollBar, &QScrollBar::sliderReleased, this,
+            [this] { OnVScroll(SB_THUMBPOSITION, m_scrollBar->sliderPosition()); });
+
+    BindCommand(IDC_FIND, [this] { OnFind(); });
+}
+
+CWordSearchDlg::~CWordSearchDlg() = default;
+
+void CWordSearchDlg::DoDataExchange(platform::ui::DataExchange& dx)
+{
+    CDialog::DoDataExchange(dx);
+    platform::ui::DDX_Text(dx, IDC_WORD, m_strWord);
+}
+
+bool CWordSearchDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // Lay the controls out for the size the dialog opens at before the list
+    // is measured.
+    OnSize(platform::ui::SIZE_RESTORED, width(), height());
+    FitAboveInputPanel();
+    MeasureListLines();
+    InitScrollRange();
+    const int first = m_strWord.empty() ? 0 : FindWord(m_strWord);
+    if (first >= 0)
+        FillList(first);
+    return true;
+}
+
+void CWordSearchDlg::FitAboveInputPanel()
+{
+    // Where the dialog stands, with its frame, is known once it is shown.
+    if (!isVisible()) {
+        m_bFitWhenShown = true;
+        return;
+    }
+    QRect panel;
+    if (!platform::ui::GetInputPanelRect(panel))
+        return;
+    const QRect window = frameGeometry();
+    const int bottom = window.top() + window.height();
+    if (bottom <= panel.top())
+        return;
+    if (window.height() >= panel.top())
+        return;
+    move(window.left(), panel.top() - window.height());
+    update();
+}
+
+void CWordSearchDlg::showEvent(QShowEvent* event)
+{
+    CDialog::showEvent(event);
+    if (m_bFitWhenShown) {
+        m_bFitWhenShown = false;
+        FitAboveInputPanel();
+    }
+}
+
+void CWordSearchDlg::MeasureListLines()
+{
+    m_nListLines = 50;
+    const int index = AddString(u"test"_s);
+    if (index < 0)
+        return;
+    QListWidgetItem* sample = m_listWords->item(index);
+    const QRect itemRect = sample ? m_listWords->visualItemRect(sample) : QRect();
+    if (itemRect.height() > 0) {
+        const int h = itemRect.height();
+        const int clientHeight = m_listWords->contentsRect().height();
+        m_nListLines = clientHeight / h;
+        if (m_nListLines * h < clientHeight)
+            ++m_nListLines; // the last line, partly visible
+        m_nPageStep = m_nListLines - 1;
+    }
+    delete m_listWords->takeItem(index);
+}
+
+void CWordSearchDlg::InitScrollRange()
+{
+    if (!m_pDataFile || !m_pIndexFile)
+        return;
+    const int count = ClampToInt(ReadEntryCount(*m_pIndexFile));
+    // No entries: range 0 to -1, shown as a disabled bar.
+    m_scrollBar->setRange(0, count > 0 ? count - 1 : 0);
+    m_scrollBar->setEnabled(count > 0);
+    m_scrollBar->setSingleStep(1);
+    m_scrollBar->setPageStep(m_nPageStep > 0 ? m_nPageStep : 1);
+    m_scrollBar->setValue(0);
+}
+
+int CWordSearchDlg::FindWord(const std::u16string& word)
+{
+    if (!m_pDataFile || !m_pIndexFile)
+        return -1;
+    // The index is in code page 949 order, so the search is too. A word the
+    // code page cannot hold is in no dictionary: its encodable start finds
+    // its neighbours.
+    std::string ansi;
+    if (!platform::WideToAnsi(word, ansi))
+        ansi = platform::WideToAnsiPrefix(word);
+    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi));
+}
+
+int CWordSearchDlg::FillList(int first)
+{
+    if (!m_pDataFile || !m_pIndexFile || first < 0)
+        return -1;
+    m_listWords->clear();
+    m_pIndexFile->Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE);
+    for (int i = 0; i < m_nListLines; ++i) {
+        std::uint32_t offset = 0;
+        if (!ReadNextOffset(*m_pIndexFile, offset))
+            break; // the end of the index
+        std::u16string headword;
+        if (!DecodeHeadword(ReadHeadwordBytes(*m_pDataFile, offset), headword)) {
+            platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s);
+            return -1;
+        }
+        const int index = AddString(QString::fromStdU16String(headword));
+        if (index == -2) {
+            platform::ui::AfxMessageBox(u"목록 메모리 부족"_s);
+            return -1;
+        }
+        if (index < 0) {
+            platform::ui::AfxMessageBox(u"목록에 단어추가중 오류발생"_s);
+            return -1;
+        }
+        m_listWords->item(index)->setData(Qt::UserRole, first + i);
+    }
+    m_scrollBar->setValue(first);
+    return 0;
+}
+
+int CWordSearchDlg::AddString(const QString& text)
+{
+    try {
+        const int before = m_listWords->count();
+        m_listWords->addItem(text);
+        return m_listWords->count() == before + 1 ? before : -1;
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
+}
+
+void CWordSearchDlg::CommitPreedit()
+{
+    auto* combo = Item<QComboBox>(IDC_WORD);
+    QLineEdit* edit = combo ? combo->lineEdit() : nullptr;
+    if (!edit)
+        return;
+    if (QInputMethod* im = QGuiApplication::inputMethod())
+        im->commit();
+    // An input method that did not commit (or none at all): the syllable
+    // still being composed goes into the field ourselves.
+    if (!m_strPreedit.isEmpty()) {
+        QInputMethodEvent commit;
+        commit.setCommitString(m_strPreedit);
+        QCoreApplication::sendEvent(edit, &commit);
+        m_strPreedit.clear();
+        if (QInputMethod* im = QGuiApplication::inputMethod())
+            im->reset();
+    }
+}
+
+void CWordSearchDlg::OnFind()
+{
+    CommitPreedit();
+    UpdateData(true);
+    // An empty word is searched like any other; no result keeps the list.
+    const int first = FindWord(m_strWord);
+    if (first >= 0)
+        FillList(first);
+}
+
+void CWordSearchDlg::OnListDblClk()
+{
+    const QList<QListWidgetItem*> selected = m_listWords->selectedItems();
+    if (selected.isEmpty())
+        return;
+    m_nChosenEntry = selected.front()->data(Qt::UserRole).toInt();
+    EndDialog(platform::ui::IDOK);
+}
+
+void CWordSearchDlg::OnVScroll(int code, int thumbPos)
+{
+    const int min = m_scrollBar->minimum();
+    const int max = m_scrollBar->maximum();
+    const int pos = m_scrollBar->value();
+    switch (code) {
+    case SB_LINEUP:
+        if (pos > min)
+            m_scrollBar->setValue(pos - 1);
+        break;
+    case SB_LINEDOWN:
+        if (pos < max)
+            m_scrollBar->setValue(pos + 1);
+        break;
+    case SB_PAGEUP:
+        m_scrollBar->setValue(pos - min < m_nPageStep ? min : pos - m_nPageStep);
+        break;
+    case SB_PAGEDOWN:
+        m_scrollBar->setValue(max - pos < m_nPageStep ? max : pos + m_nPageStep);
+        break;
+    case SB_THUMBPOSITION:
+        m_scrollBar->setValue(thumbPos);
+        break;
+    case SB_TOP:
+        m_scrollBar->setValue(min);
+        break;
+    case SB_BOTTOM:
+        m_scrollBar->setValue(max);
+        break;
+    case SB_ENDSCROLL:
+        FillList(m_scrollBar->value());
+        break;
+    case SB_THUMBTRACK:
+    default:
+        break;
+    }
+}
+
+// The scroll bar's actions become the scroll codes. Each one only moves the
+// thumb; the list is loaded once the movement ends: when the mouse button is
+// released, or at once for a movement without one (wheel, keys).
+void CWordSearchDlg::OnScrollAction(int action)
+{
+    int code = -1;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    case QAbstractSlider::SliderMove:
+        if (m_scrollBar->isSliderDown())
+            OnVScroll(SB_THUMBTRACK, m_scrollBar->sliderPosition());
+        else if (!m_bScrollPressed)
+            QueueEndScroll(); // the wheel moved the thumb
+        return;
+    default:
+        return;
+    }
+    // Qt has already moved the slider by its own steps; the code decides.
+    m_scrollBar->setSliderPosition(m_scrollBar->value());
+    OnVScroll(code, m_scrollBar->value());
+    if (!m_bScrollPressed)
+        QueueEndScroll();
+}
+
+void CWordSearchDlg::QueueEndScroll()
+{
+    if (m_bEndScrollQueued)
+        return;
+    m_bEndScrollQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bEndScrollQueued = false;
+        OnVScroll(SB_ENDSCROLL, 0);
+    });
+}
+
+bool CWordSearchDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scrollBar) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_bScrollPressed = true;
+        } else if (event->type() == QEvent::MouseButtonRelease && m_bScrollPressed) {
+            // The release's own handling (the thumb's final place) comes first.
+            m_bScrollPressed = false;
+            QueueEndScroll();
+        }
+    } else if (watched == m_listWords->viewport()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            OnListDblClk();
+            return true;
+        }
+        if (event->type() == QEvent::Wheel) {
+            // The list has no scroll bar of its own: the wheel scrolls the index.
+            QCoreApplication::sendEvent(m_scrollBar, event);
+            return true;
+        }
+    } else if (event->type() == QEvent::InputMethod) {
+        m_strPreedit = static_cast<QInputMethodEvent*>(event)->preeditString();
+    }
+    return CDialog::eventFilter(watched, event);
+}
+
+void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    QWidget* button = Item(IDC_FIND);
+    QWidget* combo = Item(IDC_WORD);
+    QWidget* scroll = Item(IDC_SCROLL);
+    QWidget* list = Item(IDC_WORD_LIST);
+    if (!button || !combo || !scroll || !list)
+        return;
+    const QRect b = button->geometry(), c = combo->geometry(), s = scroll->geometry(), l = list->geometry();
+    const int listHeight = cy - c.height() - c.top() - 10;
+    combo->setGeometry(c.left(), c.top(), cx - b.width() - c.left() - 10, c.height());
+    button->setGeometry(cx - b.width() - 5, c.top(), b.width(), b.height());
+    list->setGeometry(l.left(), l.top(), cx - s.width() - l.left() - 5, listHeight);
+    scroll->setGeometry(cx - s.width() - 5, s.top(), s.width(), listHeight);
+}

@@ -1,0 +1,90 @@
+// Dialog 130 "단어찾기": looks a word up by binary search over the open
+// dictionary's index and shows a window of neighbouring headwords; a
+// separate scroll bar stands for the whole index, one position per entry.
+// A double-click on a headword ends the dialog with that entry's number.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "ui/dialog.h"
+
+class QListWidget;
+class QScrollBar;
+
+namespace platform {
+class File;
+}
+
+class CWordSearchDlg : public platform::ui::CDialog {
+    Q_OBJECT
+public:
+    enum : int { IDD = 130, IDC_WORD = 1000, IDC_FIND = 1001, IDC_WORD_LIST = 1002, IDC_SCROLL = 1005 };
+
+    // The scroll codes of OnVScroll.
+    enum : int {
+        SB_LINEUP = 0,
+        SB_LINEDOWN = 1,
+        SB_PAGEUP = 2,
+        SB_PAGEDOWN = 3,
+        SB_THUMBPOSITION = 4,
+        SB_THUMBTRACK = 5,
+        SB_TOP = 6,
+        SB_BOTTOM = 7,
+        SB_ENDSCROLL = 8,
+    };
+
+    explicit CWordSearchDlg(QWidget* parent = nullptr);
+    ~CWordSearchDlg() override;
+
+    // The files are borrowed: the dialog only seeks in and reads them.
+    void SetIndexFile(platform::File* file) { m_pIndexFile = file; }
+    void SetDataFile(platform::File* file) { m_pDataFile = file; }
+    void SetWord(const std::u16string& word) { m_strWord = word; }
+    // The entry double-clicked, or -1.
+    int GetChosenEntry() const { return m_nChosenEntry; }
+
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    void OnSize(unsigned type, int cx, int cy) override;
+
+    void FitAboveInputPanel();
+    void MeasureListLines();
+    void InitScrollRange();
+    // The entry of an equal headword, else a neighbour of the word's place
+    // (N after the last headword); -1 without files.
+    int FindWord(const std::u16string& word);
+    // Loads m_nListLines headwords from entry first: 0, or -1 on failure.
+    int FillList(int first);
+
+    void OnFind();
+    void OnListDblClk();
+    void OnVScroll(int code, int thumbPos);
+
+    // The list box's append: the new item's index, -1 on a general error,
+    // -2 when there is no room.
+    virtual int AddString(const QString& text);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    platform::File* m_pDataFile = nullptr;
+    platform::File* m_pIndexFile = nullptr;
+    int m_nChosenEntry = -1;
+    int m_nListLines = 50;
+    int m_nPageStep = 49;
+    QScrollBar* m_scrollBar = nullptr;
+    QListWidget* m_listWords = nullptr;
+    std::u16string m_strWord;
+
+private:
+    void OnScrollAction(int action);
+    void QueueEndScroll();
+    void CommitPreedit();
+
+    QString m_strPreedit;          // the syllable the input method is composing
+    bool m_bScrollPressed = false; // a press on the scroll bar not yet released
+    bool m_bEndScrollQueued = false;
+    bool m_bFitWhenShown = false;
+};
