@@ -1,0 +1,17 @@
+// Where the viewer lives and where its settings go. No Qt.
+#pragma once
+
+#include <string>
+
+// The running executable's full path, read whole; empty if it cannot be read.
+std::string ReadExecutablePath();
+
+// The folder of an executable path: the part before its last '/', empty for
+// a program in the root folder or a path without a folder.
+std::u16string ProgramFolderOf(const std::u16string& exePath);
+
+// The settings file: $SENDALO_INI when set (tests, portable setups);
+// otherwise sendalo.ini in the program folder when that folder is writable;
+// otherwise $XDG_CONFIG_HOME/sendalo/sendalo.ini (default ~/.config/...),
+// whose folder is created so that a later save can succeed.
+std::u16string SettingsPathFor(const std::u16string& appDir);

@@ -1,0 +1,71 @@
+// sendalo: the dictionary viewer.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "apppaths.h"
+#include "codepage.h"
+#include "path.h"
+#include "register.h"
+#include "sendalo.h"
+#include "ui/application.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: sendalo [FILE]\n"
+    "       sendalo --register NAME DATA.sdd\n"
+    "       sendalo --settings-path\n"
+    "\n"
+    "Without arguments the viewer opens; choose a dictionary from the menu\n"
+    "\"사전선택\". A FILE (code page 949 text) is shown in the view.\n"
+    "\n"
+    "  --register NAME DATA.sdd  register the dictionary DATA.sdd (its index\n"
+    "                            DATA.sdx beside it) under NAME in the settings\n"
+    "                            file, or update the one of that name; no window\n"
+    "  --settings-path           print the settings file the viewer uses\n"
+    "  --help                    this text\n"
+    "\n"
+    "The settings file is sendalo.ini beside the program, or\n"
+    "$XDG_CONFIG_HOME/sendalo/sendalo.ini where that folder is not writable;\n"
+    "$SENDALO_INI names another one.\n";
+
+std::u16string SettingsPath()
+{
+    return SettingsPathFor(ProgramFolderOf(platform::FromUtf8(ReadExecutablePath())));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Options that need no window, so that scripts run them without a display.
+    if (argc >= 2 && argv[1][0] == '-' && argv[1][1] == '-') {
+        const std::string option = argv[1];
+        if (option == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (option == "--settings-path" && argc == 2) {
+            std::printf("%s\n", platform::ToUtf8(SettingsPath()).c_str());
+            return 0;
+        }
+        if (option == "--register" && argc == 4) {
+            std::string report;
+            const int rc = RegisterDictionary(argv[2], argv[3], SettingsPath(), report);
+            std::fprintf(rc == 0 ? stdout : stderr, "sendalo: %s\n", report.c_str());
+            return rc == 0 ? 0 : 2;
+        }
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+
+    auto app = platform::ui::StartApplication(argc, argv, QString::fromUtf8("센달로"));
+    int rc = 1;
+    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+        rc = app->exec();
+    theApp.ExitInstance();
+    return rc;
+}

@@ -1,0 +1,12 @@
+// Registering a dictionary from the command line (sendalo --register), for
+// scripts and first setups without the management dialog. No Qt.
+#pragma once
+
+#include <string>
+
+// Adds the dictionary whose data file is dataPath (its index file beside it,
+// the same name with .sdx) to the settings file iniPath under the display
+// name, or updates the complete record that already has that name. Both
+// files must exist. 0 on success; otherwise a message in error.
+int RegisterDictionary(const std::string& name, const std::string& dataPath,
+                       const std::u16string& iniPath, std::string& report);

@@ -1,0 +1,139 @@
+#include "sendalo.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "apppaths.h"
+#include "codepage.h"
+#include "mainfrm.h"
+#include "sendalodoc.h"
+#include "sendaloview.h"
+#include "ui/prompts.h"
+
+// Constructed in this order, destroyed in the reverse one.
+std::u16string g_strAppDir;
+std::u16string g_strIniPath;
+CSendaloApp theApp;
+
+namespace {
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+CSendaloApp::CSendaloApp() = default;
+
+CSendaloApp::~CSendaloApp()
+{
+    // Widgets cannot outlive the QApplication; ExitInstance normally went
+    // first, and at process end the system takes back the rest.
+    if (!QCoreApplication::instance())
+        (void)m_pMainWnd.release();
+}
+
+bool CSendaloApp::InitInstance(const QStringList& arguments)
+{
+    InitSendaloResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/sendalo/icon.png")));
+    m_hMutex = std::make_unique<platform::SingleInstance>();
+    // A lock file that cannot be made at all does not keep the viewer from
+    // running; only a copy that holds it does.
+    if (m_hMutex->Acquire(SENDALO_MUTEX_NAME) == platform::SingleInstance::Result::AlreadyRunning) {
+        platform::ui::AfxMessageBox(Q("이미 센달로가 실행중입니다."), platform::ui::MB_OK);
+        return false;
+    }
+
+    g_strAppDir = ProgramFolderOf(platform::FromUtf8(ReadExecutablePath()));
+    g_strIniPath = SettingsPathFor(g_strAppDir);
+
+    if (!ProcessShellCommand(arguments))
+        return false;
+    m_pMainWnd->show();
+    return true;
+}
+
+bool CSendaloApp::ProcessShellCommand(const QStringList& arguments)
+{
+    auto frame = std::make_unique<CMainFrame>();
+    if (!frame->LoadFrame())
+        return false;
+    // The frame is the main window before the view's initial update, which
+    // builds the dictionary menu in it.
+    m_pMainWnd = std::move(frame);
+    m_pDocument = std::make_unique<CSendaloDoc>(m_pMainWnd->GetActiveView());
+    const bool loaded = arguments.isEmpty() ? m_pDocument->OnNewDocument()
+                                            : m_pDocument->OnOpenDocument(arguments.front().toStdString());
+    if (!loaded) {
+        m_pDocument.reset();
+        m_pMainWnd.reset();
+        return false;
+    }
+    m_pMainWnd->GetActiveView()->OnInitialUpdate();
+    return true;
+}
+
+int CSendaloApp::ExitInstance()
+{
+    m_pDocument.reset();
+    m_pMainWnd.reset();
+    if (m_hMutex)
+        m_hMutex->Release();
+    return 0;
+}
+
+void CSendaloApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}
+
+void CSendaloApp::OnFileNew()
+{
+    if (m_pDocument)
+        m_pDocument->OnNewDocument();
+}
+
+void CSendaloApp::OnFileOpen()
+{
+    if (!m_pDocument)
+        return;
+    platform::ui::FileOpenDialog dialog(Q("All Files (*.*)|*.*||"), m_pMainWnd.get());
+    dialog.SetCaption(Q("열기"));
+    if (dialog.DoModal() == platform::ui::IDOK)
+        m_pDocument->OnOpenDocument(dialog.GetPathName().toStdString());
+}
+
+namespace {
+
+platform::ui::DialogTemplate AboutTemplate()
+{
+    using namespace platform::ui;
+    return {Q("센달로에 대하여"),
+            Q("Tahoma"),
+            9,
+            {125, 55},
+            {{IDC_STATIC, ControlKind::Icon, QStringLiteral(":/sendalo/icon.png"), {0, 0, 20, 20}},
+             {IDC_STATIC, ControlKind::Label,
+              Q("센달로 1.0\n\n한국어 사전을 손안의 작은 화면에서 찾아 읽는 프로그램입니다."),
+              {24, 4, 96, 48}, WordWrap}}};
+}
+
+} // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(AboutTemplate(), parent) {}
+
+bool CAboutDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // Centred over the main window, or on the screen when there is none.
+    QRect area;
+    if (const CMainFrame* frame = AfxGetMainWnd(); frame && frame->isVisible())
+        area = frame->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    return true;
+}

@@ -1,0 +1,150 @@
+// The dictionary-selection submenu and the opening of a dictionary.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "codepage.h"
+#include "inifile.h"
+#include "mainfrm.h"
+#include "path.h"
+#include "resource.h"
+#include "sendalo.h"
+#include "sendaloview.h"
+#include "settingskeys.h"
+#include "ui/prompts.h"
+#include "wstr.h"
+
+namespace {
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The submenu at position 0 of a menu, found by position as the menu
+// resource lays it out.
+QMenu* SubMenuAt0(const QWidget* menu)
+{
+    if (!menu || menu->actions().isEmpty())
+        return nullptr;
+    return menu->actions().front()->menu();
+}
+
+} // namespace
+
+QMenu* CSendaloView::GetDictionaryMenu() const
+{
+    CMainFrame* frame = AfxGetMainWnd();
+    if (!frame)
+        return nullptr;
+    return SubMenuAt0(SubMenuAt0(frame->GetMenu()));
+}
+
+int CSendaloView::ClearDictionaryMenu()
+{
+    QMenu* menu = GetDictionaryMenu();
+    if (!menu)
+        return -1;
+    const auto count = menu->actions().size();
+    for (qsizetype i = 0; i < count; ++i) {
+        QAction* first = menu->actions().front();
+        menu->removeAction(first);
+        if (first->parent() == menu)
+            delete first;
+    }
+    return 0;
+}
+
+void CSendaloView::AddNoDictionaryItem()
+{
+    if (QMenu* menu = GetDictionaryMenu())
+        CMainFrame::AppendCommand(menu, Q("사전없음"), ID_DIC_NONE);
+}
+
+void CSendaloView::BuildDictionaryMenu()
+{
+    if (ClearDictionaryMenu() == -1)
+        return;
+    CIniFile ini;
+    ini.SetPath(g_strIniPath);
+    ini.Load();
+    const std::int32_t count = ReadDicCount(ini);
+    if (count == 0) {
+        AddNoDictionaryItem();
+        return;
+    }
+    QMenu* menu = GetDictionaryMenu();
+    if (!menu) {
+        platform::ui::AfxMessageBox(Q("사전선택 메뉴를 초기화 할 수 없습니다."));
+        return;
+    }
+    for (std::int32_t n = 0; n < count; ++n) {
+        // Numbers past the command range have no item; reading their
+        // sections would only cost time.
+        if (ID_DIC_FIRST + static_cast<std::int64_t>(n) > ID_DIC_LAST)
+            break;
+        const DicInfo info = ReadDicInfo(ini, n);
+        if (info.IsComplete())
+            CMainFrame::AppendCommand(menu, QString::fromStdU16String(info.strName), ID_DIC_FIRST + n);
+    }
+}
+
+void CSendaloView::CheckDictionaryItem(int nID, bool checked)
+{
+    QMenu* menu = GetDictionaryMenu();
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == nID && !action->isSeparator()) {
+            action->setCheckable(true);
+            action->setChecked(checked);
+        }
+    }
+}
+
+void CSendaloView::OnSelectDictionary(int nID)
+{
+    if (!GetDictionaryMenu())
+        return;
+    if (m_nCheckedDicCmd > 0)
+        CheckDictionaryItem(m_nCheckedDicCmd, false);
+    ResetDictionary();
+
+    CIniFile ini;
+    ini.SetPath(g_strIniPath);
+    ini.Load();
+    const DicInfo info = ReadDicInfo(ini, nID - ID_DIC_FIRST);
+    m_strDicName = info.strName;
+    m_strDicPath = info.strPath;
+    m_strIndexFile = info.strIndexFile;
+    m_strDataFile = info.strDataFile;
+
+    if (OpenDictionaryFiles() != 0)
+        return;
+    CheckDictionaryItem(nID, true);
+    m_nCheckedDicCmd = nID;
+    if (CMainFrame* frame = AfxGetMainWnd())
+        frame->SetWindowText(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
+    OnWordSearch();
+}
+
+int CSendaloView::OpenDictionaryFiles()
+{
+    m_fileData.Close();
+    m_fileIndex.Close();
+    m_bDicOpen = 0;
+
+    const std::u16string dataPath = platform::JoinPath(m_strDicPath, m_strDataFile);
+    if (!m_fileData.Open(platform::ToUtf8(dataPath))) {
+        platform::ui::AfxMessageBox(QString::fromStdU16String(platform::Format(u"Cannot open - %s", dataPath)));
+        return -1;
+    }
+    const std::u16string indexPath = platform::JoinPath(m_strDicPath, m_strIndexFile);
+    if (!m_fileIndex.Open(platform::ToUtf8(indexPath))) {
+        platform::ui::AfxMessageBox(QString::fromStdU16String(platform::Format(u"Cannot open - %s", indexPath)));
+        m_fileData.Close();
+        return -1;
+    }
+    m_bDicOpen = 1;
+    return 0;
+}
