@@ -1,0 +1,142 @@
+// The dictionary-selection submenu and the opening of a dictionary.
+#include "viewer_fixture.h"
+
+namespace {
+
+class DictionaryMenuTest : public ViewerTest {
+protected:
+    // Dictionaries "A", "B", "C" as files a, b, c in the test folder.
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        for (const char* title : {"a", "b", "c"})
+            WriteDictionary(m_dir.Path(), title,
+                            {std::string("apple\r\n") + title + "\r\n\r\n", "banana\r\nyellow\r\n\r\n"});
+    }
+    DicRecord Record(const char* name, const char* title) const
+    {
+        return {name, m_dir.Path(), std::string(title) + ".sdx", std::string(title) + ".sdd"};
+    }
+};
+
+using Items = std::vector<std::pair<QString, int>>;
+
+} // namespace
+
+TEST_F(DictionaryMenuTest, NoSettingsFileOrCountZeroGivesTheNoDictionaryItem)
+{
+    for (bool withFile : {false, true}) {
+        if (withFile)
+            WriteSettings(m_iniPath, {Record("A", "a")}, 0);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), ID_DIC_NONE}}));
+        Command(ID_DIC_NONE); // no handler: nothing at all
+        EXPECT_FALSE(View()->IsDicOpen());
+        EXPECT_EQ(Caption(), Q("센달로"));
+        EXPECT_TRUE(m_user.Shown().empty());
+        theApp.ExitInstance();
+    }
+}
+
+TEST_F(DictionaryMenuTest, IncompleteRecordLeavesAGapInTheCommands)
+{
+    DicRecord incomplete = Record("B", "b");
+    incomplete.index.clear();
+    WriteSettings(m_iniPath, {Record("A", "a"), incomplete, Record("C", "c")});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(DictionaryItems(), (Items{{"A", ID_DIC_FIRST}, {"C", ID_DIC_FIRST + 2}}));
+
+    QString word = QStringLiteral("unset");
+    QStringList rows;
+    m_user.Drive(LookAndCancel(&word, &rows));
+    DictionaryMenu()->actions()[1]->trigger();
+    EXPECT_EQ(Caption(), Q("센달로-C"));
+    EXPECT_EQ(CheckedItems(), QStringList{"C"});
+    EXPECT_EQ(ModalRuns("CWordSearchDlg"), 1);
+    EXPECT_TRUE(word.isEmpty());
+    EXPECT_EQ(rows.value(0), "apple");
+
+    // The entry comes from c's files.
+    m_user.Drive(SearchAndPick("apple"));
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(Text(), Q("apple\nc\n\n"));
+}
+
+TEST_F(DictionaryMenuTest, NegativeCountGivesAnEmptyMenu)
+{
+    WriteSettings(m_iniPath, {Record("A", "a")}, -2);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(DictionaryItems().empty());
+    EXPECT_TRUE(m_user.Shown().empty());
+}
+
+TEST_F(DictionaryMenuTest, HugeCountStopsAtTheCommandRange)
+{
+    WriteSettings(m_iniPath, {Record("A", "a")}, 2000000000);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(DictionaryItems(), (Items{{"A", ID_DIC_FIRST}}));
+}
+
+TEST_F(DictionaryMenuTest, GoodDictionaryIsCheckedAndOpensTheSearchEmpty)
+{
+    WriteSettings(m_iniPath, {Record("A", "a"), Record("국어사전", "b")});
+    ASSERT_TRUE(Start());
+    m_user.Drive(LookAndCancel(nullptr));
+    Command(ID_DIC_FIRST);
+    EXPECT_EQ(CheckedItems(), QStringList{"A"});
+
+    QString word = QStringLiteral("unset");
+    QStringList rows;
+    m_user.Drive(LookAndCancel(&word, &rows));
+    Command(ID_DIC_FIRST + 1);
+    EXPECT_EQ(CheckedItems(), QStringList{Q("국어사전")});
+    EXPECT_EQ(Caption(), Q("센달로-국어사전"));
+    EXPECT_EQ(View()->GetCheckedDicCmd(), ID_DIC_FIRST + 1);
+    EXPECT_TRUE(word.isEmpty());
+    EXPECT_EQ(rows, (QStringList{"apple", "banana"}));
+    EXPECT_TRUE(m_user.MessageTexts().isEmpty());
+}
+
+TEST_F(DictionaryMenuTest, MissingFileGivesOneMessageAndClosesThePreviousDictionary)
+{
+    DicRecord noIndex = Record("B", "b"), noData = Record("C", "c");
+    noIndex.index = "없는.sdx";
+    noData.data = "없는.sdd";
+    WriteSettings(m_iniPath, {Record("A", "a"), noIndex, noData});
+    ASSERT_TRUE(Start());
+
+    for (auto [nID, missing] : {std::pair{ID_DIC_FIRST + 1, m_dir.File("없는.sdx")},
+                                std::pair{ID_DIC_FIRST + 2, m_dir.File("없는.sdd")}}) {
+        SCOPED_TRACE(missing);
+        m_user.Clear();
+        m_user.Drive(SearchAndPick("banana"));
+        Command(ID_DIC_FIRST);
+        ASSERT_TRUE(View()->IsDicOpen());
+        ASSERT_FALSE(Text().isEmpty());
+
+        m_user.Clear();
+        m_user.AnswerMessageBox();
+        Command(nID);
+        EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("Cannot open - ") + QString::fromStdString(missing)});
+        EXPECT_EQ(m_user.Shown().size(), 1u); // no search dialog
+        EXPECT_TRUE(CheckedItems().isEmpty());
+        EXPECT_EQ(Caption(), Q("센달로"));
+        EXPECT_FALSE(View()->IsDicOpen());
+        EXPECT_TRUE(Text().isEmpty());
+        Command(ID_GO_BACK);
+        Command(ID_WORD_SEARCH);
+        EXPECT_EQ(m_user.Shown().size(), 1u);
+    }
+}
+
+TEST_F(DictionaryMenuTest, RebuildingTheMenuReplacesItsItems)
+{
+    WriteSettings(m_iniPath, {Record("A", "a")});
+    ASSERT_TRUE(Start());
+    WriteSettings(m_iniPath, {Record("B", "b"), Record("C", "c")});
+    View()->BuildDictionaryMenu();
+    EXPECT_EQ(DictionaryItems(), (Items{{"B", ID_DIC_FIRST}, {"C", ID_DIC_FIRST + 1}}));
+    WriteSettings(m_iniPath, {}, 0);
+    View()->BuildDictionaryMenu();
+    EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), ID_DIC_NONE}}));
+}

@@ -1,0 +1,318 @@
+// Start-up: the single-instance guard, the program folder and settings
+// path, the main window's menu and command bar, the document, the about box.
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "apppaths.h"
+#include "sendalodoc.h"
+#include "singleinstance.h"
+#include "ui/screen.h"
+#include "viewer_fixture.h"
+
+using platform::SingleInstance;
+
+namespace {
+
+// A child process that takes the lock, says so through a pipe and then
+// waits to be ended.
+pid_t HoldLockInChild(const std::string& folder)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        SingleInstance guard;
+        const char held = guard.Acquire(SENDALO_MUTEX_NAME, folder) == SingleInstance::Result::Acquired ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool ok = ::read(ready[0], &held, 1) == 1 && held == 'y';
+    ::close(ready[0]);
+    if (!ok) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+void EndChild(pid_t pid, int signal)
+{
+    ::kill(pid, signal);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+TEST(SingleInstanceTest, SecondGuardIsRefusedUntilTheFirstLetsGo)
+{
+    TempDir dir;
+    SingleInstance first, second;
+    ASSERT_EQ(first.Acquire(SENDALO_MUTEX_NAME, dir.Path()), SingleInstance::Result::Acquired);
+    EXPECT_EQ(first.GetPath(), dir.File(SENDALO_MUTEX_NAME));
+    EXPECT_EQ(second.Acquire(SENDALO_MUTEX_NAME, dir.Path()), SingleInstance::Result::AlreadyRunning);
+    EXPECT_FALSE(second.IsHeld());
+    first.Release();
+    EXPECT_EQ(second.Acquire(SENDALO_MUTEX_NAME, dir.Path()), SingleInstance::Result::Acquired);
+}
+
+TEST(SingleInstanceTest, LockOfAnotherProcessGoesWithItsEndAlsoWhenKilled)
+{
+    TempDir dir;
+    for (int signal : {SIGTERM, SIGKILL}) {
+        const pid_t child = HoldLockInChild(dir.Path());
+        ASSERT_GT(child, 0);
+        SingleInstance guard;
+        EXPECT_EQ(guard.Acquire(SENDALO_MUTEX_NAME, dir.Path()), SingleInstance::Result::AlreadyRunning);
+        EndChild(child, signal);
+        EXPECT_EQ(guard.Acquire(SENDALO_MUTEX_NAME, dir.Path()), SingleInstance::Result::Acquired) << signal;
+    }
+}
+
+TEST(SingleInstanceTest, LockFolderFollowsTheRuntimeFolder)
+{
+    TempDir dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    SingleInstance guard;
+    ASSERT_EQ(guard.Acquire(SENDALO_MUTEX_NAME), SingleInstance::Result::Acquired);
+    EXPECT_EQ(guard.GetPath(), dir.File(SENDALO_MUTEX_NAME));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstance::LockFolder().empty(), false);
+}
+
+using StartupTest = ViewerTest;
+
+TEST_F(StartupTest, SecondStartIsRefusedWhileTheFirstRuns)
+{
+    const pid_t child = HoldLockInChild(m_dir.Path());
+    ASSERT_GT(child, 0);
+    m_user.AnswerMessageBox();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("이미 센달로가 실행중입니다.")});
+    EXPECT_EQ(m_user.Shown().at(0).type, platform::ui::MB_OK);
+    EXPECT_EQ(Frame(), nullptr);
+    theApp.ExitInstance();
+
+    EndChild(child, SIGKILL);
+    m_user.Clear();
+    ASSERT_TRUE(Start());
+    EXPECT_NE(Frame(), nullptr);
+    EXPECT_TRUE(m_user.Shown().empty());
+    // While it runs, it is the one that holds the lock.
+    SingleInstance other;
+    EXPECT_EQ(other.Acquire(SENDALO_MUTEX_NAME, m_dir.Path()), SingleInstance::Result::AlreadyRunning);
+    theApp.ExitInstance();
+    EXPECT_EQ(other.Acquire(SENDALO_MUTEX_NAME, m_dir.Path()), SingleInstance::Result::Acquired);
+}
+
+TEST(ProgramPathTest, FolderIsThePartBeforeTheLastSeparator)
+{
+    EXPECT_EQ(ProgramFolderOf(u"/usr/local/bin/sendalo"), u"/usr/local/bin");
+    EXPECT_EQ(ProgramFolderOf(u"/sendalo"), u"");
+    EXPECT_EQ(ProgramFolderOf(u"sendalo"), u"");
+    EXPECT_EQ(ReadExecutablePath(), std::filesystem::canonical("/proc/self/exe").string());
+}
+
+TEST(ProgramPathTest, SettingsPathBesideTheProgramOrInTheConfigFolder)
+{
+    TempDir dir;
+    ::unsetenv("SENDALO_INI");
+    const std::u16string folder = platform::FromUtf8(dir.Path());
+    EXPECT_EQ(SettingsPathFor(folder), folder + u"/sendalo.ini");
+
+    // A folder the viewer cannot write to (here: one that is not there).
+    ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    EXPECT_EQ(SettingsPathFor(folder + u"/missing"), platform::FromUtf8(dir.File("config/sendalo/sendalo.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("config/sendalo")));
+
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", dir.File("home").c_str(), 1);
+    EXPECT_EQ(SettingsPathFor(folder + u"/missing"), platform::FromUtf8(dir.File("home/.config/sendalo/sendalo.ini")));
+    ::setenv("HOME", savedHome.c_str(), 1);
+
+    ::setenv("SENDALO_INI", dir.File("other.ini").c_str(), 1);
+    EXPECT_EQ(SettingsPathFor(folder), platform::FromUtf8(dir.File("other.ini")));
+    ::unsetenv("SENDALO_INI");
+}
+
+// The program itself, copied into a folder whose path is far longer than
+// 256 characters, finds its folder and puts its settings there.
+TEST(ProgramPathTest, LongProgramPathIsReadWhole)
+{
+    TempDir dir;
+    std::string folder = dir.Path();
+    while (folder.size() < 400)
+        folder += "/폴더-abcdefghijklmnopqrstuvwxyz";
+    std::filesystem::create_directories(folder);
+    const std::string exe = folder + "/sendalo";
+    std::filesystem::copy_file(SENDALO_EXE, exe);
+    const std::string command = "env -u SENDALO_INI '" + exe + "' --settings-path";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[2048] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    EXPECT_EQ(::pclose(pipe), 0);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(line), folder + "/sendalo.ini\n");
+}
+
+using MainWindowTest = ViewerTest;
+
+TEST_F(MainWindowTest, MenuAndCommandBarAsLaidOut)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Caption(), Q("센달로"));
+    EXPECT_TRUE(Frame()->isVisible());
+
+    QMenuBar* menu = Frame()->GetMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), Q("센달로"));
+    QMenu* popup = menu->actions()[0]->menu();
+    ASSERT_NE(popup, nullptr);
+    QStringList items;
+    std::vector<int> commands;
+    for (QAction* action : popup->actions()) {
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        commands.push_back(action->menu() ? -1 : action->data().toInt());
+    }
+    EXPECT_EQ(items, (QStringList{Q("사전선택"), Q("사전관리"), Q("글꼴설정"), "-", Q("센달로에 대하여"), "-",
+                                  Q("그만 보자")}));
+    EXPECT_EQ(commands[1], 32779);
+    EXPECT_EQ(commands[2], 32781);
+    EXPECT_EQ(commands[4], 57664);
+    EXPECT_EQ(commands[6], 57665);
+    EXPECT_EQ(popup->actions()[0]->menu(), DictionaryMenu());
+    EXPECT_TRUE(CheckedItems().isEmpty());
+
+    // The command bar: the menu, then the button table.
+    QToolBar* bar = Frame()->GetCommandBar();
+    QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 10);
+    EXPECT_EQ(bar->widgetForAction(actions[0]), menu);
+    std::vector<int> table;
+    for (int i = 1; i < actions.size(); ++i) {
+        table.push_back(actions[i]->isSeparator() ? 0 : actions[i]->data().toInt());
+        if (!actions[i]->isSeparator()) {
+            EXPECT_FALSE(actions[i]->icon().isNull());
+            EXPECT_EQ(actions[i]->icon().availableSizes().value(0), QSize(16, 16));
+            EXPECT_TRUE(actions[i]->text().isEmpty());
+            EXPECT_TRUE(actions[i]->isEnabled());
+        }
+    }
+    EXPECT_EQ(table, (std::vector<int>{0, 32771, 32772, 0, 32773, 0, 32774, 32775, 0}));
+}
+
+TEST_F(MainWindowTest, HandheldSizeOnADesktopAndTheWholeOfASmallScreen)
+{
+    for (auto [screen, expected] : {std::pair{QSize(1920, 1080), QSize(360, 600)},
+                                    std::pair{QSize(320, 480), QSize(320, 480)}}) {
+        platform::ui::OverrideAvailableScreenSize(screen);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Frame()->size(), expected);
+        theApp.ExitInstance();
+    }
+    platform::ui::OverrideAvailableScreenSize(std::nullopt);
+}
+
+TEST_F(MainWindowTest, ExitCommandClosesTheWindow)
+{
+    ASSERT_TRUE(Start());
+    Command(ID_APP_EXIT);
+    EXPECT_FALSE(Frame()->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutBoxIsCentredAndChangesNothing)
+{
+    ASSERT_TRUE(Start());
+    QString text;
+    QRect dialogRect, iconRect;
+    m_user.Drive([&](QDialog& dialog) {
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        for (QLabel* label : labels) {
+            if (!label->text().isEmpty())
+                text = label->text();
+            else if (label->pixmap().isNull() == false)
+                iconRect = label->geometry();
+        }
+        dialogRect = dialog.frameGeometry();
+        EXPECT_EQ(dialog.windowTitle(), Q("센달로에 대하여"));
+        if (const char* out = std::getenv("SENDA_TEST_OUT")) {
+            std::filesystem::create_directories(out);
+            dialog.grab().save(QString::fromUtf8(out) + "/sendalo-about.png");
+        }
+        dialog.reject();
+    });
+    Command(ID_APP_ABOUT);
+    EXPECT_EQ(ModalRuns("CAboutDlg"), 1);
+    EXPECT_TRUE(text.startsWith(Q("센달로 1.0\n\n"))) << text.toStdString();
+    EXPECT_GT(text.size(), Q("센달로 1.0\n\n").size());
+    EXPECT_TRUE(iconRect.isValid());
+    EXPECT_EQ(iconRect.topLeft(), QPoint(0, 0));
+    // Within the frame's margins, which are not known before a window shows.
+    EXPECT_LE((dialogRect.center() - Frame()->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_EQ(Caption(), Q("센달로"));
+    EXPECT_TRUE(Text().isEmpty());
+}
+
+using DocumentTest = ViewerTest;
+
+TEST_F(DocumentTest, FileOnTheCommandLineBecomesTheText)
+{
+    const std::string path = Write("메모.txt", Cp949("첫 줄\r\n둘째 줄 漢字\r\n"));
+    ASSERT_TRUE(Start({QString::fromStdString(path)}));
+    EXPECT_EQ(Text(), Q("첫 줄\n둘째 줄 漢字\n"));
+    EXPECT_TRUE(View()->isReadOnly());
+}
+
+TEST_F(DocumentTest, UnreadableFileEndsTheStartWithAMessage)
+{
+    const std::string missing = m_dir.File("없음.txt");
+    const std::string notCp949 = Write("utf8.txt", "\xEA\xB0\x80\xFF");
+    for (const std::string& path : {missing, notCp949}) {
+        m_user.Clear();
+        m_user.AnswerMessageBox();
+        EXPECT_FALSE(Start({QString::fromStdString(path)}));
+        EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("Cannot open - ") + QString::fromStdString(path)});
+        EXPECT_EQ(Frame(), nullptr);
+        theApp.ExitInstance();
+    }
+}
+
+TEST_F(DocumentTest, NewEmptiesAndOpenReplacesTheText)
+{
+    const std::string first = Write("a.txt", Cp949("가나다"));
+    const std::string second = Write("b.txt", Cp949("라마바"));
+    ASSERT_TRUE(Start({QString::fromStdString(first)}));
+    EXPECT_EQ(Text(), Q("가나다"));
+
+    QAction* newKey = Frame()->FindCommand(ID_FILE_NEW);
+    ASSERT_NE(newKey, nullptr);
+    EXPECT_EQ(newKey->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    newKey->trigger();
+    EXPECT_TRUE(Text().isEmpty());
+
+    QAction* openKey = Frame()->FindCommand(ID_FILE_OPEN);
+    ASSERT_NE(openKey, nullptr);
+    EXPECT_EQ(openKey->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_user.ChooseFile(QString::fromStdString(second));
+    openKey->trigger();
+    EXPECT_EQ(Text(), Q("라마바"));
+    EXPECT_EQ(theApp.GetDocument()->GetPathName(), second);
+
+    m_user.CancelFile();
+    openKey->trigger();
+    EXPECT_EQ(Text(), Q("라마바"));
+}

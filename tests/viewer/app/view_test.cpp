@@ -1,0 +1,287 @@
+// The entry view: entries read by the reading rules, the history with back
+// and forward, previous and next, the word search command.
+#include <QTextCursor>
+
+#include <random>
+
+#include "ui/inputpanel.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+class EntryViewTest : public ViewerTest {
+protected:
+    // Registers the entries as dictionary 0 and opens it through the menu;
+    // the search dialog that opens with it runs driver.
+    void Open(const std::vector<std::string>& entries, platform::ui::ScriptedResponder::Driver driver = {})
+    {
+        WriteDictionary(m_dir.Path(), "dic", entries);
+        WriteSettings(m_iniPath, {{"시험사전", m_dir.Path(), "dic.sdx", "dic.sdd"}});
+        ASSERT_TRUE(Start());
+        m_user.Drive(driver ? driver : LookAndCancel(nullptr));
+        Command(ID_DIC_FIRST);
+        ASSERT_TRUE(View()->IsDicOpen());
+    }
+    std::vector<std::uint32_t> History() const { return View()->GetHistory(); }
+    QString Entry(int i) const { return ShownCp949(NumberedEntry(i)); }
+};
+
+} // namespace
+
+TEST_F(EntryViewTest, HistoryOfSearchesWithBackForwardAndNext)
+{
+    Open(NumberedEntries(20), SearchAndPick("word005"));
+    EXPECT_EQ(Text(), Entry(5));
+    m_user.Drive(SearchAndPick("word008")).Drive(SearchAndPick("word012"));
+    Command(ID_WORD_SEARCH);
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{5, 8, 12}));
+    EXPECT_EQ(Text(), Entry(12));
+
+    Command(ID_GO_BACK);
+    EXPECT_EQ(Text(), Entry(8));
+    Command(ID_GO_BACK);
+    EXPECT_EQ(Text(), Entry(5));
+    Command(ID_GO_BACK); // at the oldest: nothing
+    EXPECT_EQ(Text(), Entry(5));
+    EXPECT_EQ(View()->GetCurEntry(), 5);
+    Command(ID_GO_FORWARD);
+    EXPECT_EQ(Text(), Entry(8));
+
+    Command(ID_NEXT_ENTRY);
+    EXPECT_EQ(Text(), Entry(9));
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{5, 8, 12, 9}));
+    EXPECT_EQ(View()->GetHistoryPos(), HISTORY_AT_NEWEST);
+    Command(ID_GO_FORWARD); // at the newest: nothing
+    EXPECT_EQ(Text(), Entry(9));
+    Command(ID_GO_BACK);
+    EXPECT_EQ(Text(), Entry(12));
+    Command(ID_GO_FORWARD);
+    Command(ID_GO_FORWARD); // stepped onto the newest, then nothing
+    EXPECT_EQ(Text(), Entry(9));
+}
+
+TEST_F(EntryViewTest, SameEntryIsNotRecordedTwiceAndTheHistoryKeepsTheLast50)
+{
+    Open(NumberedEntries(60), SearchAndPick("word003"));
+    m_user.Drive(SearchAndPick("word003"));
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{3}));
+
+    for (int i = 4; i <= 53; ++i) // 51 recorded entries in all
+        View()->ShowEntry(i, true);
+    ASSERT_EQ(History().size(), 50u);
+    EXPECT_EQ(History().front(), 4u);
+    EXPECT_EQ(History().back(), 53u);
+    for (int i = 0; i < 60; ++i)
+        Command(ID_GO_BACK);
+    EXPECT_EQ(View()->GetCurEntry(), 4);
+}
+
+TEST_F(EntryViewTest, PreviousAndNextStopAtBothEnds)
+{
+    Open(NumberedEntries(3));
+    Command(ID_PREV_ENTRY); // nothing shown yet: nothing happens
+    Command(ID_NEXT_ENTRY);
+    EXPECT_EQ(View()->GetCurEntry(), -1);
+    EXPECT_TRUE(Text().isEmpty());
+
+    m_user.Drive(SearchAndPick("word000"));
+    Command(ID_WORD_SEARCH);
+    Command(ID_PREV_ENTRY);
+    EXPECT_EQ(Text(), Entry(0));
+    Command(ID_NEXT_ENTRY);
+    Command(ID_NEXT_ENTRY);
+    Command(ID_NEXT_ENTRY);
+    EXPECT_EQ(Text(), Entry(2));
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST_F(EntryViewTest, ChoosingTheDictionaryAgainEmptiesTheHistory)
+{
+    Open(NumberedEntries(10), SearchAndPick("word004"));
+    Command(ID_NEXT_ENTRY);
+    m_user.Drive(LookAndCancel(nullptr));
+    Command(ID_DIC_FIRST);
+    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(Text().isEmpty());
+    Command(ID_GO_BACK);
+    Command(ID_GO_FORWARD);
+    Command(ID_NEXT_ENTRY);
+    EXPECT_TRUE(Text().isEmpty());
+    EXPECT_EQ(View()->GetCurEntry(), -1);
+}
+
+TEST_F(EntryViewTest, SelectedTextTrimmedIsTheInitialWordAndTheKeyboardComesAndGoes)
+{
+    Open({"apple\r\n" + Cp949("사과는  사과  과일") + "\r\n\r\n", "pear\r\nx\r\n\r\n"},
+         SearchAndPick("apple"));
+    platform::ui::FakeInputPanel panel;
+    const QString text = Text();
+    const int start = text.indexOf(Q("  사과  "));
+    ASSERT_GE(start, 0);
+    QTextCursor cursor = View()->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + Q("  사과  ").size(), QTextCursor::KeepAnchor);
+    View()->setTextCursor(cursor);
+
+    QString word = QStringLiteral("unset");
+    bool shownDuringTheRun = false;
+    m_user.Drive([&](QDialog& dialog) {
+        shownDuringTheRun = panel.IsVisible();
+        LookAndCancel(&word)(dialog);
+    });
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(word, Q("사과"));
+    EXPECT_TRUE(shownDuringTheRun);
+    EXPECT_FALSE(panel.IsVisible());
+    EXPECT_EQ(panel.Shows(), 1);
+    EXPECT_EQ(panel.Hides(), 1);
+
+    cursor.clearSelection();
+    View()->setTextCursor(cursor);
+    m_user.Drive(LookAndCancel(&word));
+    Command(ID_WORD_SEARCH);
+    EXPECT_TRUE(word.isEmpty());
+    EXPECT_EQ(Text(), text); // cancelled: the entry stays
+}
+
+TEST_F(EntryViewTest, NoSearchWithoutADictionary)
+{
+    ASSERT_TRUE(Start());
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(ModalRuns("CWordSearchDlg"), 0);
+}
+
+// Entries laid out byte by byte around the 1024-byte chunks.
+TEST_F(EntryViewTest, EntryTextAcrossChunksAsTheReadingRulesSay)
+{
+    const std::string head = "head\r\n"; // 6 bytes
+    const std::string next = "next\r\n" + Cp949("다음") + "\r\n\r\n";
+    const std::string ga = Cp949("가");
+    const std::string ext = Cp949("똠"); // an additional syllable: its trail is an ASCII letter
+    ASSERT_EQ(ext.size(), 2u);
+    ASSERT_LT(static_cast<unsigned char>(ext[1]), 0x80);
+
+    struct Case {
+        const char* what;
+        std::string entry;    // entry 0, followed by `next`
+        std::string expected; // what the view shows, in code page 949
+        bool last = false;    // entry 0 is the last of the file
+    };
+    const std::string endMarkSplit = head + std::string(1016, 'a') + "\r\n\r\n"; // first LF is byte 1023
+    const std::string oddHighBits = head + std::string(1017, 'a') + Cp949("가나다") + "\r\n\r\n"; // lead at 1023
+    const std::string additional = head + ext + std::string(1014, 'b') + ga + Cp949("라마") + "\r\n\r\n";
+    const std::string spaces = head + "one\r\n   \r\n \t \r\ntwo\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"end mark split between chunks", endMarkSplit, endMarkSplit},
+        {"odd high-bit count gives a byte back", oddHighBits, oddHighBits},
+        {"additional syllable before a pair at the chunk's end", additional, additional},
+        {"a line of blanks does not end the entry", spaces, spaces},
+        {"a zero byte ends the text of its chunk", head + "abc" + std::string(1, '\0') + "def\r\n\r\n", head + "abc"},
+        {"the last entry without an empty line runs to the end", head + Cp949("끝까지"), head + Cp949("끝까지"), true},
+        {"a long entry of several chunks", head + std::string(3000, 'z') + "\r\n\r\n", head + std::string(3000, 'z') + "\r\n\r\n"},
+    };
+    ASSERT_EQ(endMarkSplit.find('\n', 1016), 1023u);
+    ASSERT_EQ(oddHighBits.substr(1023, 2), ga);
+    ASSERT_EQ(additional.substr(1022, 2), ga);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theApp.ExitInstance();
+        m_user.Clear();
+        std::vector<std::string> entries = {"aaa\r\nfirst\r\n\r\n", c.entry};
+        if (!c.last)
+            entries.push_back(next);
+        Open(entries);
+        View()->ShowEntry(1, true);
+        EXPECT_EQ(Text(), ShownCp949(c.expected));
+        EXPECT_EQ(View()->GetCurEntry(), 1);
+        EXPECT_TRUE(m_user.MessageTexts().isEmpty());
+    }
+}
+
+TEST_F(EntryViewTest, UndecodableTextGivesAMessageAndKeepsTheState)
+{
+    Open({"aaa\r\n" + Cp949("첫째") + "\r\n\r\n", "bbb\r\n\xFF\xFF\r\n\r\n"}, SearchAndPick("aaa"));
+    const QString before = Text();
+    m_user.AnswerMessageBox();
+    Command(ID_NEXT_ENTRY);
+    EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("설명 변환중 오류발생")});
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(View()->GetCurEntry(), 0);
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{0}));
+}
+
+// Damaged files never crash or hang the view: an entry that cannot be read
+// shows empty; undecodable bytes give the conversion message.
+TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
+{
+    struct Case {
+        const char* what;
+        std::string data, index;
+        bool readable = true; // every entry decodes (to an empty text or not)
+    };
+    auto record = [](std::uint32_t offset) {
+        std::uint8_t r[4];
+        WriteIndexRecord(r, offset);
+        return std::string(reinterpret_cast<char*>(r), 4);
+    };
+    std::mt19937 random(5);
+    std::string noise(20000, '\0'), noiseIndex(2002, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    for (char& c : noiseIndex)
+        c = static_cast<char>(random() % 4 == 0 ? random() : random() % 20000);
+    std::string scrambledText = "aaa\r\nfirst\r\n\r\n";
+    ScrambleBuffer(scrambledText.data(), scrambledText.size());
+    const std::vector<Case> cases = {
+        {"offset past the end of the data", scrambledText, record(0) + record(100000) + record(0xFFFFFFFF)},
+        {"empty data file", "", record(0) + record(5)},
+        {"index not a multiple of 4", scrambledText, record(0) + "\x01\x02"},
+        {"empty index", scrambledText, ""},
+        {"random bytes in both", noise, noiseIndex, false},
+        {"random data, sound index", noise, record(0) + record(1000) + record(19999), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theApp.ExitInstance();
+        WriteBytes(m_dir.File("bad.sdd"), c.data);
+        WriteBytes(m_dir.File("bad.sdx"), c.index);
+        WriteSettings(m_iniPath, {{"망가진 사전", m_dir.Path(), "bad.sdx", "bad.sdd"}});
+        platform::ui::ScriptedResponder user; // answers whatever comes
+        ASSERT_TRUE(Start());
+        user.Drive(LookAndCancel(nullptr));
+        Command(ID_DIC_FIRST);
+        ASSERT_TRUE(View()->IsDicOpen());
+        const int count = static_cast<int>(c.index.size() / 4);
+        for (int i = -1; i <= count; ++i) {
+            View()->ShowEntry(i, true);
+            if (c.readable && i >= 0 && i < count) {
+                EXPECT_EQ(View()->GetCurEntry(), i) << i;
+            }
+        }
+        if (count == 0) {
+            EXPECT_EQ(View()->GetCurEntry(), -1);
+        }
+        for (const QString& text : user.MessageTexts()) {
+            EXPECT_TRUE(text == Q("설명 변환중 오류발생") || text == Q("단어 변환중 오류발생")) << text.toStdString();
+        }
+        for (int i = 0; i < 60; ++i) {
+            Command(ID_GO_BACK);
+            Command(ID_NEXT_ENTRY);
+        }
+    }
+    // The offset past the end showed an empty text, as did the empty data file.
+    theApp.ExitInstance();
+    WriteBytes(m_dir.File("bad.sdd"), scrambledText);
+    WriteBytes(m_dir.File("bad.sdx"), record(0) + record(100000));
+    ASSERT_TRUE(Start());
+    m_user.Drive(LookAndCancel(nullptr));
+    Command(ID_DIC_FIRST);
+    View()->ShowEntry(0, true);
+    EXPECT_FALSE(Text().isEmpty());
+    View()->ShowEntry(1, true);
+    EXPECT_TRUE(Text().isEmpty());
+    EXPECT_EQ(View()->GetCurEntry(), 1);
+}
