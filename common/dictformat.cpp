@@ -1,9 +1,20 @@
 #include "dictformat.h"
 
+#include <cstring>
+
 void ScrambleBuffer(void* buffer, std::size_t count)
 {
     auto* p = static_cast<std::uint8_t*>(buffer);
-    for (std::size_t i = 0; i < count; ++i)
+    // Eight bytes at a time: whole dictionaries pass through here.
+    constexpr std::uint64_t wideMask = 0x0101010101010101ull * DATA_MASK;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        word ^= wideMask;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < count; ++i)
         p[i] ^= DATA_MASK;
 }
 
@@ -17,13 +28,14 @@ bool IsLeadByte(std::uint8_t byte)
     return byte >= 0x81 && byte <= 0xFE;
 }
 
-static bool IsTrailByte(std::uint8_t byte)
+static inline bool IsTrailByte(std::uint8_t byte)
 {
     return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0x61 && byte <= 0x7A) ||
            (byte >= 0x81 && byte <= 0xFE);
 }
 
-std::size_t CharLength(std::string_view key, std::size_t i)
+// Inlined into the comparison, which the sort calls tens of millions of times.
+static inline std::size_t CharLengthAt(std::string_view key, std::size_t i)
 {
     const auto b = static_cast<std::uint8_t>(key[i]);
     if (IsLeadByte(b) && i + 1 < key.size() && IsTrailByte(static_cast<std::uint8_t>(key[i + 1])))
@@ -31,15 +43,20 @@ std::size_t CharLength(std::string_view key, std::size_t i)
     return 1;
 }
 
+std::size_t CharLength(std::string_view key, std::size_t i)
+{
+    return CharLengthAt(key, i);
+}
+
 // Value of the character at key[i]; advances i. Zero means the key ended.
-static std::uint32_t NextCharValue(std::string_view key, std::size_t& i)
+static inline std::uint32_t NextCharValue(std::string_view key, std::size_t& i)
 {
     if (i >= key.size())
         return 0;
     const auto b = static_cast<std::uint8_t>(key[i]);
     if (b == 0)
         return 0;
-    if (CharLength(key, i) == 2) {
+    if (CharLengthAt(key, i) == 2) {
         const auto t = static_cast<std::uint8_t>(key[i + 1]);
         i += 2;
         return b * 256u + t;
