@@ -1,5 +1,11 @@
 #include "dialogs_fixture.h"
 
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "codepage.h"
 
 // The program defines it; the dialogs read it.
@@ -35,4 +41,13 @@ SettingsFolder::SettingsFolder() : m_iniPath(m_dir.File("sendalo.ini"))
 SettingsFolder::~SettingsFolder()
 {
     g_strIniPath.clear();
+}
+
+void SaveShot(QWidget& widget, const char* name)
+{
+    const char* out = std::getenv("SENDA_TEST_OUT");
+    if (!out)
+        return;
+    std::filesystem::create_directories(out);
+    widget.grab().save(QString::fromUtf8(out) + "/" + QString::fromUtf8(name));
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,6 +27,9 @@ using IniTriple = std::tuple<const char*, const char*, const char*>;
 
 // Writes the entries, in order, as the viewer would save them.
 void WriteIni(const std::string& path, const std::vector<IniTriple>& entries);
+
+// Saves a picture of the widget into $SENDA_TEST_OUT, when it is set.
+void SaveShot(QWidget& widget, const char* name);
 
 // Loads the file into a fresh store.
 CIniFile LoadIni(const std::string& path);

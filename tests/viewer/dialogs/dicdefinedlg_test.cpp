@@ -252,6 +252,7 @@ TEST(DicDefineDlg, OnANarrowScreenTheDialogFillsTheWidth)
         EXPECT_EQ(dlg.Item(kName)->geometry().right(), narrow - 6);
         EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
         EXPECT_GE(dlg.Item(kName)->width(), 40);
+        SaveShot(dlg, "dicdefine-narrow.png");
         Click(dlg, IDCANCEL);
     });
     CDicDefineDlg dlg;

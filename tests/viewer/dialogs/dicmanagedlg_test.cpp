@@ -409,6 +409,7 @@ TEST_F(DicManageDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
         EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
         EXPECT_EQ(dlg.Item(kList)->geometry().right(), narrow - 6);
         EXPECT_GE(dlg.Item(kDelete)->x(), 0);
+        SaveShot(dlg, "dicmanage-narrow.png");
         Click(dlg, IDCANCEL);
     });
     CDicManageDlg dlg;

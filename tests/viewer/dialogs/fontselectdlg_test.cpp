@@ -265,6 +265,7 @@ TEST_F(FontSelectDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
         EXPECT_EQ(dlg.width(), narrow);
         EXPECT_EQ(dlg.Item(kSize)->geometry().right(), narrow - 6);
         EXPECT_EQ(dlg.Item(kPreview)->width(), narrow - 10);
+        SaveShot(dlg, "fontselect-narrow.png");
         EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
         Click(dlg, IDCANCEL);
     });
