@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace platform::ui {
 
@@ -19,6 +21,11 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const QSt
     QApplication::setApplicationName(title);
     SetAppTitle(title);
     InstallFontSubstitutes();
+    // Qt's own dialogs (file, print) in Korean, like the programs, when the
+    // translations are installed; otherwise they stay in English.
+    auto* translator = new QTranslator(app.get());
+    if (translator->load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
     return app;
 }
 

@@ -28,7 +28,7 @@ public:
 
     struct Record {
         Kind kind;
-        QString text;            // message box text
+        QString text;            // message box text; for a file dialog the path answered
         QString caption;         // message box caption, file dialog or dialog title
         unsigned type = 0;       // message box MB_ flags
         QString filter;          // file dialog filter as the program gave it

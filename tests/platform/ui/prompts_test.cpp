@@ -2,9 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "ui/application.h"
+#include "ui/dialog.h"
+#include "ui/wait_cursor.h"
 #include "ui/prompts.h"
+#include "ui/responder.h"
 #include "ui/scripted_responder.h"
 
 using namespace platform::ui;
@@ -113,6 +124,115 @@ TEST(ScriptedResponder, RestoresThePreviousResponderWhenItGoes)
     EXPECT_EQ(&CurrentResponder(), &outer);
     AfxMessageBox(QStringLiteral("to the outer one"));
     EXPECT_EQ(outer.MessageTexts(), QStringList{"to the outer one"});
+}
+
+} // namespace
+
+// The real dialogs, answered by a timer from inside their modal loop.
+namespace {
+
+template <typename Dialog>
+void AnswerWhenShown(std::function<void(Dialog&)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*dialog);
+        }
+    });
+    timer->start();
+}
+
+QPushButton* ButtonWithText(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* button : box.buttons())
+        if (button->text() == text)
+            return qobject_cast<QPushButton*>(button);
+    return nullptr;
+}
+
+TEST(QtResponder, MessageBoxesHaveKoreanButtonsAndGiveTheirCodes)
+{
+    ASSERT_NE(dynamic_cast<QtResponder*>(&CurrentResponder()), nullptr);
+    const struct {
+        unsigned type;
+        const char* press;
+        int expected;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, "예(&Y)", IDYES},
+        {MB_YESNO | MB_ICONQUESTION, "아니요(&N)", IDNO},
+        {MB_OK, "확인", IDOK},
+    };
+    for (const auto& c : cases) {
+        QString caption, text;
+        AnswerWhenShown<QMessageBox>([&](QMessageBox& box) {
+            caption = box.windowTitle();
+            text = box.text();
+            QPushButton* button = ButtonWithText(box, QString::fromUtf8(c.press));
+            ASSERT_NE(button, nullptr) << c.press;
+            button->click();
+        });
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.type), c.expected);
+        EXPECT_EQ(caption, QStringLiteral("caption"));
+        EXPECT_EQ(text, QStringLiteral("text"));
+    }
+}
+
+TEST(QtResponder, FileDialogTakesATypedNameThatDoesNotExist)
+{
+    const QString missing = QDir::temp().filePath(QStringLiteral("senda-no-such-file.txt"));
+    ASSERT_FALSE(QFileInfo::exists(missing));
+    QStringList filters;
+    AnswerWhenShown<QFileDialog>([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        dialog.selectFile(missing);
+        static_cast<QDialog&>(dialog).accept(); // the file dialog's own accept, as its Open button
+    });
+    FileOpenDialog open(QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
+    ASSERT_EQ(open.DoModal(), IDOK);
+    EXPECT_EQ(open.GetPathName(), missing);
+    EXPECT_EQ(filters, (QStringList{"Text Files (*.txt)", "All Files (*)"}));
+
+    AnswerWhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(open.DoModal(), IDCANCEL);
+}
+
+TEST(QtResponder, APromptDuringBusyWorkHasTheOrdinaryCursor)
+{
+    WaitCursor busy;
+    Qt::CursorShape during = Qt::WaitCursor;
+    AnswerWhenShown<QMessageBox>([&](QMessageBox& box) {
+        during = QApplication::overrideCursor()->shape();
+        box.buttons().value(0)->click();
+    });
+    AfxMessageBox(QStringLiteral("busy"));
+    EXPECT_EQ(during, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+TEST(QtResponder, RunsOurDialogsWithExec)
+{
+    const struct {
+        std::function<void(CDialog&)> answer;
+        int expected;
+    } cases[] = {
+        {[](CDialog& dlg) { dlg.Item<QPushButton>(IDOK)->click(); }, IDOK},
+        {[](CDialog& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); }, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        CDialog dlg({QStringLiteral("t"), QString::fromUtf8("굴림"), 9, {100, 40},
+                     {{IDOK, ControlKind::DefPushButton, QString::fromUtf8("확인"), {5, 20, 40, 14}}}});
+        bool shown = false;
+        AnswerWhenShown<CDialog>([&](CDialog& d) {
+            shown = d.isVisible();
+            c.answer(d);
+        });
+        EXPECT_EQ(dlg.DoModal(), c.expected);
+        EXPECT_TRUE(shown);
+    }
 }
 
 } // namespace
