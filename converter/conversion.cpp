@@ -73,7 +73,9 @@ std::string Beside(const std::string& chosen, const std::string& name)
 
 // One pass over the text: every line is scrambled into the data file as soon
 // as its LF has been read, and every headword line becomes an entry. A line
-// longer than the line buffer is written in pieces; while it may still turn
+// that lies whole in the read block is scrambled and written in place; only a
+// line that goes on into the next block is gathered in the line buffer. A
+// line longer than that buffer is written in pieces; while it may still turn
 // out to be a headword line its bytes are kept for its key.
 class TextScan {
 public:
@@ -82,29 +84,36 @@ public:
     {
     }
 
-    // False when the scan stops here: no room for an entry, or a write failed.
-    bool Feed(const char* p, std::size_t n)
+    // Scrambles the block in place. False when the scan stops here: no room
+    // for an entry, or a write failed.
+    bool Feed(char* p, std::size_t n)
     {
-        const char* const end = p + n;
+        char* const end = p + n;
         while (p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            const char* segmentEnd = lf ? lf + 1 : end;
+            char* lf = static_cast<char*>(std::memchr(p, '\n', end - p));
+            char* segmentEnd = lf ? lf + 1 : end;
             const std::size_t length = segmentEnd - p;
             if (!m_bContent)
                 m_bContent = std::any_of(p, segmentEnd, [](char c) {
                     return !IsTextSpace(static_cast<std::uint8_t>(c));
                 });
-            if (!Append(p, length))
-                return false;
+            m_nLineBytes += length;
+            if (lf && m_nLength == 0 && !m_bSpilled) {
+                if (!EndLine(p, length))
+                    return false;
+            } else {
+                if (!Append(p, length))
+                    return false;
+                if (lf && !EndLine(m_line, m_nLength))
+                    return false;
+            }
             p = segmentEnd;
-            if (lf && !EndLine())
-                return false;
         }
         return true;
     }
 
-    // The bytes after the last LF, or the line at which the scan stopped.
-    bool WriteRest() { return WriteLine(); }
+    // The bytes after the last LF.
+    bool WriteRest() { return WriteLineBuffer(); }
 
     bool WriteFailed() const { return m_bWriteFailed; }
     bool Stopped() const { return m_bStop; }
@@ -112,7 +121,6 @@ public:
 private:
     bool Append(const char* p, std::size_t length)
     {
-        m_nLineBytes += length;
         while (m_nLength + length > LINE_BUFFER) {
             const std::size_t room = LINE_BUFFER - m_nLength;
             std::memcpy(m_line + m_nLength, p, room);
@@ -134,68 +142,81 @@ private:
             m_nLineStart = m_data.GetPosition();
             m_bSpilled = true;
         }
-        if (m_bHeadwordExpected && !KeepForKey())
-            return false;
-        return WriteLine();
+        if (m_bHeadwordExpected && !KeepForKey(m_line, m_nLength))
+            return StopAt(m_line, m_nLength);
+        return WriteLineBuffer();
     }
 
-    bool KeepForKey()
+    bool KeepForKey(const char* p, std::size_t length)
     {
         try {
-            m_longLine.append(m_line, m_nLength);
+            m_longLine.append(p, length);
             return true;
         } catch (const std::bad_alloc&) {
-            return NoRoom();
+            return false;
         }
     }
 
-    bool NoRoom()
+    // No room for the entry of this line: the line still goes to the data
+    // file, and the scan ends.
+    bool StopAt(char* line, std::size_t length)
     {
         m_ui.MessageBox(MSG_NO_ROOM);
         m_bStop = true;
+        Write(line, length);
+        if (line == m_line)
+            m_nLength = 0;
         return false;
     }
 
-    bool EndLine()
+    bool EndLine(char* line, std::size_t length)
     {
         ++m_nLineNumber;
         if (!m_bContent) {
             m_bHeadwordExpected = true;
         } else if (m_bHeadwordExpected) {
             const std::uint64_t offset = m_bSpilled ? m_nLineStart : m_data.GetPosition();
-            std::string_view line(m_line, m_nLength);
+            std::string_view whole(line, length);
             if (m_bSpilled) {
-                if (!KeepForKey())
-                    return false;
-                line = m_longLine;
+                if (!KeepForKey(line, length))
+                    return StopAt(line, length);
+                whole = m_longLine;
             }
-            if (!m_list.Add(TrimHeadwordKey(line), static_cast<std::uint32_t>(offset)))
-                return NoRoom();
+            if (!m_list.Add(TrimHeadwordKey(whole), static_cast<std::uint32_t>(offset)))
+                return StopAt(line, length);
             m_bHeadwordExpected = false;
             if (m_nLineBytes > SENDAKI_LONG_WORD_BYTES)
                 m_ui.InsertLongWord(m_ui.GetLongWordCount(), std::to_string(m_nLineNumber));
         }
         m_bContent = false;
-        if (!WriteLine())
+        if (!Write(line, length))
             return false;
+        if (line == m_line)
+            m_nLength = 0;
         m_nLineBytes = 0;
-        m_bSpilled = false;
-        if (m_longLine.capacity() > LINE_BUFFER)
+        if (m_bSpilled) {
+            m_bSpilled = false;
             std::string().swap(m_longLine);
-        else
-            m_longLine.clear();
+        }
         return true;
     }
 
-    bool WriteLine()
+    bool Write(char* p, std::size_t length)
     {
-        if (m_nLength == 0)
-            return true;
-        ScrambleBuffer(m_line, m_nLength);
-        if (!m_data.Write(m_line, m_nLength)) {
+        ScrambleBuffer(p, length);
+        if (!m_data.Write(p, length)) {
             m_bWriteFailed = true;
             return false;
         }
+        return true;
+    }
+
+    bool WriteLineBuffer()
+    {
+        if (m_nLength == 0)
+            return true;
+        if (!Write(m_line, m_nLength))
+            return false;
         m_nLength = 0;
         return true;
     }
