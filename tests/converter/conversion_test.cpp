@@ -59,6 +59,11 @@ struct Case {
     std::vector<std::string> longWords;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<Case> Cases()
 {
     const std::string a29 = std::string(29, 'a'), b30 = std::string(30, 'b');
