@@ -1,12 +1,30 @@
 #include "window_main.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <iostream>
 
 #include "sendaki.h"
 #include "ui/application.h"
 
+namespace {
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
 int RunSendakiWindow(int& argc, char** argv)
 {
+    // Without a display Qt would abort; say what to do instead.
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        std::cerr << "sendaki: 창을 열 화면이 없습니다. 명령줄 사용법: sendaki --help\n"
+                     "sendaki: no display to open the window on. Command line: sendaki --help\n";
+        return 1;
+    }
     const auto app = platform::ui::StartApplication(argc, argv, QStringLiteral("sendaki"));
     CSendakiApp theApp;
     if (!theApp.InitInstance())

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -303,6 +304,17 @@ TEST_F(SendakiWindow, ConvertingWritesTheDictionaryAndListsTheLongHeadwordLines)
     EXPECT_EQ(ReadFileBytes(dir.File("sample.sdx")), IndexOf({12, 0, 23}));
     EXPECT_EQ(ListRows(), QStringList{"7"});
     ExpectScriptKept();
+
+    // The command line writes the same files.
+    QProcess cli;
+    cli.start(QStringLiteral(SENDAKI_BINARY),
+              {QStringLiteral("convert"), QString::fromStdString(source), QStringLiteral("--data"),
+               QString::fromStdString(dir.File("cli.sdd")), QStringLiteral("--index"),
+               QString::fromStdString(dir.File("cli.sdx"))});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFileBytes(dir.File("cli.sdd")), ReadFileBytes(dir.File("sample.sdd")));
+    EXPECT_EQ(ReadFileBytes(dir.File("cli.sdx")), ReadFileBytes(dir.File("sample.sdx")));
 
     frame->show();
     SaveScreenshot(*frame, "sendaki-window.png");
