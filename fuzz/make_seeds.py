@@ -80,13 +80,21 @@ def main():
     write("settings", "before-any-section", u16("stray=1\n[]\nlost=2\n[ s ]\n=empty key\n"))
     write("settings", "empty", b"")
 
-    # lookup: [flags][word length][word][data length LE16][text][index]
-    def lookup_seed(flags, word, text, index):
-        return bytes([flags, len(word)]) + word + struct.pack("<H", len(text)) + text + index
-    write("lookup", "found", lookup_seed(0, "가나".encode(), DICT, sorted_index(DICT)))
-    write("lookup", "absent-json-list", lookup_seed(3, b"cherry", DICT, sorted_index(DICT)))
-    write("lookup", "damaged-index", lookup_seed(1, b"apple", DICT, index_of([0, 9999]) + b"\x00"))
-    write("lookup", "not-utf8-word", lookup_seed(4, b"\xff\xfe", DICT, sorted_index(DICT)))
+    # lookup: [argument bytes LE16][arguments, NUL-separated][data length LE16][text][index]
+    # "@D" is the data file, "@M" a missing file, "@F" a folder.
+    def lookup_seed(args, text, index):
+        a = b"\0".join(args)
+        return struct.pack("<H", len(a)) + a + struct.pack("<H", len(text)) + text + index
+    good = sorted_index(DICT)
+    write("lookup", "found", lookup_seed(["가나".encode(), b"@D"], DICT, good))
+    write("lookup", "found-json-list", lookup_seed([b"--json", b"--list", b"3", b"apple", b"@D"], DICT, good))
+    write("lookup", "absent-json", lookup_seed([b"--json", b"cherry", b"@D"], DICT, good))
+    write("lookup", "list-equals", lookup_seed([b"--list=2", b"--", b"--json", b"@D"], DICT, good))
+    write("lookup", "damaged-index", lookup_seed([b"--json", b"apple", b"@D"], DICT, index_of([0, 9999]) + b"\x00"))
+    write("lookup", "not-utf8-word", lookup_seed([b"\xff\xfe", b"@D"], DICT, good))
+    write("lookup", "missing-and-folder", lookup_seed([b"--json", b"a", b"@M"], DICT, good))
+    write("lookup", "folder", lookup_seed([b"a", b"@F"], DICT, good))
+    write("lookup", "usage", lookup_seed([b"--list", b"x", b"--bogus"], b"", b""))
     return 0
 
 
