@@ -2,6 +2,7 @@
 // it leaves on disk.
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <filesystem>
 #include <string>
@@ -262,9 +263,14 @@ TEST(ConvertFailure, TextGrowingPastTheLimitWhileReadIsRefused)
     const std::string fifo = dir.File("growing.txt");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string text = ManyEntries(1000); // about 24 KB, fits the pipe
+    // One write into the empty pipe, and no SIGPIPE should the reader
+    // close first.
+    const auto oldHandler = signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        out << text;
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
     });
     SendakiFields fields = FieldsFor(fifo, dir.File("g.sdd"), dir.File("g.sdx"));
     FakeUi ui;
@@ -272,6 +278,7 @@ TEST(ConvertFailure, TextGrowingPastTheLimitWhileReadIsRefused)
     limits.maxTextSize = 10000;
     EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
     writer.join();
+    signal(SIGPIPE, oldHandler);
     EXPECT_EQ(ui.messages, Texts{"Too large for a dictionary (4 GiB or more) - " + fifo});
     EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
     EXPECT_FALSE(fs::exists(dir.File("g.sdd")));
