@@ -1,6 +1,9 @@
 // The entry view: entries read by the reading rules, the history with back
 // and forward, previous and next, the word search command.
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <random>
 
@@ -144,6 +147,23 @@ TEST_F(EntryViewTest, SelectedTextTrimmedIsTheInitialWordAndTheKeyboardComesAndG
     Command(ID_WORD_SEARCH);
     EXPECT_TRUE(word.isEmpty());
     EXPECT_EQ(Text(), text); // cancelled: the entry stays
+}
+
+TEST_F(EntryViewTest, LongLinesWrapAtTheWindowsWidth)
+{
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        line += Cp949("바람이 분다 ");
+    line += std::string(300, 'x'); // one word wider than the window
+    Open({"wind\r\n" + line + "\r\n\r\n"}, SearchAndPick("wind"));
+    QApplication::processEvents();
+    const QTextBlock block = View()->document()->findBlockByNumber(1);
+    ASSERT_TRUE(block.isValid());
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 10);
+    EXPECT_EQ(View()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(View()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(View()->isReadOnly());
 }
 
 TEST_F(EntryViewTest, NoSearchWithoutADictionary)
