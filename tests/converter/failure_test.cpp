@@ -113,6 +113,18 @@ TEST(ConvertFailure, OutputsNamingTheTextAreRefused)
     }
 }
 
+TEST(ConvertFailure, IndexNamingTheDataFileIsRefused)
+{
+    TempDir dir;
+    const std::string data = dir.File("a.sdd");
+    SendakiFields fields = FieldsFor(dir.Write("a.txt", "a\n"), data, dir.Path() + "/./a.sdd");
+    FakeUi ui;
+    EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
+    EXPECT_EQ(ui.messages,
+              Texts{"Cannot open - " + dir.Path() + "/./a.sdd: the same file as the data file"});
+    EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+}
+
 TEST(ConvertFailure, WriteErrorNamesTheFileAndRemovesBothOutputs)
 {
     // /dev/full takes no byte: the error comes from the first flush, in the
