@@ -85,7 +85,7 @@ int CSendaloApp::ExitInstance()
 
 void CSendaloApp::OnAppAbout()
 {
-    CAboutDlg aboutDlg;
+    CAboutDlg aboutDlg(m_pMainWnd.get()); // owned by the main window, as the class library does
     aboutDlg.DoModal();
 }
 

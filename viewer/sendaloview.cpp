@@ -194,7 +194,9 @@ void CSendaloView::OnNextEntry()
 
 void CSendaloView::OnWordSearch()
 {
-    CWordSearchDlg dlg;
+    // Owned by the main window, as the class library does for a dialog
+    // without a parent, so that it opens over it and stays in front.
+    CWordSearchDlg dlg(AfxGetMainWnd());
     std::u16string word;
     if (!m_bDicOpen)
         return;
