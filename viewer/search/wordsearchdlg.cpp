@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "codepage.h"
 #include "file.h"
@@ -176,11 +178,15 @@ int CWordSearchDlg::FillList(int first)
     if (!m_pDataFile || !m_pIndexFile || first < 0)
         return -1;
     m_listWords->clear();
-    m_pIndexFile->Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE);
-    for (int i = 0; i < m_nListLines; ++i) {
-        std::uint32_t offset = 0;
-        if (!ReadNextOffset(*m_pIndexFile, offset))
-            break; // the end of the index
+    // The window's records in one sequential read; fewer at the end of the
+    // index. The data file is sought anew for every headword.
+    std::vector<std::uint8_t> records(static_cast<std::size_t>(std::max(m_nListLines, 0)) * INDEX_RECORD_SIZE);
+    std::uint32_t got = 0;
+    if (!records.empty() && m_pIndexFile->Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
+        got = m_pIndexFile->Read(records.data(), static_cast<std::uint32_t>(records.size()));
+    const int count = static_cast<int>(got / INDEX_RECORD_SIZE);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t offset = ReadIndexRecord(&records[static_cast<std::size_t>(i) * INDEX_RECORD_SIZE]);
         std::u16string headword;
         if (!DecodeHeadword(ReadHeadwordBytes(*m_pDataFile, offset), headword)) {
             platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s);
