@@ -131,16 +131,26 @@ TEST(WordSearchDlg, OpensAsTheTemplateSays)
         EXPECT_EQ(dlg.Entries(), (std::vector<int>{0, 1, 2, 3, 4}));
         EXPECT_EQ(dlg.Bar()->minimum(), 0);
         EXPECT_EQ(dlg.Bar()->maximum(), 4);
-        EXPECT_GE(dlg.m_nListLines, 5);
+        // As many lines as are at least partly visible in the list as shown.
+        const int h = dlg.List()->visualItemRect(dlg.List()->item(0)).height();
+        const int client = dlg.List()->viewport()->height();
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(dlg.m_nListLines, (client + h - 1) / h);
         EXPECT_EQ(dlg.m_nPageStep, dlg.m_nListLines - 1);
     });
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+
+    // A look at it with Hangul and Hanja, for people.
     const std::string out = qEnvironmentVariable("SENDA_TEST_OUT").toStdString();
     if (!out.empty()) {
         std::filesystem::create_directories(out);
+        OpenDictionary korean(EntriesText({{"사과", "apple"}, {"사람", "person"}, {"사랑", "love"},
+                                           {"사전", "dictionary"}, {"辭典", "dictionary"}, {"사이", "between"},
+                                           {"apple", "사과"}, {"사다리", "ladder"}, {"산", "mountain"}}));
         ScriptedResponder shot;
         TestDlg again;
-        dic.Lend(again);
+        korean.Lend(again);
+        again.SetWord(u"사람");
         RunModal(again, shot, [&] { again.grab().save(QString::fromStdString(out + "/wordsearchdlg.png")); });
     }
 }
