@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QRect>
-#include <QTransform>
 #include <QWindow>
 #include <optional>
 
@@ -54,9 +53,8 @@ inline bool GetInputPanelRect(QRect& rect)
     QInputMethod* im = QGuiApplication::inputMethod();
     if (!im)
         return false;
-    // Qt hands it over in the focused item's coordinates; the platform's own
-    // rectangle is in those of the focus window.
-    QRect r = im->inputItemTransform().mapRect(im->keyboardRectangle()).toAlignedRect();
+    // The platform gives it in the coordinates of the focus window.
+    QRect r = im->keyboardRectangle().toAlignedRect();
     if (r.isEmpty())
         return false;
     if (const QWindow* window = QGuiApplication::focusWindow())
