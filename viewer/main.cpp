@@ -63,10 +63,6 @@ int main(int argc, char** argv)
     }
 
     auto app = platform::ui::StartApplication(argc, argv, QString::fromUtf8("센달로"));
-    // The caption is the program's own ("센달로-" and the dictionary): keep
-    // the desktop from adding the program's name to it. Message boxes keep
-    // the title as their caption.
-    QGuiApplication::setApplicationDisplayName(QString(""));
     int rc = 1;
     if (theApp.InitInstance(QApplication::arguments().mid(1)))
         rc = app->exec();

@@ -29,18 +29,17 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const QSt
     return app;
 }
 
+// Only the programs' message boxes take the title as caption. It is not
+// Qt's display name, which some desktops would add to every caption, and the
+// programs set their captions themselves.
 void SetAppTitle(const QString& title)
 {
     Title() = title;
-    if (QCoreApplication::instance())
-        QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString AppTitle()
 {
-    if (!Title().isEmpty())
-        return Title();
-    return QGuiApplication::applicationDisplayName();
+    return Title();
 }
 
 void InstallFontSubstitutes()

@@ -9,12 +9,11 @@ class QApplication;
 
 namespace platform::ui {
 
-// Creates the program's QApplication, sets its display name to title and
-// installs the font substitutes. Call once, before any widget.
+// Creates the program's QApplication, named after title, and installs the
+// font substitutes. Call once, before any widget.
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const QString& title);
 
-// The program's title: the caption of AfxMessageBox. Also sets the
-// application display name when a QApplication exists.
+// The program's title: the caption of AfxMessageBox.
 void SetAppTitle(const QString& title);
 QString AppTitle();
 
