@@ -7,8 +7,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
