@@ -70,6 +70,10 @@ def main():
     write("converter", "no-line-feed", b"just one line")
     write("converter", "hangul-and-zero", cp949("가\x00나\n뜻\n\nA\nb\n\na\n"))
     write("converter", "empty", b"")
+    # a headword line across the 4096-byte read blocks
+    write("converter", "across-a-block", b"a\n" + b"b" * 4080 + b"\n\nhead across the block\nbody\n\nend\n")
+    # a headword line longer than the converter's 30000-byte line buffer
+    write("converter", "longer-than-the-line-buffer", b"\n" + cp949("가") * 15010 + b" \r\nbody\n\nnext\n")
 
     # settings: the settings file itself (UTF-16 LE)
     def u16(s):
