@@ -80,6 +80,36 @@ int CompareHeadwordKeys(std::string_view a, std::string_view b)
     }
 }
 
+std::uint64_t HeadwordOrderPrefix(std::string_view key)
+{
+    // No unit contains a zero byte, and units that share a first byte have
+    // one length, so the byte string orders like the character values.
+    std::uint64_t prefix = 0;
+    int room = 8;
+    auto put = [&](std::uint32_t byte) {
+        if (room > 0) {
+            prefix = (prefix << 8) | byte;
+            --room;
+        }
+    };
+    std::size_t i = 0;
+    while (room > 0) {
+        const std::uint32_t c = NextCharValue(key, i);
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x100) {
+            put(0x80);
+            put(c);
+        } else {
+            put(c >> 8);
+            put(c & 0xFF);
+        }
+    }
+    return room == 8 ? 0 : prefix << (8 * room);
+}
+
 std::string_view TrimHeadwordKey(std::string_view line)
 {
     std::size_t keyEnd = 0;

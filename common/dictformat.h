@@ -34,6 +34,15 @@ std::size_t CharLength(std::string_view key, std::size_t i);
 // a zero byte ending a key. Negative, zero or positive as a < b, a == b, a > b.
 int CompareHeadwordKeys(std::string_view a, std::string_view b);
 
+// The first bytes of the same character walk, packed into one integer for
+// sorting without touching the keys: a character below 0x80 is one byte, a
+// single byte from 0x80 is 0x80 and the byte, a double-byte character is its
+// lead and trail, and the end is zero bytes. Where the prefixes of two keys
+// differ, their integer order is the order of CompareHeadwordKeys. Equal
+// prefixes whose lowest byte is zero belong to keys that compare equal;
+// otherwise the full comparison decides.
+std::uint64_t HeadwordOrderPrefix(std::string_view key);
+
 // The line without its trailing whitespace bytes, walked character by
 // character so that no byte of a double-byte character is taken for space.
 std::string_view TrimHeadwordKey(std::string_view line);

@@ -14,12 +14,109 @@ constexpr std::size_t BLOCK_BYTES = 1 << 20;
 constexpr std::size_t OWN_BLOCK_BYTES = BLOCK_BYTES / 8;
 constexpr std::size_t FIRST_CAPACITY = 4096;
 constexpr std::size_t ALIGN = alignof(WordEntry);
+static_assert(sizeof(WordEntry) % ALIGN == 0);
+
+using Item = WordList::Item;
+
+bool KeyLess(const Item& a, const Item& b)
+{
+    return CompareHeadwordKeys(a.pEntry->GetKey(), b.pEntry->GetKey()) < 0;
+}
+
+// Prefixes decide where they differ; equal prefixes that hold a whole key
+// mean equal keys, and only the rest needs the keys themselves.
+bool ItemLess(const Item& a, const Item& b)
+{
+    if (a.nPrefix != b.nPrefix)
+        return a.nPrefix < b.nPrefix;
+    if ((a.nPrefix & 0xFF) == 0)
+        return false;
+    return KeyLess(a, b);
+}
+
+constexpr std::size_t SMALL_RUN = 32;
+
+void InsertionSort(Item* a, std::size_t n)
+{
+    for (std::size_t i = 1; i < n; ++i) {
+        const Item v = a[i];
+        std::size_t j = i;
+        for (; j > 0 && ItemLess(v, a[j - 1]); --j)
+            a[j] = a[j - 1];
+        a[j] = v;
+    }
+}
+
+inline unsigned Digit(std::uint64_t prefix, int depth)
+{
+    return static_cast<unsigned>(prefix >> (56 - 8 * depth)) & 0xFF;
+}
+
+// In-place radix sort on the prefix bytes, most significant first. All
+// items of a call share the prefix bytes above depth.
+void RadixSort(Item* a, std::size_t n, int depth)
+{
+    for (;;) {
+        if (n <= SMALL_RUN) {
+            InsertionSort(a, n);
+            return;
+        }
+        if (depth == 8) {
+            // One prefix for all: either one whole key, or the keys decide.
+            if ((a[0].nPrefix & 0xFF) != 0)
+                std::sort(a, a + n, KeyLess);
+            return;
+        }
+        std::size_t count[256] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            ++count[Digit(a[i].nPrefix, depth)];
+        const unsigned first = Digit(a[0].nPrefix, depth);
+        if (count[first] == n) {
+            if (first == 0)
+                return; // the keys ended together
+            ++depth;
+            continue;
+        }
+        std::size_t next[256], stop[256];
+        std::size_t at = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            stop[b] = at;
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            while (next[b] < stop[b]) {
+                Item v = a[next[b]];
+                unsigned d = Digit(v.nPrefix, depth);
+                while (d != b) {
+                    std::swap(v, a[next[d]++]);
+                    d = Digit(v.nPrefix, depth);
+                }
+                a[next[b]++] = v;
+            }
+        }
+        // Bucket 0 holds keys that ended here: equal, nothing to order.
+        for (unsigned b = 1; b < 256; ++b) {
+            if (count[b] > 1)
+                RadixSort(a + stop[b] - count[b], count[b], depth + 1);
+        }
+        return;
+    }
+}
 } // namespace
 
 struct WordList::Block {
     Block* pNext;
     std::size_t nBytes;
 };
+
+namespace {
+// Block headers are rounded up so that the entries after them are aligned.
+constexpr std::size_t HeaderBytes(std::size_t header)
+{
+    return (header + ALIGN - 1) & ~(ALIGN - 1);
+}
+} // namespace
 
 WordList::WordList(std::size_t memoryLimit) : m_nMemoryLimit(memoryLimit) {}
 
@@ -28,17 +125,26 @@ WordList::~WordList()
     RemoveAll();
 }
 
-void* WordList::Allocate(std::size_t bytes)
+bool WordList::NewBlock()
 {
-    bytes = (bytes + ALIGN - 1) & ~(ALIGN - 1);
-    if (static_cast<std::size_t>(m_pLimit - m_pFree) >= bytes) {
-        void* p = m_pFree;
-        m_pFree += bytes;
-        return p;
-    }
-    const bool own = bytes > OWN_BLOCK_BYTES;
-    const std::size_t header = (sizeof(Block) + ALIGN - 1) & ~(ALIGN - 1);
-    const std::size_t total = header + (own ? bytes : BLOCK_BYTES);
+    if (BLOCK_BYTES > m_nMemoryLimit - std::min(m_nUsed, m_nMemoryLimit))
+        return false;
+    auto* block = static_cast<Block*>(std::malloc(BLOCK_BYTES));
+    if (!block)
+        return false;
+    m_nUsed += BLOCK_BYTES;
+    block->nBytes = BLOCK_BYTES;
+    block->pNext = m_pBlocks;
+    m_pBlocks = block;
+    m_pFree = reinterpret_cast<char*>(block) + HeaderBytes(sizeof(Block));
+    m_pKeys = reinterpret_cast<char*>(block) + BLOCK_BYTES;
+    return true;
+}
+
+// A key too long for the shared blocks, in a block of its own.
+char* WordList::AllocateKey(std::size_t bytes)
+{
+    const std::size_t total = HeaderBytes(sizeof(Block)) + bytes;
     if (total < bytes || total > m_nMemoryLimit - std::min(m_nUsed, m_nMemoryLimit))
         return nullptr;
     auto* block = static_cast<Block*>(std::malloc(total));
@@ -46,18 +152,15 @@ void* WordList::Allocate(std::size_t bytes)
         return nullptr;
     m_nUsed += total;
     block->nBytes = total;
-    char* data = reinterpret_cast<char*>(block) + header;
-    if (own && m_pBlocks) {
-        // Behind the newest block, which keeps taking the small entries.
+    // Behind the newest block, which keeps taking the small entries.
+    if (m_pBlocks) {
         block->pNext = m_pBlocks->pNext;
         m_pBlocks->pNext = block;
-        return data;
+    } else {
+        block->pNext = nullptr;
+        m_pBlocks = block;
     }
-    block->pNext = m_pBlocks;
-    m_pBlocks = block;
-    m_pFree = data + bytes;
-    m_pLimit = data + (own ? bytes : BLOCK_BYTES);
-    return data;
+    return reinterpret_cast<char*>(block) + HeaderBytes(sizeof(Block));
 }
 
 bool WordList::Reserve()
@@ -65,16 +168,16 @@ bool WordList::Reserve()
     if (m_nCount < m_nCapacity)
         return true;
     const std::size_t capacity = m_nCapacity ? m_nCapacity * 2 : FIRST_CAPACITY;
-    const std::size_t grow = (capacity - m_nCapacity) * sizeof(WordEntry*);
-    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(WordEntry*) ||
+    const std::size_t grow = (capacity - m_nCapacity) * sizeof(Item);
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Item) ||
         grow > m_nMemoryLimit - std::min(m_nUsed, m_nMemoryLimit))
         return false;
-    // A pointer array grows in place or by moving pages, without a copy
-    // living beside the old one for long.
-    void* grown = std::realloc(m_ppEntries, capacity * sizeof(WordEntry*));
+    // The array grows in place or by moving pages, without a copy living
+    // beside the old one for long.
+    void* grown = std::realloc(m_pItems, capacity * sizeof(Item));
     if (!grown)
         return false;
-    m_ppEntries = static_cast<WordEntry**>(grown);
+    m_pItems = static_cast<Item*>(grown);
     m_nCapacity = capacity;
     m_nUsed += grow;
     return true;
@@ -84,41 +187,63 @@ WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
 {
     if (key.size() > std::numeric_limits<std::uint32_t>::max() || !Reserve())
         return nullptr;
-    void* p = Allocate(sizeof(WordEntry) + key.size());
-    if (!p)
+    const bool own = key.size() > OWN_BLOCK_BYTES;
+    const std::size_t here = sizeof(WordEntry) + (own ? 0 : key.size());
+    if (static_cast<std::size_t>(m_pKeys - m_pFree) < here && !NewBlock())
         return nullptr;
-    char* keyBytes = static_cast<char*>(p) + sizeof(WordEntry);
+    char* keyBytes;
+    if (own) {
+        keyBytes = AllocateKey(key.size());
+        if (!keyBytes)
+            return nullptr;
+    } else {
+        m_pKeys -= key.size();
+        keyBytes = m_pKeys;
+    }
     if (!key.empty())
         std::memcpy(keyBytes, key.data(), key.size());
-    auto* entry = new (p) WordEntry(keyBytes, static_cast<std::uint32_t>(key.size()), offset);
-    m_ppEntries[m_nCount++] = entry;
+    auto* entry = new (m_pFree) WordEntry(keyBytes, static_cast<std::uint32_t>(key.size()), offset);
+    m_pFree += sizeof(WordEntry);
+    m_pItems[m_nCount++] = Item{HeadwordOrderPrefix(key), entry};
     return entry;
+}
+
+void WordList::Sort()
+{
+    RadixSort(m_pItems, m_nCount, 0);
 }
 
 void WordList::RemoveAll()
 {
+    // Every entry is a WordEntry made here: the call needs no dispatch, and
+    // with nothing to destroy the loop costs nothing.
     for (std::size_t i = 0; i < m_nCount; ++i)
-        m_ppEntries[i]->~WordEntry();
-    std::free(m_ppEntries);
-    m_ppEntries = nullptr;
+        m_pItems[i].pEntry->WordEntry::~WordEntry();
+    std::free(m_pItems);
+    m_pItems = nullptr;
     m_nCount = m_nCapacity = 0;
     while (m_pBlocks) {
         Block* next = m_pBlocks->pNext;
         std::free(m_pBlocks);
         m_pBlocks = next;
     }
-    m_pFree = m_pLimit = nullptr;
+    m_pFree = m_pKeys = nullptr;
     m_nUsed = 0;
 }
 
 bool WriteIndex(platform::File& index, WordList& list)
 {
-    std::sort(list.begin(), list.end(), [](const WordEntry* a, const WordEntry* b) {
-        return CompareHeadwordKeys(a->GetKey(), b->GetKey()) < 0;
-    });
-    for (const WordEntry* entry : list) {
+    list.Sort();
+    // The entries lie in text order, the items in key order: fetch each
+    // entry's offset a little ahead of its turn.
+    constexpr std::size_t AHEAD = 16;
+    const WordList::Item* items = list.begin();
+    const std::size_t count = list.GetCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count)
+            __builtin_prefetch(items[i + AHEAD].pEntry);
         std::uint8_t record[INDEX_RECORD_SIZE];
-        WriteIndexRecord(record, entry->GetOffset());
+        WriteIndexRecord(record, items[i].pEntry->GetOffset());
         if (!index.Write(record, sizeof record))
             return false;
     }

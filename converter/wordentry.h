@@ -32,9 +32,16 @@ private:
 
 // The entry list: entries appended in text order. Entries and their keys are
 // carved out of blocks of a megabyte, so that two million headwords cost a
-// few hundred allocations, not two million.
+// few hundred allocations, not two million. Beside each entry's pointer the
+// list keeps its key's order prefix, so that the sort compares integers and
+// looks at a key only when two prefixes are equal.
 class WordList {
 public:
+    struct Item {
+        std::uint64_t nPrefix; // HeadwordOrderPrefix of the key
+        WordEntry* pEntry;
+    };
+
     // memoryLimit caps the bytes taken for entries, keys and the array.
     explicit WordList(std::size_t memoryLimit = std::numeric_limits<std::size_t>::max());
     ~WordList();
@@ -45,22 +52,29 @@ public:
     WordEntry* Add(std::string_view key, std::uint32_t offset);
 
     std::size_t GetCount() const { return m_nCount; }
-    WordEntry* GetAt(std::size_t i) const { return m_ppEntries[i]; }
-    WordEntry** begin() const { return m_ppEntries; }
-    WordEntry** end() const { return m_ppEntries + m_nCount; }
+    WordEntry* GetAt(std::size_t i) const { return m_pItems[i].pEntry; }
+    const Item* begin() const { return m_pItems; }
+    const Item* end() const { return m_pItems + m_nCount; }
+
+    // Puts the entries in CompareHeadwordKeys order; entries whose keys
+    // compare equal end up in no defined order.
+    void Sort();
 
     // Deletes every entry and gives back all memory.
     void RemoveAll();
 
 private:
-    void* Allocate(std::size_t bytes);
+    char* AllocateKey(std::size_t bytes);
+    bool NewBlock();
     bool Reserve();
 
     struct Block;
     Block* m_pBlocks = nullptr;
-    char* m_pFree = nullptr;  // next free byte of the newest block
-    char* m_pLimit = nullptr; // end of the newest block
-    WordEntry** m_ppEntries = nullptr;
+    // The newest block takes entries from its start upwards and keys from
+    // its end downwards, so that keys need no alignment padding.
+    char* m_pFree = nullptr;
+    char* m_pKeys = nullptr;
+    Item* m_pItems = nullptr;
     std::size_t m_nCount = 0;
     std::size_t m_nCapacity = 0;
     std::size_t m_nUsed = 0; // bytes taken from the system

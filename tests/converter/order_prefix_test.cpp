@@ -1,0 +1,166 @@
+// The order prefix that the sort compares in place of keys agrees with
+// CompareHeadwordKeys, and the sort built on it gives the index order.
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dictformat.h"
+#include "file.h"
+#include "tempdir.h"
+#include "wordentry.h"
+
+namespace {
+
+int Sign(long long v) { return (v > 0) - (v < 0); }
+
+int PrefixOrder(const std::string& a, const std::string& b)
+{
+    const std::uint64_t pa = HeadwordOrderPrefix(a), pb = HeadwordOrderPrefix(b);
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+// Where the prefixes differ they decide as the keys do; equal prefixes with
+// a zero lowest byte stand for equal keys.
+void ExpectPrefixAgrees(const std::string& a, const std::string& b)
+{
+    const int keys = Sign(CompareHeadwordKeys(a, b));
+    const int prefixes = PrefixOrder(a, b);
+    if (prefixes != 0) {
+        EXPECT_EQ(prefixes, keys) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
+    } else if ((HeadwordOrderPrefix(a) & 0xFF) == 0) {
+        EXPECT_EQ(keys, 0) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
+    }
+}
+
+// Bytes that matter to the order: zero, folded and small letters, the
+// signs between the letter rows, high single bytes, lead bytes with real
+// and false trail bytes.
+std::string RandomKey(std::mt19937& random, std::size_t maxLength)
+{
+    static const std::string pieces[] = {
+        std::string(1, '\0'), "A", "a", "Z", "z", "[", "_", "`", "{", " ", "0", "\x7f",
+        "\x80", "\xff", "\x81", "\xfe", "\xb0\xa1", "\xb0\xa2", "\xb1\xa1", "\xb0\x41",
+        "\xb0\x61", "\xb0\x5a", "\x81\x41", "\xfe\xfe", "\xca\xa1", "\xb0\x30", "\xb0\n",
+        std::string("\xb0\0", 2), "\xa3\xc1", "\xa3\xe1",
+    };
+    std::uniform_int_distribution<std::size_t> length(0, maxLength);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::string key;
+    for (std::size_t n = length(random); n > 0; --n)
+        key += pieces[piece(random)];
+    return key;
+}
+
+TEST(OrderPrefix, Cases)
+{
+    const std::string cases[][2] = {
+        {"apple", "APPLE"}, {"abc", "abd"}, {"ab", "abc"}, {"", "a"}, {"", ""},
+        {"abcdefgh", "abcdefghi"},          // differ after the prefix
+        {"abcdefgX", "abcdefgy"},           // differ in its last byte, folded
+        {std::string("ab\0c", 4), "ab"},    // a zero byte ends the key
+        {std::string("ab\0c", 4), "abc"},
+        {"Z", "\xb0\xa1"}, {"\xff", "\x81\x41"}, {"\x80", "\x7f"}, {"\x80", "\xff"},
+        {"\xb0", "\xb0\xa1"},               // a stray lead byte at the end
+        {"\xb0\x30", "\xb0\xa1"},           // a lead byte before no trail byte
+        {"\xb0\x30", "\xb0"},
+        {"\xb0\x41", "\xb0\x61"},           // trail bytes never fold
+        {"\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1", "\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1"},
+        {"\xb0\xa1\xb0\xa1\xb0\xa1\xb0", "\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa2"},
+        {"abc\xb0\xa1", "abc\xff"}, {"abcdefg\xff", "abcdefg\xb0\xa1"},
+    };
+    for (const auto& c : cases) {
+        ExpectPrefixAgrees(c[0], c[1]);
+        ExpectPrefixAgrees(c[1], c[0]);
+    }
+    // Keys that fit whole and compare equal have one prefix.
+    EXPECT_EQ(HeadwordOrderPrefix("Apple"), HeadwordOrderPrefix("aPPLE"));
+    EXPECT_EQ(HeadwordOrderPrefix(std::string("ab\0x", 4)), HeadwordOrderPrefix("ab"));
+    EXPECT_EQ(HeadwordOrderPrefix(""), 0u);
+    EXPECT_NE(HeadwordOrderPrefix("abcdefgh") & 0xFF, 0u);
+}
+
+TEST(OrderPrefix, AgreesWithTheKeyOrderOnRandomPairs)
+{
+    std::mt19937 random(2024);
+    for (int i = 0; i < 200000; ++i) {
+        const std::string a = RandomKey(random, 9);
+        std::string b = RandomKey(random, 9);
+        if (i % 3 == 0)
+            b = a.substr(0, std::min(a.size(), b.size())) + b; // a shared beginning
+        ExpectPrefixAgrees(a, b);
+        ExpectPrefixAgrees(b, a);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The index that WriteIndex writes, against a stable sort by the full
+// comparison: the same keys in an order that agrees entry by entry.
+void ExpectIndexOrder(const std::vector<std::string>& keys)
+{
+    WordList list;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_NE(list.Add(keys[i], static_cast<std::uint32_t>(i)), nullptr);
+    TempDir dir;
+    {
+        platform::File index;
+        ASSERT_TRUE(index.Create(dir.File("a.sdx")));
+        ASSERT_TRUE(WriteIndex(index, list));
+        ASSERT_TRUE(index.Close());
+    }
+    const std::string bytes = ReadFileBytes(dir.File("a.sdx"));
+    ASSERT_EQ(bytes.size(), keys.size() * 4);
+
+    std::vector<std::uint32_t> offsets(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        offsets[i] = ReadIndexRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 4 * i);
+    std::vector<std::uint32_t> expected(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        expected[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareHeadwordKeys(keys[a], keys[b]) < 0;
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_LT(offsets[i], keys.size()) << i;
+        ASSERT_EQ(CompareHeadwordKeys(keys[offsets[i]], keys[expected[i]]), 0)
+            << "record " << i << ": " << testing::PrintToString(keys[offsets[i]]) << " in place of "
+            << testing::PrintToString(keys[expected[i]]);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(offsets[i], i) << "every entry once";
+}
+
+TEST(OrderPrefix, IndexOrderOfRandomKeys)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100000; ++i)
+        keys.push_back(RandomKey(random, 6));
+    ExpectIndexOrder(keys);
+}
+
+TEST(OrderPrefix, IndexOrderOfKeysThatShareLongBeginnings)
+{
+    // Runs of keys whose prefixes are all equal, so that the order is left
+    // to the keys themselves, mixed with keys that are equal outright.
+    std::mt19937 random(11);
+    const std::string beginnings[] = {"international", "INTERNATIONAL", "\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1",
+                                      "abcdefg", "\xb0\xa1\xb0\xa1\xb0\xa1\xb0"};
+    std::vector<std::string> keys;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string& beginning = beginnings[random() % std::size(beginnings)];
+        keys.push_back(beginning + RandomKey(random, 3));
+        if (i % 5 == 0)
+            keys.push_back(keys.back());
+    }
+    ExpectIndexOrder(keys);
+    ExpectIndexOrder({});
+    ExpectIndexOrder({"b", "a"});
+}
+
+} // namespace
