@@ -214,11 +214,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             off %= static_cast<std::uint32_t>(text.size() + 2);
         offsets.push_back(off);
     }
+    std::vector<std::string> keys; // of the sorted index, entry by entry
     if (flags & 2) {
-        std::stable_sort(offsets.begin(), offsets.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return CompareHeadwordKeys(TrimHeadwordKey(ReferenceHeadword(text, a)),
-                                       TrimHeadwordKey(ReferenceHeadword(text, b))) < 0;
+        std::vector<std::pair<std::string, std::uint32_t>> keyed;
+        for (const std::uint32_t off : offsets)
+            keyed.emplace_back(TrimHeadwordKey(ReferenceHeadword(text, off)), off);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return CompareHeadwordKeys(a.first, b.first) < 0;
         });
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            offsets[k] = keyed[k].second;
+            keys.push_back(std::move(keyed[k].first));
+        }
     }
     if (flags & 3) {
         std::string rebuilt;
@@ -287,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // The binary search: every call returns after at most one probe per
     // halving, and in a sorted index it lands where the word belongs.
-    auto keyOf = [&](std::int64_t k) { return std::string(TrimHeadwordKey(ReferenceHeadword(text, offsets[k]))); };
+    auto keyOf = [&](std::int64_t k) -> const std::string& { return keys[k]; };
     std::vector<std::string> words{word};
     if (flags & 2)
         for (const std::int64_t k : entries)
