@@ -4,6 +4,7 @@
 #include "dicmanagedlg.h"
 #include "displayfont.h"
 #include "fontselectdlg.h"
+#include "savesettings.h"
 #include "sendalo.h"
 #include "settingskeys.h"
 
@@ -44,7 +45,7 @@ void CSendaloView::OnFontSetting()
     }
     // Written whatever the ending: a cancel stores the values read, normalised.
     WriteFontInfo(ini, font);
-    ini.Save();
+    SaveSettings(ini);
 }
 
 void CSendaloView::OnDicManage()

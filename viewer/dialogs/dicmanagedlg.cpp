@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dicdefinedlg.h"
+#include "savesettings.h"
 #include "settingskeys.h"
 #include "ui/prompts.h"
 #include "wstr.h"
@@ -208,7 +209,7 @@ void CDicManageDlg::OnOK()
     ini.SetPath(g_strIniPath);
     ini.Load();
     WriteDicList(ini, list);
-    ini.Save();
+    SaveSettings(ini);
     CDialog::OnOK();
 }
 
