@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::uint32_t READ_BLOCK = 4096;
+// The blocks above stay the algorithm's; the system is asked for this much.
+constexpr std::size_t READ_AHEAD = 64 * 1024;
 constexpr std::size_t LINE_BUFFER = 30000;
 
 const char* const MSG_NO_TEXT = "변환할 파일을 선택하지 않았습니다.";
@@ -46,21 +48,17 @@ std::string SourceOverwritten(const std::string& path)
     return "Cannot write over the file being converted - " + path;
 }
 
-// Creating b would empty a, when both name one existing file.
+// Writing b would replace a: both name one file, existing or not.
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-// A half-written output goes, so that nothing is left looking like a
-// dictionary or a finished text. Only regular files: a device such as
-// /dev/null stays where it is.
-void RemoveOutput(const std::string& path)
-{
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec))
-        std::filesystem::remove(path, ec);
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec)
+        return false;
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
 }
 
 // The paths of files beside the chosen one; a bare name stays a bare name.
@@ -295,6 +293,7 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     platform::File text;
     if (!text.Open(textPath))
         return refuse(CannotOpen(textPath));
+    text.SetReadBuffer(READ_AHEAD);
     if (text.GetLength() > maxTextSize)
         return refuse(TooLarge(textPath));
     if (SameFile(textPath, dataPath))
@@ -302,23 +301,24 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     if (SameFile(textPath, indexPath))
         return refuse(SourceOverwritten(indexPath));
 
+    // The new files take the place of the old ones only once complete, so a
+    // failure part way leaves an earlier dictionary of these names as it was.
     platform::File data;
-    if (!data.Create(dataPath))
+    if (!data.CreateReplacing(dataPath))
         return refuse(CannotOpen(dataPath));
     if (SameFile(dataPath, indexPath))
         return refuse(CannotOpen(indexPath) + ": the same file as the data file");
     platform::File index;
-    if (!index.Create(indexPath))
-        return refuse(CannotOpen(indexPath)); // the data file stays, empty
+    if (!index.CreateReplacing(indexPath))
+        return refuse(CannotOpen(indexPath));
 
     WordList list(limits.maxWordMemory);
-    // A failure in the middle closes everything and removes both new files.
+    // A failure in the middle closes everything; closing uncommitted files
+    // discards them.
     auto fail = [&](const std::string& message) {
         index.Close();
         data.Close();
         text.Close();
-        RemoveOutput(indexPath);
-        RemoveOutput(dataPath);
         list.RemoveAll();
         return refuse(message);
     };
@@ -342,9 +342,15 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     const bool complete = !scan->Stopped();
     scan.reset();
 
-    if (!WriteIndex(index, list) || !index.Close())
+    // Every byte is written before either file takes its place, so that a
+    // new index never stands beside an old data file.
+    if (!data.Flush())
+        return fail(CannotWrite(data));
+    if (!WriteIndex(index, list) || !index.Flush())
         return fail(CannotWrite(index));
-    if (!data.Close())
+    if (!index.Commit())
+        return fail(CannotWrite(index));
+    if (!data.Commit())
         return fail(CannotWrite(data));
     text.Close();
     list.RemoveAll();
@@ -379,16 +385,16 @@ int ConvertToTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& 
     platform::File data;
     if (!data.Open(dataPath))
         return refuse(CannotOpen(dataPath));
+    data.SetReadBuffer(READ_AHEAD);
     if (SameFile(dataPath, textPath))
         return refuse(SourceOverwritten(textPath));
     platform::File text;
-    if (!text.Create(textPath))
+    if (!text.CreateReplacing(textPath))
         return refuse(CannotOpen(textPath));
 
     auto fail = [&](const std::string& message) {
         text.Close();
         data.Close();
-        RemoveOutput(textPath);
         return refuse(message);
     };
     char block[READ_BLOCK];
@@ -402,7 +408,7 @@ int ConvertToTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& 
         if (got < READ_BLOCK)
             break;
     }
-    if (!text.Close())
+    if (!text.Commit())
         return fail(CannotWrite(text));
     data.Close();
     ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_DONE);

@@ -1,7 +1,13 @@
 #include "file.h"
 
+#include "path.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,22 +58,113 @@ bool File::Create(const std::string& path)
     return true;
 }
 
+// A link is followed, so that a file kept elsewhere and linked stays linked.
+static std::string ResolveLink(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+bool File::CreateReplacing(const std::string& path)
+{
+    Close();
+    m_errno = 0;
+    const std::string target = ResolveLink(path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return Create(path);
+    if (exists) {
+        // A file the user may not write stays refused, as with Create.
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            return Fail();
+        ::close(probe);
+    }
+    const std::string stem = target + "." + std::to_string(::getpid()) + "-";
+    for (int n = 0; n < 100 && m_fd < 0; ++n) {
+        std::string name = stem + std::to_string(n) + ".tmp";
+        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (m_fd >= 0)
+            m_tempPath = std::move(name);
+        else if (errno != EEXIST)
+            return Fail();
+    }
+    if (m_fd < 0)
+        return Fail();
+    if (exists)
+        ::fchmod(m_fd, st.st_mode & 07777);
+    m_path = path;
+    m_target = target;
+    m_writing = true;
+    m_position = 0;
+    m_buffer.clear();
+    m_buffer.reserve(WRITE_BUFFER);
+    return true;
+}
+
+bool File::Commit(bool durable)
+{
+    if (m_tempPath.empty())
+        return Close();
+    bool ok = Flush();
+    if (ok && durable && ::fsync(m_fd) != 0)
+        ok = Fail();
+    if (::close(m_fd) != 0 && ok)
+        ok = Fail();
+    m_fd = -1;
+    if (ok && ::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
+        ok = Fail();
+    if (!ok)
+        ::unlink(m_tempPath.c_str());
+    else if (durable) {
+        // The new name reaches the disk with its folder.
+        std::string folder = FolderOf(m_target);
+        if (folder.empty())
+            folder = m_target.front() == '/' ? "/" : ".";
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    m_tempPath.clear();
+    m_target.clear();
+    m_writing = false;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    return ok;
+}
+
 bool File::Fail()
 {
     m_errno = errno ? errno : EIO;
     return false;
 }
 
-std::uint32_t File::Read(void* buffer, std::uint32_t count)
+// One system read, again after a signal.
+static ssize_t ReadOnce(int fd, char* p, std::size_t count)
 {
-    if (m_fd < 0 || m_writing)
-        return 0;
-    auto* p = static_cast<char*>(buffer);
+    for (;;) {
+        const ssize_t got = ::read(fd, p, count);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+// Up to count bytes, fewer only at the end or on a failure.
+std::uint32_t File::ReadDirect(char* p, std::uint32_t count)
+{
     std::uint32_t total = 0;
     while (total < count) {
-        const ssize_t got = ::read(m_fd, p + total, count - total);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = ReadOnce(m_fd, p + total, count - total);
         if (got < 0) {
             Fail();
             break;
@@ -76,8 +173,70 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count)
             break;
         total += static_cast<std::uint32_t>(got);
     }
+    return total;
+}
+
+std::uint32_t File::Read(void* buffer, std::uint32_t count)
+{
+    if (m_fd < 0 || m_writing)
+        return 0;
+    auto* p = static_cast<char*>(buffer);
+    std::uint32_t total = 0;
+    if (m_nReadBuffer == 0) {
+        total = ReadDirect(p, count);
+    } else {
+        while (total < count) {
+            if (m_nReadAt == m_nReadEnd) {
+                // A read as large as the buffer gains nothing from it.
+                if (count - total >= m_nReadBuffer) {
+                    total += ReadDirect(p + total, count - total);
+                    break;
+                }
+                const ssize_t got = ReadOnce(m_fd, m_pReadBuffer.get(), m_nReadBuffer);
+                if (got < 0) {
+                    Fail();
+                    break;
+                }
+                if (got == 0)
+                    break;
+                m_nReadAt = 0;
+                m_nReadEnd = static_cast<std::size_t>(got);
+            }
+            const std::size_t n = std::min<std::size_t>(count - total, m_nReadEnd - m_nReadAt);
+            std::memcpy(p + total, m_pReadBuffer.get() + m_nReadAt, n);
+            m_nReadAt += n;
+            total += static_cast<std::uint32_t>(n);
+        }
+    }
     m_position += total;
     return total;
+}
+
+bool File::SetReadBuffer(std::size_t bytes)
+{
+    if (m_fd < 0 || m_writing)
+        return false;
+    // What was read ahead goes back, so that the system's position is ours.
+    if (m_nReadAt != m_nReadEnd) {
+        const auto ahead = static_cast<off_t>(m_nReadEnd - m_nReadAt);
+        if (::lseek(m_fd, -ahead, SEEK_CUR) < 0)
+            return Fail();
+        DropReadAhead();
+    }
+    if (bytes == 0) {
+        m_pReadBuffer.reset();
+        m_nReadBuffer = 0;
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_NORMAL);
+        return true;
+    }
+    if (bytes != m_nReadBuffer) {
+        m_pReadBuffer.reset(new (std::nothrow) char[bytes]);
+        m_nReadBuffer = m_pReadBuffer ? bytes : 0;
+        if (!m_pReadBuffer)
+            return false; // reads go on straight through
+    }
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
 }
 
 static bool WriteAll(int fd, const char* p, std::size_t count)
@@ -140,6 +299,7 @@ bool File::Seek(std::uint64_t position)
     const off_t at = ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET);
     if (at < 0)
         return Fail();
+    DropReadAhead();
     m_position = static_cast<std::uint64_t>(at);
     return true;
 }
@@ -148,9 +308,16 @@ bool File::SeekRelative(std::int64_t delta)
 {
     if (m_fd < 0 || !Flush())
         return false;
-    const off_t at = ::lseek(m_fd, static_cast<off_t>(delta), SEEK_CUR);
+    // The system's position is ahead of ours by the bytes read ahead.
+    const auto ahead = static_cast<std::int64_t>(m_nReadEnd - m_nReadAt);
+    if (delta < std::numeric_limits<std::int64_t>::min() + ahead) {
+        errno = EINVAL;
+        return Fail();
+    }
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(delta - ahead), SEEK_CUR);
     if (at < 0)
         return Fail();
+    DropReadAhead();
     m_position = static_cast<std::uint64_t>(at);
     return true;
 }
@@ -180,9 +347,18 @@ bool File::Close()
     if (::close(m_fd) != 0 && ok)
         ok = Fail();
     m_fd = -1;
+    if (!m_tempPath.empty()) {
+        // Never committed: the file it would have replaced stays as it was.
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        m_target.clear();
+    }
     m_writing = false;
     m_buffer.clear();
     m_buffer.shrink_to_fit();
+    m_pReadBuffer.reset();
+    m_nReadBuffer = 0;
+    DropReadAhead();
     return ok;
 }
 

@@ -1,9 +1,11 @@
 // A raw byte file: open for reading or create for writing (emptied), with
 // writes gathered in a buffer of ours so that a system call is made per
-// buffer, not per write. It closes itself when destroyed.
+// buffer, not per write. Reads go straight to the system unless a read
+// buffer is asked for. It closes itself when destroyed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,21 @@ public:
 
     bool Open(const std::string& path);   // read only
     bool Create(const std::string& path); // write only, an existing file emptied
+    // Write only, into a new file beside path that takes its place on Commit;
+    // until then, and after any failure, path keeps what it held. A path that
+    // names no regular file (a device, a pipe) is written in place.
+    bool CreateReplacing(const std::string& path);
+    // Flushes and closes; a replacing file then takes the place of its path
+    // (durable: synced to disk first). Close without Commit discards it.
+    bool Commit(bool durable = false);
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetPath() const { return m_path; }
+
+    // For a file read from start to end: reads of the system are made
+    // bytes at a time and handed out in the sizes asked for. Positions stay
+    // exact, and a seek drops what was read ahead. For the file now open
+    // for reading; Close ends it. 0 turns it off.
+    bool SetReadBuffer(std::size_t bytes);
 
     std::uint32_t Read(void* buffer, std::uint32_t count) override;
     // All bytes or false; after a failure the file keeps failing until closed.
@@ -42,13 +57,21 @@ public:
 
 private:
     bool Fail();
+    std::uint32_t ReadDirect(char* p, std::uint32_t count);
+    void DropReadAhead() { m_nReadAt = m_nReadEnd = 0; }
 
     int m_fd = -1;
     bool m_writing = false;
     int m_errno = 0;
     std::uint64_t m_position = 0;
     std::string m_path;
+    std::string m_tempPath; // a replacing file's bytes, until Commit
+    std::string m_target;   // the file it replaces (a link resolved)
     std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_pReadBuffer;
+    std::size_t m_nReadBuffer = 0; // its size; 0 when reads go straight through
+    std::size_t m_nReadAt = 0;     // next byte to hand out
+    std::size_t m_nReadEnd = 0;    // end of the bytes read ahead
 };
 
 // The size of a file, or -1 if it cannot be read.

@@ -83,7 +83,7 @@ TEST(ConvertFailure, DataFileCannotBeCreated)
     EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
 }
 
-TEST(ConvertFailure, IndexFileCannotBeCreatedLeavesAnEmptyDataFile)
+TEST(ConvertFailure, IndexFileCannotBeCreatedKeepsTheDataFile)
 {
     TempDir dir;
     const std::string index = dir.File("no/such/folder/a.sdx");
@@ -92,7 +92,7 @@ TEST(ConvertFailure, IndexFileCannotBeCreatedLeavesAnEmptyDataFile)
     EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
     EXPECT_EQ(ui.messages, Texts{"Cannot open - " + index});
     EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
-    EXPECT_EQ(platform::FileSize(dir.File("a.sdd")), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), "old"); // an earlier data file stays
 }
 
 TEST(ConvertFailure, OutputsNamingTheTextAreRefused)
