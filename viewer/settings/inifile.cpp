@@ -1,100 +1,15 @@
 #include "inifile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "archive.h"
 #include "codepage.h"
 #include "file.h"
-#include "path.h"
 #include "wstr.h"
 
 namespace {
 
 constexpr char16_t BYTE_ORDER_MARK = 0xFEFF;
-
-// Where the bytes of a save go: through a link to the file it names, so that
-// a settings file kept elsewhere and linked here stays linked.
-std::string SaveTarget(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-// A new file beside the target, created exclusively; removed again unless
-// it has been renamed into place.
-class TempFile {
-public:
-    explicit TempFile(const std::string& target)
-    {
-        const std::string stem = target + "." + std::to_string(::getpid()) + "-";
-        for (int n = 0; n < 100; ++n) {
-            std::string name = stem + std::to_string(n) + ".tmp";
-            m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (m_fd >= 0) {
-                m_path = std::move(name);
-                return;
-            }
-            if (errno != EEXIST)
-                return;
-        }
-    }
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-    const std::string& GetPath() const { return m_path; }
-
-    // The old file's permissions carry over; then the data goes to disk
-    // before the name changes, so that the rename never exposes an empty file.
-    bool Commit(const std::string& target)
-    {
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0)
-            ::fchmod(m_fd, st.st_mode & 07777);
-        if (::fsync(m_fd) != 0)
-            return false;
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            return false;
-        if (::rename(m_path.c_str(), target.c_str()) != 0)
-            return false;
-        m_path.clear();
-        // The rename itself reaches the disk with the folder.
-        std::string folder = platform::FolderOf(target);
-        if (folder.empty())
-            folder = target.front() == '/' ? "/" : ".";
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
-
-private:
-    int m_fd = -1;
-    std::string m_path;
-};
 
 bool IsHeader(std::u16string_view line)
 {
@@ -156,14 +71,15 @@ std::int32_t CIniFile::Save()
         std::string path;
         if (!platform::WideToUtf8(m_strPath, path))
             return INI_ERR_OPEN;
-        const std::string target = SaveTarget(path);
-        TempFile temp(target);
-        if (!temp.IsOpen())
+        // The new content replaces the file only once it is whole on disk;
+        // any failure before leaves the previous file as it was.
+        platform::File file;
+        if (!file.CreateReplacing(path))
             return INI_ERR_OPEN;
-        const std::int32_t result = WriteTo(temp.GetPath());
+        const std::int32_t result = WriteTo(file);
         if (result != 0)
             return result;
-        if (!temp.Commit(target))
+        if (!file.Commit(true))
             return INI_ERR_OPEN;
     } catch (const std::bad_alloc&) {
         return INI_ERR_NO_MEMORY;
@@ -173,11 +89,8 @@ std::int32_t CIniFile::Save()
 
 // One header per distinct section name (compared with letter case), in the
 // order the names first occur, each followed by all of its entries.
-std::int32_t CIniFile::WriteTo(const std::string& path) const
+std::int32_t CIniFile::WriteTo(platform::File& file) const
 {
-    platform::File file;
-    if (!file.Create(path))
-        return INI_ERR_OPEN;
     platform::LineWriter writer(file);
     std::vector<bool> written(m_entries.size(), false);
     bool ok = true;
@@ -196,7 +109,6 @@ std::int32_t CIniFile::WriteTo(const std::string& path) const
         }
     }
     ok = writer.Close() && ok;
-    ok = file.Close() && ok;
     return ok ? 0 : INI_ERR_OPEN;
 }
 

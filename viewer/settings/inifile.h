@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class File;
+}
+
 inline constexpr std::int32_t INI_ERR_NO_PATH = -1000;
 inline constexpr std::int32_t INI_ERR_OPEN = -1001;
 inline constexpr std::int32_t INI_ERR_NO_MEMORY = -1002;
@@ -58,7 +62,7 @@ private:
     static constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
     // The first entry whose section and key match, ignoring letter case.
     std::size_t Find(std::u16string_view strSection, std::u16string_view strKey) const;
-    std::int32_t WriteTo(const std::string& path) const;
+    std::int32_t WriteTo(platform::File& file) const;
 
     std::u16string m_strPath;
     std::vector<IniEntry> m_entries;
