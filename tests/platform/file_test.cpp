@@ -1,3 +1,6 @@
+#include <fstream>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "file.h"
@@ -80,6 +83,81 @@ TEST(File, DestructorFlushes)
         file.Write("kept", 4);
     }
     EXPECT_EQ(ReadFileBytes(dir.File("x")), "kept");
+}
+
+// A buffered reader hands out the same bytes, counts and positions as a
+// plain one, through any mix of reads and seeks.
+TEST(File, ReadBufferGivesWhatPlainReadsGive)
+{
+    TempDir dir;
+    std::mt19937 random(5);
+    std::string bytes(300000, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    const std::string path = dir.Write("in", bytes);
+
+    for (const std::size_t size : {std::size_t(1), std::size_t(1000), std::size_t(64 * 1024)}) {
+        File plain, buffered;
+        ASSERT_TRUE(plain.Open(path));
+        ASSERT_TRUE(buffered.Open(path));
+        ASSERT_TRUE(buffered.SetReadBuffer(size));
+        std::vector<char> a(70000), b(70000);
+        for (int step = 0; step < 3000; ++step) {
+            const int what = static_cast<int>(random() % 10);
+            if (what < 6) {
+                // Mostly small reads, now and then one larger than the buffer.
+                const std::uint32_t count = random() % 8 == 0 ? random() % 70000 : random() % 5000;
+                const std::uint32_t got = plain.Read(a.data(), count);
+                ASSERT_EQ(buffered.Read(b.data(), count), got) << size << " step " << step;
+                ASSERT_EQ(std::string(b.data(), got), std::string(a.data(), got)) << size << " step " << step;
+            } else if (what < 8) {
+                const std::uint64_t to = random() % (bytes.size() + 1000); // also past the end
+                ASSERT_EQ(buffered.Seek(to), plain.Seek(to));
+            } else if (what < 9) {
+                const std::int64_t delta = static_cast<std::int64_t>(random() % 20000) - 12000;
+                ASSERT_EQ(buffered.SeekRelative(delta), plain.SeekRelative(delta)) << delta;
+            } else {
+                // Off and on again: what was read ahead is given back.
+                ASSERT_TRUE(buffered.SetReadBuffer(0));
+                ASSERT_TRUE(buffered.SetReadBuffer(size));
+            }
+            ASSERT_EQ(buffered.GetPosition(), plain.GetPosition()) << size << " step " << step;
+            ASSERT_EQ(buffered.HasFailed(), plain.HasFailed()) << size << " step " << step;
+        }
+        EXPECT_EQ(buffered.GetLength(), bytes.size());
+    }
+}
+
+TEST(File, ReadBufferIsForOneOpenFileForReading)
+{
+    TempDir dir;
+    const std::string path = dir.Write("in", "0123456789");
+    File file;
+    EXPECT_FALSE(file.SetReadBuffer(4096)); // nothing open
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.SetReadBuffer(4096));
+    char buf[16] = {};
+    ASSERT_EQ(file.Read(buf, 2), 2u);
+
+    // The rest was read ahead: a change to the file after that is not seen
+    // until a seek, while a plain reader sees it at once.
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(5) << "X";
+    ASSERT_EQ(file.Read(buf, 8), 8u);
+    EXPECT_EQ(std::string(buf, 8), "23456789");
+    ASSERT_TRUE(file.Seek(5));
+    ASSERT_EQ(file.Read(buf, 1), 1u);
+    EXPECT_EQ(buf[0], 'X');
+
+    // A new open reads straight through again.
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_EQ(file.Read(buf, 2), 2u);
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(6) << "Y";
+    ASSERT_EQ(file.Read(buf, 8), 8u);
+    EXPECT_EQ(std::string(buf, 8), "234XY789");
+
+    File out;
+    ASSERT_TRUE(out.Create(dir.File("out")));
+    EXPECT_FALSE(out.SetReadBuffer(4096));
 }
 
 } // namespace
