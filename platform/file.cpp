@@ -53,8 +53,7 @@ bool File::Create(const std::string& path)
     m_path = path;
     m_writing = true;
     m_position = 0;
-    m_buffer.clear();
-    m_buffer.reserve(WRITE_BUFFER);
+    StartWriteBuffer();
     return true;
 }
 
@@ -105,8 +104,7 @@ bool File::CreateReplacing(const std::string& path)
     m_target = target;
     m_writing = true;
     m_position = 0;
-    m_buffer.clear();
-    m_buffer.reserve(WRITE_BUFFER);
+    StartWriteBuffer();
     return true;
 }
 
@@ -138,14 +136,14 @@ bool File::Commit(bool durable)
     m_tempPath.clear();
     m_target.clear();
     m_writing = false;
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    EndWriteBuffer();
     return ok;
 }
 
 bool File::Fail()
 {
     m_errno = errno ? errno : EIO;
+    m_nWriteRoom = 0; // no more writes into the buffer either
     return false;
 }
 
@@ -256,7 +254,22 @@ static bool WriteAll(int fd, const char* p, std::size_t count)
     return true;
 }
 
-bool File::Write(const void* buffer, std::size_t count)
+void File::StartWriteBuffer()
+{
+    if (!m_pWriteBuffer)
+        m_pWriteBuffer.reset(new char[WRITE_BUFFER]);
+    m_pWriteAt = m_pWriteBuffer.get();
+    m_nWriteRoom = WRITE_BUFFER;
+}
+
+void File::EndWriteBuffer()
+{
+    m_pWriteBuffer.reset();
+    m_pWriteAt = nullptr;
+    m_nWriteRoom = 0;
+}
+
+bool File::WriteMore(const void* buffer, std::size_t count)
 {
     if (m_fd < 0 || !m_writing) {
         if (m_errno == 0)
@@ -266,13 +279,15 @@ bool File::Write(const void* buffer, std::size_t count)
     if (m_errno != 0)
         return false;
     const auto* p = static_cast<const char*>(buffer);
-    if (m_buffer.size() + count > WRITE_BUFFER && !Flush())
+    if (count > m_nWriteRoom && !Flush())
         return false;
     if (count >= WRITE_BUFFER) {
         if (!WriteAll(m_fd, p, count))
             return Fail();
     } else {
-        m_buffer.insert(m_buffer.end(), p, p + count);
+        std::memcpy(m_pWriteAt, p, count);
+        m_pWriteAt += count;
+        m_nWriteRoom -= count;
     }
     m_position += count;
     return true;
@@ -284,10 +299,12 @@ bool File::Flush()
         return m_errno == 0;
     if (m_errno != 0)
         return false;
-    if (!m_buffer.empty()) {
-        if (!WriteAll(m_fd, m_buffer.data(), m_buffer.size()))
+    const auto buffered = static_cast<std::size_t>(m_pWriteAt - m_pWriteBuffer.get());
+    if (buffered > 0) {
+        if (!WriteAll(m_fd, m_pWriteBuffer.get(), buffered))
             return Fail();
-        m_buffer.clear();
+        m_pWriteAt = m_pWriteBuffer.get();
+        m_nWriteRoom = WRITE_BUFFER;
     }
     return true;
 }
@@ -354,8 +371,7 @@ bool File::Close()
         m_target.clear();
     }
     m_writing = false;
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    EndWriteBuffer();
     m_pReadBuffer.reset();
     m_nReadBuffer = 0;
     DropReadAhead();

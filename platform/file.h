@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,18 @@ public:
 
     std::uint32_t Read(void* buffer, std::uint32_t count) override;
     // All bytes or false; after a failure the file keeps failing until closed.
-    bool Write(const void* buffer, std::size_t count);
+    bool Write(const void* buffer, std::size_t count)
+    {
+        // Most writes are a line or a record: straight into the buffer.
+        if (count < m_nWriteRoom) {
+            std::memcpy(m_pWriteAt, buffer, count);
+            m_pWriteAt += count;
+            m_nWriteRoom -= count;
+            m_position += count;
+            return true;
+        }
+        return WriteMore(buffer, count);
+    }
     bool Flush();
     bool Seek(std::uint64_t position) override;
     bool SeekRelative(std::int64_t delta) override;
@@ -57,6 +69,9 @@ public:
 
 private:
     bool Fail();
+    bool WriteMore(const void* buffer, std::size_t count);
+    void StartWriteBuffer();
+    void EndWriteBuffer();
     std::uint32_t ReadDirect(char* p, std::uint32_t count);
     void DropReadAhead() { m_nReadAt = m_nReadEnd = 0; }
 
@@ -67,7 +82,9 @@ private:
     std::string m_path;
     std::string m_tempPath; // a replacing file's bytes, until Commit
     std::string m_target;   // the file it replaces (a link resolved)
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_pWriteBuffer;
+    char* m_pWriteAt = nullptr;   // end of the bytes not yet written
+    std::size_t m_nWriteRoom = 0; // left in the buffer; 0 unless writing without failure
     std::unique_ptr<char[]> m_pReadBuffer;
     std::size_t m_nReadBuffer = 0; // its size; 0 when reads go straight through
     std::size_t m_nReadAt = 0;     // next byte to hand out

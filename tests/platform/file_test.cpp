@@ -85,6 +85,45 @@ TEST(File, DestructorFlushes)
     EXPECT_EQ(ReadFileBytes(dir.File("x")), "kept");
 }
 
+// Writes of every size, small ones into the buffer and large ones around
+// it, arrive whole and in order, and the position counts each of them.
+TEST(File, WritesOfEverySizeArriveInOrder)
+{
+    TempDir dir;
+    std::mt19937 random(3);
+    std::string expected;
+    File file;
+    ASSERT_TRUE(file.Create(dir.File("out")));
+    const std::size_t sizes[] = {0, 1, 4, 65535, 65536, 65537, 200000};
+    for (int step = 0; step < 2000; ++step) {
+        const std::size_t count = step % 10 == 0 ? sizes[random() % std::size(sizes)] : random() % 300;
+        std::string piece(count, '\0');
+        for (char& c : piece)
+            c = static_cast<char>(random());
+        ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+        expected += piece;
+        ASSERT_EQ(file.GetPosition(), expected.size());
+    }
+    ASSERT_TRUE(file.Close());
+    EXPECT_TRUE(ReadFileBytes(dir.File("out")) == expected);
+}
+
+TEST(File, AfterAFailedWriteEveryWriteFails)
+{
+    File full;
+    ASSERT_TRUE(full.Create("/dev/full"));
+    const std::string line(100, 'x');
+    bool failed = false;
+    for (int i = 0; i < 2000 && !failed; ++i)
+        failed = !full.Write(line.data(), line.size());
+    ASSERT_TRUE(failed); // once the buffer had to go out
+    EXPECT_TRUE(full.HasFailed());
+    EXPECT_FALSE(full.Write("a", 1));
+    EXPECT_FALSE(full.Write(line.data(), line.size()));
+    EXPECT_FALSE(full.Flush());
+    EXPECT_FALSE(full.Close());
+}
+
 // A buffered reader hands out the same bytes, counts and positions as a
 // plain one, through any mix of reads and seeks.
 TEST(File, ReadBufferGivesWhatPlainReadsGive)
