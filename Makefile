@@ -20,16 +20,20 @@ run: build
 	@scripts/run-sample $(BUILD)
 
 # The whole suite twice: the normal build, then everything built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in $(ASAN_BUILD).
+# AddressSanitizer and UndefinedBehaviorSanitizer in $(ASAN_BUILD). The
+# second run happens also when the first fails, so that one run shows all.
 ASAN_BUILD ?= build-asan
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DSENDA_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@status=0; \
+	(cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)) || status=1; \
+	test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DSENDA_SANITIZE=ON $(CMAKE_FLAGS) || exit 1; \
+	cmake --build $(ASAN_BUILD) -j $(JOBS) || exit 1; \
+	(cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=1; \
+	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build and/or $(ASAN_BUILD))"; fi; \
+	exit $$status
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), in build-fuzz.
 FUZZ_SECONDS ?= 60
