@@ -200,3 +200,68 @@ TEST(File, ReadBufferIsForOneOpenFileForReading)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplacingFile, TakesThePlaceOfItsPathOnlyOnCommit)
+{
+    TempDir dir;
+    const std::string path = dir.Write("dict.sdd", "old");
+    platform::File file;
+    ASSERT_TRUE(file.CreateReplacing(path));
+    ASSERT_TRUE(file.Write("new bytes", 9));
+    ASSERT_TRUE(file.Flush());
+    EXPECT_EQ(ReadFileBytes(path), "old"); // still the old file under its name
+    EXPECT_EQ(file.GetPath(), path);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadFileBytes(path), "new bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(ReplacingFile, CloseWithoutCommitDiscardsTheNewBytes)
+{
+    TempDir dir;
+    const std::string kept = dir.Write("kept.sdx", "old");
+    {
+        platform::File file;
+        ASSERT_TRUE(file.CreateReplacing(kept));
+        file.Write("half", 4);
+    } // destroyed uncommitted
+    platform::File fresh;
+    ASSERT_TRUE(fresh.CreateReplacing(dir.File("fresh.sdx")));
+    fresh.Write("x", 1);
+    fresh.Close();
+    EXPECT_EQ(ReadFileBytes(kept), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("fresh.sdx")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(ReplacingFile, KeepsModeAndLinksAndRefusesWhatCreateRefuses)
+{
+    TempDir dir;
+    const std::string real = dir.Write("real.ini", "old");
+    std::filesystem::permissions(real, std::filesystem::perms(0600));
+    std::filesystem::create_symlink(real, dir.File("link.ini"));
+    platform::File file;
+    ASSERT_TRUE(file.CreateReplacing(dir.File("link.ini")));
+    file.Write("new", 3);
+    ASSERT_TRUE(file.Commit(true));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
+    EXPECT_EQ(ReadFileBytes(real), "new");
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
+
+    EXPECT_FALSE(file.CreateReplacing(dir.File("no/such/folder/x")));
+    EXPECT_FALSE(file.CreateReplacing(dir.Path())); // a folder
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(real, std::filesystem::perms(0400));
+        EXPECT_FALSE(file.CreateReplacing(real));
+    }
+    // A device is written in place: its write error shows at once.
+    ASSERT_TRUE(file.CreateReplacing("/dev/full"));
+    file.Write("x", 1);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+} // namespace
