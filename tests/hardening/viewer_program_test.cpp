@@ -1,13 +1,15 @@
-// The viewer program itself, killed with SIGKILL while it runs, does not keep
-// a second start from running: the kernel lets its lock go with the process.
-// Who holds the lock is read from /proc/locks, so that the test never takes
-// it itself and so never turns a start away.
+// The viewer program itself: killed with SIGKILL while it runs, it does not
+// keep a second start from running (the kernel lets its lock go with the
+// process; who holds the lock is read from /proc/locks, so that the test
+// never takes it itself and so never turns a start away); its command line
+// says so when it cannot save the settings file, and keeps the old one.
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -96,6 +98,47 @@ TEST(SingleInstanceProgram, AViewerKilledWithSigkillDoesNotKeepTheNextFromRunnin
     const bool runs = WaitFor(second, [&] { return LockHolder(lock) == second; });
     Kill(second);
     EXPECT_TRUE(runs) << "the second start did not get the lock";
+}
+
+TEST(ViewerCommandLine, RegisteringWhenTheSettingsCannotBeSavedSaysSoAndKeepsTheFile)
+{
+    TempDir dir;
+    dir.Write("d.sdd", "");
+    dir.Write("d.sdx", "");
+    const std::string ini = dir.File("sendalo.ini");
+    // UTF-16 LE "[COMMON]\nDIC_COUNT=0\n"
+    std::string before;
+    for (const char c : std::string("[COMMON]\nDIC_COUNT=0\n"))
+        before += std::string{c, '\0'};
+    dir.Write("sendalo.ini", before);
+    // The child may write no byte to any file; what it says comes through a pipe.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        std::freopen("/dev/null", "w", stdout);
+        ::chdir(dir.Path().c_str());
+        ::setenv("SENDALO_INI", ini.c_str(), 1);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        ::execl(SENDALO_EXE, SENDALO_EXE, "--register", "사전", "d.sdd", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(said.find(ini), std::string::npos) << said;
+    EXPECT_EQ(ReadFileBytes(ini), before);
 }
 
 } // namespace
