@@ -112,13 +112,13 @@ std::uint64_t HeadwordOrderPrefix(std::string_view key)
 
 std::string_view TrimHeadwordKey(std::string_view line)
 {
-    std::size_t keyEnd = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        const std::size_t len = CharLength(line, i);
-        if (len == 2 || !IsTextSpace(static_cast<std::uint8_t>(line[i])))
-            keyEnd = i + len;
-        i += len;
-    }
+    // The character walk ends the key after its last character that is not
+    // a whitespace byte. No whitespace byte is a lead or a trail byte, so no
+    // double-byte character holds one, and that character ends where the
+    // last non-whitespace byte does: found from the end, without the walk.
+    std::size_t keyEnd = line.size();
+    while (keyEnd > 0 && IsTextSpace(static_cast<std::uint8_t>(line[keyEnd - 1])))
+        --keyEnd;
     return line.substr(0, keyEnd);
 }
 

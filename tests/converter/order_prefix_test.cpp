@@ -98,6 +98,29 @@ TEST(OrderPrefix, AgreesWithTheKeyOrderOnRandomPairs)
     }
 }
 
+// The key of a headword line is the line up to the end of its last
+// character, walked one by one, that is not a whitespace byte.
+TEST(OrderPrefix, TrimmedKeyEndsAfterTheLastCharacterThatIsNoSpace)
+{
+    std::mt19937 random(13);
+    static const char spaces[] = {' ', '\t', '\r', '\n', '\v', '\f'};
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = RandomKey(random, 6);
+        for (int n = static_cast<int>(random() % 4); n > 0; --n)
+            line += spaces[random() % std::size(spaces)];
+        if (random() % 2)
+            line += RandomKey(random, 2) + "\r\n";
+        std::size_t keyEnd = 0;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t length = CharLength(line, at);
+            if (length == 2 || !IsTextSpace(static_cast<std::uint8_t>(line[at])))
+                keyEnd = at + length;
+            at += length;
+        }
+        ASSERT_EQ(TrimHeadwordKey(line), std::string_view(line).substr(0, keyEnd)) << testing::PrintToString(line);
+    }
+}
+
 // The index that WriteIndex writes, against a stable sort by the full
 // comparison: the same keys in an order that agrees entry by entry.
 void ExpectIndexOrder(const std::vector<std::string>& keys)
