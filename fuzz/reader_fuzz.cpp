@@ -8,6 +8,8 @@
 //
 // Every byte source checks that reads and seeks stay sane and counts the
 // reads, so that a loop that does not end is caught long before a timeout.
+// The same calls through the platform's File on real files (with the read
+// buffer that flags 4 and 8 choose) must give the same results.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "dictformat.h"
+#include "file.h"
 #include "fuzzcheck.h"
 #include "reader.h"
 
@@ -334,5 +337,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                        "word %s: entry %lld is not its place", fuzz::Shown(w).c_str(), (long long)found);
         }
     }
+
+    // The same through File, on files, with or without a read buffer.
+    static const std::size_t BUFFERS[] = {0, 1, 300, 4096};
+    platform::File dataFile, indexFile;
+    FUZZ_CHECK(dataFile.Open(fuzz::WriteScratch("reader.sdd", scrambled)), "open the data file");
+    FUZZ_CHECK(indexFile.Open(fuzz::WriteScratch("reader.sdx", indexBytes)), "open the index file");
+    const std::size_t buffer = BUFFERS[(flags >> 2) & 3];
+    if (buffer) {
+        FUZZ_CHECK(dataFile.SetReadBuffer(buffer), "read buffer");
+        FUZZ_CHECK(indexFile.SetReadBuffer(buffer), "read buffer");
+    }
+    FUZZ_CHECK(ReadEntryCount(indexFile) == n, "entry count through File");
+    for (const std::int64_t k : entries) {
+        std::uint32_t off = 0;
+        FUZZ_CHECK(ReadEntryOffset(indexFile, k, off) && off == offsets[k], "entry %lld through File",
+                   (long long)k);
+    }
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const std::uint32_t off = probes[i];
+        FUZZ_CHECK(ReadHeadwordBytes(dataFile, off) == ReferenceHeadword(text, off), "headword at %u through File",
+                   off);
+        if (i < 6) {
+            data.Expect(std::numeric_limits<std::uint64_t>::max());
+            FUZZ_CHECK(ReadEntryTextBytes(dataFile, off) == ReadEntryTextBytes(data, off),
+                       "entry text at %u through File (buffer %zu) differs", off, buffer);
+        }
+    }
+    for (const std::string& w : words) {
+        index.Expect(probeBound);
+        data.Expect(probeBound);
+        FUZZ_CHECK(FindHeadword(indexFile, dataFile, w) == FindHeadword(index, data, w),
+                   "FindHeadword through File (buffer %zu) differs", buffer);
+    }
+    FUZZ_CHECK(!dataFile.HasFailed() && !indexFile.HasFailed(), "a File failed: %s",
+               dataFile.GetErrorText().c_str());
     return 0;
 }
