@@ -4,6 +4,7 @@
 // by CompareHeadwordKeys, the list names the long headword lines, and the
 // conversion back gives the text.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,5 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FUZZ_CHECK(ConvertToTextFile(back, backUi, textPath) == 0 && backUi.messages.empty(),
                "conversion back failed: %s", backUi.messages.empty() ? "" : backUi.messages[0].c_str());
     FUZZ_CHECK(fuzz::ReadWhole(textPath) == text, "converting back does not give the text");
+
+    // Nothing is left beside the outputs (no temporary of a replaced file).
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        FUZZ_CHECK(name == "text.txt" || name == "text.sdd" || name == "text.sdx" || name == "back.txt",
+                   "a file %s is left in the folder", name.c_str());
+    }
     return 0;
 }
