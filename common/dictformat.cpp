@@ -5,9 +5,21 @@
 void ScrambleBuffer(void* buffer, std::size_t count)
 {
     auto* p = static_cast<std::uint8_t*>(buffer);
-    // Eight bytes at a time: whole dictionaries pass through here.
+    // Whole dictionaries pass through here: 32 bytes a step in two vector
+    // registers, then eight at a time, then single bytes.
+    typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+    const Bytes16 mask16 = Bytes16{} + DATA_MASK;
     constexpr std::uint64_t wideMask = 0x0101010101010101ull * DATA_MASK;
     std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Bytes16 a, b;
+        std::memcpy(&a, p + i, 16);
+        std::memcpy(&b, p + i + 16, 16);
+        a ^= mask16;
+        b ^= mask16;
+        std::memcpy(p + i, &a, 16);
+        std::memcpy(p + i + 16, &b, 16);
+    }
     for (; i + 8 <= count; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);

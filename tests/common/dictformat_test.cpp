@@ -17,6 +17,27 @@ TEST(DictFormat, ScrambleTwiceGivesTheBytesBack)
     EXPECT_EQ(bytes, original);
 }
 
+// Every length and start, so that each step of the wide loop and its tail
+// meets every byte exactly once.
+TEST(DictFormat, ScrambleReachesEveryByteOnce)
+{
+    std::string bytes(200, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 37);
+    for (std::size_t start = 0; start < 16; ++start) {
+        for (std::size_t count = 0; count + start <= 150; ++count) {
+            std::string scrambled = bytes;
+            ScrambleBuffer(scrambled.data() + start, count);
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const bool inside = i >= start && i < start + count;
+                ASSERT_EQ(static_cast<std::uint8_t>(scrambled[i]),
+                          static_cast<std::uint8_t>(bytes[i]) ^ (inside ? DATA_MASK : 0))
+                    << "start " << start << " count " << count << " byte " << i;
+            }
+        }
+    }
+}
+
 TEST(DictFormat, TextSpaceIsExactlyTheSixWhitespaceBytes)
 {
     for (int b = 0; b < 256; ++b) {
