@@ -124,10 +124,9 @@ bool File::Commit(bool durable)
         ::unlink(m_tempPath.c_str());
     else if (durable) {
         // The new name reaches the disk with its folder.
-        std::string folder = FolderOf(m_target);
-        if (folder.empty())
-            folder = m_target.front() == '/' ? "/" : ".";
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string parent = FolderOf(m_target);
+        const char* folder = !parent.empty() ? parent.c_str() : m_target.front() == '/' ? "/" : ".";
+        const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
