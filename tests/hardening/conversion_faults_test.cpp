@@ -61,18 +61,22 @@ std::vector<std::uint32_t> Records(const std::string& index)
     return out;
 }
 
-// Waits (a bounded time) until the conversion's output holds at least
-// bytes, then does something to the source.
+// Waits (a bounded time) until some file of folder other than source, that
+// is an output or the temporary that will replace it, holds at least bytes,
+// then does something to the source.
 template <typename Act>
-std::thread WhenWritten(const std::string& output, std::uintmax_t bytes, Act act)
+std::thread WhenWritten(const std::string& folder, const std::string& source, std::uintmax_t bytes, Act act)
 {
-    return std::thread([output, bytes, act] {
+    return std::thread([folder, source, bytes, act] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
+        for (bool written = false; !written && std::chrono::steady_clock::now() < deadline;) {
             std::error_code ec;
-            const std::uintmax_t size = fs::file_size(output, ec);
-            if ((!ec && size >= bytes) || std::chrono::steady_clock::now() > deadline)
-                break;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code sizeError;
+                const std::uintmax_t size = it->file_size(sizeError);
+                if (it->path() != source && !sizeError && size >= bytes)
+                    written = true;
+            }
             std::this_thread::yield();
         }
         act();
@@ -119,7 +123,7 @@ TEST(SourceChangesWhileRead, ATextThatShrinksGivesTheDictionaryOfWhatWasRead)
         fields.m_strDataPath = dir.File("a.sdd");
         fields.m_strIndexPath = dir.File("a.sdx");
         std::thread shrink =
-            WhenWritten(fields.m_strDataPath, written, [&] { fs::resize_file(fields.m_strTextPath, cut); });
+            WhenWritten(dir.Path(), fields.m_strTextPath, written, [&] { fs::resize_file(fields.m_strTextPath, cut); });
         RecordingUi ui;
         const int result = OnConvertToDictionary(fields, ui);
         shrink.join();
@@ -136,7 +140,7 @@ TEST(SourceChangesWhileRead, ARemovedTextIsReadToItsEnd)
     fields.m_strTextPath = dir.Write("a.txt", text);
     fields.m_strDataPath = dir.File("a.sdd");
     fields.m_strIndexPath = dir.File("a.sdx");
-    std::thread remove = WhenWritten(fields.m_strDataPath, 100000, [&] { fs::remove(fields.m_strTextPath); });
+    std::thread remove = WhenWritten(dir.Path(), fields.m_strTextPath, 100000, [&] { fs::remove(fields.m_strTextPath); });
     RecordingUi ui;
     EXPECT_EQ(OnConvertToDictionary(fields, ui), 0);
     remove.join();
@@ -155,7 +159,7 @@ TEST(SourceChangesWhileRead, ADataFileThatShrinksOrGoesGivesTheTextRead)
         fields.m_strReversePath = dir.Write("a.sdd", Scrambled(text));
         const std::string out = dir.File("back.txt");
         const std::size_t cut = removeIt ? text.size() : 777777;
-        std::thread change = WhenWritten(out, removeIt ? 100000 : 2000000, [&] {
+        std::thread change = WhenWritten(dir.Path(), fields.m_strReversePath, removeIt ? 100000 : 2000000, [&] {
             if (removeIt)
                 fs::remove(fields.m_strReversePath);
             else
