@@ -37,6 +37,8 @@ bool File::Open(const std::string& path)
         m_errno = EISDIR;
         return false;
     }
+    // A pipe cannot be read at a position: it is read where it stands.
+    m_streaming = ::lseek(m_fd, 0, SEEK_CUR) < 0;
     m_path = path;
     m_writing = false;
     m_position = 0;
@@ -146,22 +148,22 @@ bool File::Fail()
     return false;
 }
 
-// One system read, again after a signal.
-static ssize_t ReadOnce(int fd, char* p, std::size_t count)
+// One system read at a position, again after a signal.
+ssize_t File::ReadOnce(char* p, std::size_t count, std::uint64_t at)
 {
     for (;;) {
-        const ssize_t got = ::read(fd, p, count);
+        const ssize_t got = m_streaming ? ::read(m_fd, p, count) : ::pread(m_fd, p, count, static_cast<off_t>(at));
         if (got >= 0 || errno != EINTR)
             return got;
     }
 }
 
-// Up to count bytes, fewer only at the end or on a failure.
-std::uint32_t File::ReadDirect(char* p, std::uint32_t count)
+// Up to count bytes from at, fewer only at the end or on a failure.
+std::uint32_t File::ReadDirect(char* p, std::uint32_t count, std::uint64_t at)
 {
     std::uint32_t total = 0;
     while (total < count) {
-        const ssize_t got = ReadOnce(m_fd, p + total, count - total);
+        const ssize_t got = ReadOnce(p + total, count - total, at + total);
         if (got < 0) {
             Fail();
             break;
@@ -173,6 +175,8 @@ std::uint32_t File::ReadDirect(char* p, std::uint32_t count)
     return total;
 }
 
+// Reads are made at our own position, so that a seek costs no system call:
+// a binary search over two files makes one call per probe, not two.
 std::uint32_t File::Read(void* buffer, std::uint32_t count)
 {
     if (m_fd < 0 || m_writing)
@@ -180,16 +184,16 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count)
     auto* p = static_cast<char*>(buffer);
     std::uint32_t total = 0;
     if (m_nReadBuffer == 0) {
-        total = ReadDirect(p, count);
+        total = ReadDirect(p, count, m_position);
     } else {
         while (total < count) {
             if (m_nReadAt == m_nReadEnd) {
                 // A read as large as the buffer gains nothing from it.
                 if (count - total >= m_nReadBuffer) {
-                    total += ReadDirect(p + total, count - total);
+                    total += ReadDirect(p + total, count - total, m_position + total);
                     break;
                 }
-                const ssize_t got = ReadOnce(m_fd, m_pReadBuffer.get(), m_nReadBuffer);
+                const ssize_t got = ReadOnce(m_pReadBuffer.get(), m_nReadBuffer, m_position + total);
                 if (got < 0) {
                     Fail();
                     break;
@@ -213,11 +217,13 @@ bool File::SetReadBuffer(std::size_t bytes)
 {
     if (m_fd < 0 || m_writing)
         return false;
-    // What was read ahead goes back, so that the system's position is ours.
+    // What was read ahead is dropped; reads go on from our position.
     if (m_nReadAt != m_nReadEnd) {
-        const auto ahead = static_cast<off_t>(m_nReadEnd - m_nReadAt);
-        if (::lseek(m_fd, -ahead, SEEK_CUR) < 0)
-            return Fail();
+        if (m_streaming) {
+            const auto ahead = static_cast<off_t>(m_nReadEnd - m_nReadAt);
+            if (::lseek(m_fd, -ahead, SEEK_CUR) < 0)
+                return Fail();
+        }
         DropReadAhead();
     }
     if (bytes == 0) {
@@ -312,6 +318,16 @@ bool File::Seek(std::uint64_t position)
 {
     if (m_fd < 0 || !Flush())
         return false;
+    if (!m_writing && !m_streaming) {
+        // Only remembered: the next read is made there.
+        if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            errno = EINVAL;
+            return Fail();
+        }
+        DropReadAhead();
+        m_position = position;
+        return true;
+    }
     const off_t at = ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET);
     if (at < 0)
         return Fail();
@@ -324,6 +340,14 @@ bool File::SeekRelative(std::int64_t delta)
 {
     if (m_fd < 0 || !Flush())
         return false;
+    if (!m_writing && !m_streaming) {
+        const auto at = static_cast<std::int64_t>(m_position);
+        if ((delta < 0 && at + delta < 0) || (delta > 0 && delta > std::numeric_limits<off_t>::max() - at)) {
+            errno = EINVAL;
+            return Fail();
+        }
+        return Seek(static_cast<std::uint64_t>(at + delta));
+    }
     // The system's position is ahead of ours by the bytes read ahead.
     const auto ahead = static_cast<std::int64_t>(m_nReadEnd - m_nReadAt);
     if (delta < std::numeric_limits<std::int64_t>::min() + ahead) {

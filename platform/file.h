@@ -1,13 +1,14 @@
 // A raw byte file: open for reading or create for writing (emptied), with
 // writes gathered in a buffer of ours so that a system call is made per
-// buffer, not per write. Reads go straight to the system unless a read
-// buffer is asked for. It closes itself when destroyed.
+// buffer, not per write. Reads go straight to the system, at our own
+// position, unless a read buffer is asked for. It closes itself when destroyed.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "reader.h"
@@ -72,11 +73,13 @@ private:
     bool WriteMore(const void* buffer, std::size_t count);
     void StartWriteBuffer();
     void EndWriteBuffer();
-    std::uint32_t ReadDirect(char* p, std::uint32_t count);
+    ssize_t ReadOnce(char* p, std::size_t count, std::uint64_t at);
+    std::uint32_t ReadDirect(char* p, std::uint32_t count, std::uint64_t at);
     void DropReadAhead() { m_nReadAt = m_nReadEnd = 0; }
 
     int m_fd = -1;
     bool m_writing = false;
+    bool m_streaming = false; // read where the system stands (a pipe), not at m_position
     int m_errno = 0;
     std::uint64_t m_position = 0;
     std::string m_path;

@@ -1,5 +1,7 @@
 #include <fstream>
 #include <random>
+#include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,30 @@ TEST(File, ReadSeekAndLength)
     EXPECT_EQ(file.Read(buf, 16), 2u);     // fewer only at the end
     ASSERT_TRUE(file.Seek(100));
     EXPECT_EQ(file.Read(buf, 16), 0u);
+    ASSERT_TRUE(file.Seek(2));
+    EXPECT_FALSE(file.SeekRelative(-3));   // before the start
+    EXPECT_EQ(file.GetPosition(), 2u);
+    EXPECT_EQ(file.Read(buf, 1), 1u);
+    EXPECT_EQ(buf[0], '2');
     EXPECT_FALSE(file.Write("x", 1));      // opened for reading
+}
+
+TEST(File, APipeIsReadWhereItStands)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "0123456789", 10), 10);
+    ::close(ends[1]);
+    File file;
+    ASSERT_TRUE(file.Open("/proc/self/fd/" + std::to_string(ends[0])));
+    ::close(ends[0]);
+    char buf[16] = {};
+    ASSERT_EQ(file.Read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_FALSE(file.Seek(0));            // a pipe cannot go back
+    ASSERT_TRUE(file.SetReadBuffer(3));
+    EXPECT_EQ(file.Read(buf, 16), 6u);
+    EXPECT_EQ(std::string(buf, 6), "456789");
 }
 
 TEST(File, FailuresAreReportedWithTheSystemReason)
