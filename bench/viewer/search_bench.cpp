@@ -60,8 +60,8 @@ private:
     IReadSeek& m_inner;
 };
 
-// For comparison only: a reader that makes one system call per read
-// (pread at a remembered position) instead of a seek and a read.
+// For comparison: a bare reader of one system call per read, to show
+// what platform::File adds to it.
 class PositionalReader : public IReadSeek {
 public:
     explicit PositionalReader(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -108,6 +108,13 @@ Stats Summarise(std::vector<double> us)
     std::sort(us.begin(), us.end());
     const auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))]; };
     return {at(0.5), at(0.99), us.back()};
+}
+
+// A descriptor of the index of its own, opened once.
+int IndexDescriptor(const std::string& path)
+{
+    static const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
 }
 
 std::u16string HeadwordOf(platform::File& index, platform::File& data, std::int64_t k)
@@ -217,16 +224,16 @@ int main(int argc, char** argv)
     }
     const Stats viaFile = Summarise(fileUs), viaPread = Summarise(preadUs);
 
-    // The cost of one system call here, which bounds all of the above.
+    // The cost of one system call here (a record read), which bounds all of
+    // the above.
     std::vector<double> callUs;
-    char byte = 0;
+    char record[4];
     for (int i = 0; i < 100000; ++i) {
         const auto t0 = Clock::now();
         for (int k = 0; k < 10; ++k)
-            index.Seek(static_cast<std::uint64_t>((i * 7919 + k * 104729) % (n * 4)));
+            (void)!::pread(IndexDescriptor(indexPath), record, 4, static_cast<off_t>(((i * 7919 + k * 104729) % n) * 4));
         const auto t1 = Clock::now();
         callUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / 10);
-        (void)byte;
     }
     const Stats call = Summarise(callUs);
 
@@ -270,9 +277,9 @@ int main(int argc, char** argv)
     std::printf("FindWord + FillList(20): median %.1f us, p99 %.1f us, max %.1f us (%.1f lines on average)\n",
                 search.median, search.p99, search.max, static_cast<double>(lines) / wordCount);
     std::printf("FindWord alone: median %.1f us, p99 %.1f us\n", find.median, find.p99);
-    std::printf("FindHeadword through platform::File: median %.1f us; through one pread per read: median %.1f us\n",
+    std::printf("FindHeadword through platform::File: median %.1f us; through a bare pread reader: median %.1f us\n",
                 viaFile.median, viaPread.median);
-    std::printf("one seek (a system call): median %.2f us\n", call.median);
+    std::printf("one record read (a system call): median %.2f us\n", call.median);
     std::printf("entry of %zu bytes read and decoded: median %.1f us, p99 %.1f us (%zu characters)\n",
                 entryText.size(), entry.median, entry.p99, shown);
     return 0;
