@@ -1,5 +1,8 @@
 #include "reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "dictformat.h"
@@ -27,17 +30,105 @@ bool ReadEntryOffset(IReadSeek& index, std::int64_t k, std::uint32_t& offset)
     return ReadNextOffset(index, offset);
 }
 
-std::string ReadHeadwordBytes(IReadSeek& data, std::uint32_t offset)
+namespace {
+
+// Rule 3 on the bytes read from a headword's offset.
+std::string HeadwordLine(char* window, std::uint32_t got)
 {
-    char buffer[HEADWORD_READ];
+    ScrambleBuffer(window, got);
+    std::uint32_t n = 0;
+    while (n < got && window[n] != '\r' && window[n] != '\n')
+        ++n;
+    return std::string(window, n);
+}
+
+// The headword at the offset; whole tells whether all 256 bytes came back,
+// so that the line does not depend on where the file ended or a read failed.
+std::string ReadHeadwordWindow(IReadSeek& data, std::uint32_t offset, bool& whole)
+{
+    char window[HEADWORD_READ];
     std::uint32_t got = 0;
     if (data.Seek(offset))
-        got = data.Read(buffer, HEADWORD_READ);
-    ScrambleBuffer(buffer, got);
-    std::uint32_t n = 0;
-    while (n < got && buffer[n] != '\r' && buffer[n] != '\n')
-        ++n;
-    return std::string(buffer, n);
+        got = data.Read(window, HEADWORD_READ);
+    whole = got == HEADWORD_READ;
+    return HeadwordLine(window, got);
+}
+
+// A read that serves the headwords of entries lying close together in the
+// data file. A window is taken from it when it lies wholly in what came back,
+// or when the read stopped at the end of the file; the others (after a short
+// read that was no end) are read on their own, as ReadHeadwordBytes reads them.
+class HeadwordSpan {
+public:
+    static constexpr std::uint64_t MAX_BYTES = 16 * 1024;
+
+    // The span that covers the windows of the offsets, if it is small enough.
+    static bool Fits(std::uint32_t low, std::uint32_t high)
+    {
+        return std::uint64_t(high) + HEADWORD_READ - low <= MAX_BYTES;
+    }
+    void Load(IReadSeek& data, std::uint32_t low, std::uint32_t high)
+    {
+        m_start = low;
+        m_bytes.resize(static_cast<std::size_t>(std::uint64_t(high) + HEADWORD_READ - low));
+        std::uint32_t got = 0;
+        if (data.Seek(low))
+            got = data.Read(m_bytes.data(), static_cast<std::uint32_t>(m_bytes.size()));
+        m_atEnd = got < m_bytes.size() && got > 0 && low + std::uint64_t(got) == data.GetLength();
+        m_bytes.resize(got);
+    }
+    // whole: all 256 bytes of the window were there.
+    bool Get(std::uint32_t offset, std::string& headword, bool& whole) const
+    {
+        if (offset < m_start)
+            return false;
+        const std::uint64_t at = offset - m_start;
+        whole = at + HEADWORD_READ <= m_bytes.size();
+        if (!whole && !m_atEnd)
+            return false;
+        const auto got = static_cast<std::uint32_t>(std::min<std::uint64_t>(HEADWORD_READ, m_bytes.size() - std::min<std::uint64_t>(at, m_bytes.size())));
+        char window[HEADWORD_READ];
+        std::memcpy(window, m_bytes.data() + std::min<std::uint64_t>(at, m_bytes.size()), got);
+        headword = HeadwordLine(window, got);
+        return true;
+    }
+
+private:
+    std::uint64_t m_start = 0;
+    std::string m_bytes;
+    bool m_atEnd = false; // the read stopped at the end of the file
+};
+
+} // namespace
+
+std::string ReadHeadwordBytes(IReadSeek& data, std::uint32_t offset)
+{
+    bool whole = false;
+    return ReadHeadwordWindow(data, offset, whole);
+}
+
+std::vector<std::string> ReadHeadwordsBytes(IReadSeek& data, std::span<const std::uint32_t> offsets)
+{
+    std::vector<std::string> headwords(offsets.size());
+    HeadwordSpan span;
+    for (std::size_t first = 0; first < offsets.size();) {
+        // As many of the next offsets as one span covers.
+        std::uint32_t low = offsets[first], high = offsets[first];
+        std::size_t end = first + 1;
+        while (end < offsets.size() && HeadwordSpan::Fits(std::min(low, offsets[end]), std::max(high, offsets[end]))) {
+            low = std::min(low, offsets[end]);
+            high = std::max(high, offsets[end]);
+            ++end;
+        }
+        if (end - first > 1)
+            span.Load(data, low, high);
+        bool whole = false;
+        for (std::size_t i = first; i < end; ++i)
+            if (end - first == 1 || !span.Get(offsets[i], headwords[i], whole))
+                headwords[i] = ReadHeadwordBytes(data, offsets[i]);
+        first = end;
+    }
+    return headwords;
 }
 
 bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
@@ -93,11 +184,147 @@ std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset)
     return text;
 }
 
-std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads)
+void HeadwordSearchCache::Clear()
+{
+    m_count = -1;
+    std::vector<std::uint32_t>().swap(m_nodes);
+    std::vector<char>().swap(m_keys);
+}
+
+namespace {
+constexpr std::uint32_t NO_NODE = 0xFFFFFFFFu;
+constexpr int KEY_LENGTH_BITS = 9; // a key is at most HEADWORD_READ bytes
+} // namespace
+
+void HeadwordSearchCache::Prepare(std::int64_t count)
+{
+    if (count == m_count)
+        return;
+    Clear();
+    m_count = count;
+    // The search's range starts as count + 1 places: no deeper node exists.
+    const int levels = std::min<int>(LEVELS, std::bit_width(static_cast<std::uint64_t>(count) + 1));
+    m_nodes.assign(std::size_t(1) << levels, NO_NODE);
+}
+
+bool HeadwordSearchCache::Get(std::uint32_t node, std::string_view& key) const
+{
+    if (node >= m_nodes.size() || m_nodes[node] == NO_NODE)
+        return false;
+    const std::uint32_t packed = m_nodes[node];
+    key = std::string_view(m_keys.data() + (packed >> KEY_LENGTH_BITS), packed & ((1u << KEY_LENGTH_BITS) - 1));
+    return true;
+}
+
+void HeadwordSearchCache::Keep(std::uint32_t node, std::string_view key)
+{
+    if (node >= m_nodes.size() || m_nodes[node] != NO_NODE || key.size() > HEADWORD_READ)
+        return;
+    const std::size_t room = MAX_BYTES - m_nodes.size() * sizeof(std::uint32_t);
+    const std::size_t need = m_keys.size() + key.size();
+    if (need > room)
+        return; // full: the deeper nodes are read each time
+    if (need > m_keys.capacity())
+        m_keys.reserve(std::min(room, std::max({need, m_keys.capacity() * 2, std::size_t(4096)})));
+    m_nodes[node] = static_cast<std::uint32_t>(m_keys.size() << KEY_LENGTH_BITS | key.size());
+    m_keys.insert(m_keys.end(), key.begin(), key.end());
+}
+
+namespace {
+
+// Entries left in the search range at which their records are read at once.
+constexpr std::int64_t BLOCK_ENTRIES = 64;
+
+// The search with a cache. It probes the same entries in the same order as
+// the plain search and compares the same keys; only where they come from
+// differs.
+std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_view word, int& reads,
+                                HeadwordSearchCache& cache)
 {
     const std::int64_t count = ReadEntryCount(index);
+    cache.Prepare(count);
     std::int64_t lo = 0, hi = count, mid = 0;
+    std::uint32_t node = 1; // the probe's place in the search tree: root 1, children 2n and 2n + 1
+    bool haveBlock = false;
+    std::int64_t blockFirst = 0;
+    std::uint8_t records[BLOCK_ENTRIES * INDEX_RECORD_SIZE];
+    std::int64_t blockCount = 0;
+    HeadwordSpan span;
+    bool haveSpan = false;
+    std::string headword;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        if (mid >= count)
+            break;
+        std::string_view key;
+        if (!cache.Get(node, key)) {
+            const std::int64_t last = std::min(hi, count - 1);
+            if (!haveBlock && last - lo < BLOCK_ENTRIES) {
+                // All records the rest of the search can probe, in one read;
+                // a short read leaves the others to be read one by one.
+                haveBlock = true;
+                blockFirst = lo;
+                ++reads;
+                std::uint32_t got = 0;
+                if (index.Seek(static_cast<std::uint64_t>(lo) * INDEX_RECORD_SIZE))
+                    got = index.Read(records, static_cast<std::uint32_t>((last - lo + 1) * INDEX_RECORD_SIZE));
+                blockCount = got / INDEX_RECORD_SIZE;
+                if (blockCount > 1) {
+                    std::uint32_t low = ReadIndexRecord(records), high = low;
+                    for (std::int64_t i = 1; i < blockCount; ++i) {
+                        const std::uint32_t o = ReadIndexRecord(records + i * INDEX_RECORD_SIZE);
+                        low = std::min(low, o);
+                        high = std::max(high, o);
+                    }
+                    if (HeadwordSpan::Fits(low, high)) {
+                        span.Load(data, low, high);
+                        haveSpan = true;
+                    }
+                }
+            }
+            std::uint32_t offset = 0;
+            const bool inBlock = haveBlock && mid >= blockFirst && mid < blockFirst + blockCount;
+            if (inBlock) {
+                offset = ReadIndexRecord(records + (mid - blockFirst) * INDEX_RECORD_SIZE);
+            } else {
+                ++reads;
+                if (!ReadEntryOffset(index, mid, offset))
+                    break;
+            }
+            bool whole = false;
+            if (!(inBlock && haveSpan && span.Get(offset, headword, whole)))
+                headword = ReadHeadwordWindow(data, offset, whole);
+            key = TrimHeadwordKey(headword);
+            if (whole)
+                cache.Keep(node, key);
+        }
+        const int order = CompareHeadwordKeys(word, key);
+        if (order < 0)
+            hi = mid - 1;
+        else if (order == 0)
+            break;
+        else
+            lo = mid + 1;
+        // Past the cached levels the node no longer matters.
+        node = node < (1u << HeadwordSearchCache::LEVELS) ? 2 * node + (order > 0) : NO_NODE;
+    }
+    return mid;
+}
+
+} // namespace
+
+std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads,
+                          HeadwordSearchCache* cache)
+{
     int reads = 0;
+    if (cache) {
+        const std::int64_t found = FindHeadwordCached(index, data, word, reads, *cache);
+        if (indexReads)
+            *indexReads = reads;
+        return found;
+    }
+    const std::int64_t count = ReadEntryCount(index);
+    std::int64_t lo = 0, hi = count, mid = 0;
     while (lo <= hi) {
         mid = lo + (hi - lo) / 2;
         std::uint32_t offset = 0;

@@ -3,10 +3,13 @@
 // They work over any byte source that can read and seek.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class IReadSeek {
 public:
@@ -44,10 +47,44 @@ bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
 // The whole entry text as one byte string (same rules, chunks joined).
 std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset);
 
+// Rule 3 for several entries: each offset's headword as ReadHeadwordBytes
+// gives it. Headwords that lie close together in the data file come from one
+// read.
+std::vector<std::string> ReadHeadwordsBytes(IReadSeek& data, std::span<const std::uint32_t> offsets);
+
+// What repeated searches over one pair of files share: the keys of the
+// entries that the first probes of every search visit (the top levels of the
+// search's tree), kept as they are read. Bounded in bytes whatever the
+// dictionary. It holds what the files held when it was filled: Clear it when
+// they change (a new index of another length clears it by itself).
+class HeadwordSearchCache {
+public:
+    static constexpr int LEVELS = 14;                 // nodes 1 .. 2^LEVELS - 1
+    static constexpr std::size_t MAX_BYTES = 256 * 1024; // table and keys
+
+    void Clear();
+    // The memory it holds now.
+    std::size_t GetBytes() const { return m_nodes.capacity() * sizeof(std::uint32_t) + m_keys.capacity(); }
+
+    // For FindHeadword: the key of a node read before, and keeping one.
+    void Prepare(std::int64_t count);
+    bool Get(std::uint32_t node, std::string_view& key) const;
+    void Keep(std::uint32_t node, std::string_view key);
+
+private:
+    std::int64_t m_count = -1;          // the entry count the nodes belong to
+    std::vector<std::uint32_t> m_nodes; // per node: key start << 9 | length, or NONE
+    std::vector<char> m_keys;           // reserved exactly, within the bound
+};
+
 // Binary search of a code page 949 word over the index, in the index's own
 // order: the word is compared as given with the probed headwords' keys. The
 // result is the entry of an equal headword, or the last entry probed, which
 // is N for a word after the last headword. indexReads, when given, receives
-// the number of index records read.
+// the number of reads of the index made.
+//
+// With a cache the result is the same, with fewer reads: the keys kept in it
+// are not read again, and the last probes, once few entries are left, come
+// from one read of their records and one of their headwords.
 std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word,
-                          int* indexReads = nullptr);
+                          int* indexReads = nullptr, HeadwordSearchCache* cache = nullptr);

@@ -370,6 +370,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         FUZZ_CHECK(FindHeadword(indexFile, dataFile, w) == FindHeadword(index, data, w),
                    "FindHeadword through File (buffer %zu) differs", buffer);
     }
+    // The search with a cache, while it fills and once filled, lands where
+    // the plain one does; the headwords read together are those read alone.
+    HeadwordSearchCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& w : words) {
+            index.Expect(probeBound);
+            data.Expect(probeBound);
+            int reads = -1;
+            const std::int64_t cached = FindHeadword(indexFile, dataFile, w, &reads, &cache);
+            FUZZ_CHECK(cached == FindHeadword(index, data, w), "the cached search (pass %d, buffer %zu) differs for %s",
+                       pass, buffer, fuzz::Shown(w).c_str());
+            FUZZ_CHECK(reads >= 0 && static_cast<std::uint64_t>(reads) <= probeBound,
+                       "the cached search made %d index reads", reads);
+        }
+    FUZZ_CHECK(cache.GetBytes() <= HeadwordSearchCache::MAX_BYTES, "search cache of %zu bytes", cache.GetBytes());
+    const std::vector<std::string> together = ReadHeadwordsBytes(dataFile, probes);
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        FUZZ_CHECK(together[i] == ReferenceHeadword(text, probes[i]), "headword at %u read with others", probes[i]);
     FUZZ_CHECK(!dataFile.HasFailed() && !indexFile.HasFailed(), "a File failed: %s",
                dataFile.GetErrorText().c_str());
     return 0;

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "dictformat.h"
@@ -174,6 +177,291 @@ TEST(FindHeadword, EmptyAndDamagedIndexes)
     const std::int64_t r = FindHeadword(pastEnd, data, "b");
     EXPECT_GE(r, 0);
     EXPECT_LE(r, 3);
+}
+
+// A source whose bytes from badFrom on cannot be read: a read that reaches
+// them stops short there, as on a failing disk. What a read returns depends
+// only on where it is made, so the searches must agree over it too.
+class FailingSource : public MemorySource {
+public:
+    FailingSource(std::string bytes, std::uint64_t badFrom) : MemorySource(std::move(bytes)), m_badFrom(badFrom) {}
+    std::uint32_t Read(void* buffer, std::uint32_t count) override
+    {
+        if (count > longReadLimit)
+            count = longReadLimit; // an error that only a long read meets
+        if (m_pos >= m_badFrom) {
+            ++reads;
+            return 0;
+        }
+        const auto allowed = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_badFrom - m_pos));
+        const std::uint32_t got = MemorySource::Read(buffer, allowed);
+        m_pos += got;
+        return got;
+    }
+    bool Seek(std::uint64_t position) override
+    {
+        m_pos = position;
+        return MemorySource::Seek(position);
+    }
+    bool SeekRelative(std::int64_t delta) override
+    {
+        m_pos += delta;
+        return MemorySource::SeekRelative(delta);
+    }
+    void Recover() { m_badFrom = ~0ull; }
+    std::uint32_t longReadLimit = ~0u;
+
+private:
+    std::uint64_t m_badFrom;
+    std::uint64_t m_pos = 0;
+};
+
+std::string IndexBytes(const std::vector<std::uint32_t>& offsets)
+{
+    std::string index;
+    for (const std::uint32_t offset : offsets) {
+        std::uint8_t record[4];
+        WriteIndexRecord(record, offset);
+        index.append(reinterpret_cast<const char*>(record), 4);
+    }
+    return index;
+}
+
+// A random dictionary: keys of letters (either case), Hangul syllables,
+// blanks and a rare long line; entry texts short or long; stored in the
+// data file sorted or shuffled, the index always in headword order.
+struct RandomDictionary {
+    std::string text;
+    std::vector<std::uint32_t> offsets; // in headword order
+    std::vector<std::string> keys;      // the same order
+
+    RandomDictionary(std::size_t n, std::uint32_t seed, bool shuffled, std::size_t bodyBytes)
+    {
+        std::mt19937 rng(seed);
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string line;
+            const int chars = 1 + static_cast<int>(rng() % 6);
+            for (int c = 0; c < chars; ++c) {
+                switch (rng() % 4) {
+                case 0: line += static_cast<char>('a' + rng() % 4); break;
+                case 1: line += static_cast<char>('A' + rng() % 4); break;
+                default:
+                    line += static_cast<char>(0xB0 + rng() % 3);
+                    line += static_cast<char>(0xA1 + rng() % 3);
+                }
+            }
+            if (rng() % 8 == 0)
+                line += " \t"; // not part of the key
+            if (rng() % 50 == 0)
+                line += std::string(300, 'z'); // cut by the 256-byte read
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+            return CompareHeadwordKeys(TrimHeadwordKey(a), TrimHeadwordKey(b)) < 0;
+        });
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        if (shuffled)
+            std::shuffle(order.begin(), order.end(), rng);
+        offsets.resize(n);
+        for (const std::size_t k : order) {
+            offsets[k] = static_cast<std::uint32_t>(text.size());
+            text += lines[k] + (rng() % 2 ? "\r\n" : "\n") + std::string(bodyBytes, 'b') + "\n\n";
+        }
+        for (const std::string& line : lines)
+            keys.emplace_back(TrimHeadwordKey(std::string_view(line).substr(0, HEADWORD_READ)));
+    }
+
+    // Every key, and words beside them: before the first, after the last,
+    // between neighbours, prefixes, and words of bytes no key holds.
+    std::vector<std::string> Words(std::uint32_t seed) const
+    {
+        std::mt19937 rng(seed);
+        std::vector<std::string> words{"", "\x01", "\xFE\xFE\xFE", "zzzz", "A", "\xB0"};
+        for (const std::string& key : keys) {
+            words.push_back(key);
+            words.push_back(key + "a");
+            words.push_back(key.substr(0, key.size() / 2));
+            std::string upper = key;
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            words.push_back(upper);
+            if (rng() % 4 == 0)
+                words.push_back(key + " ");
+        }
+        return words;
+    }
+};
+
+// The cached search against the plain one: the same entry for every word,
+// while the cache fills and once it is full, never more index reads than the
+// bound, and far fewer once it is warm.
+void ExpectSameSearches(IReadSeek& index, IReadSeek& data, const std::vector<std::string>& words,
+                        HeadwordSearchCache& cache, const std::string& what, bool soundIndex, int gain = 4)
+{
+    const std::int64_t n = ReadEntryCount(index);
+    const int bound = 2 + static_cast<int>(std::log2(std::max<double>(n, 1)));
+    long plainReads = 0, warmReads = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& w : words) {
+            int plain = -1, cached = -1;
+            const std::int64_t expected = FindHeadword(index, data, w, &plain);
+            const std::int64_t got = FindHeadword(index, data, w, &cached, &cache);
+            ASSERT_EQ(got, expected) << what << " pass " << pass << " word " << w;
+            if (soundIndex) {
+                EXPECT_LE(cached, bound) << what << " word " << w;
+            }
+            EXPECT_LE(cached, plain + 1) << what << " word " << w; // the block read may come short
+            if (pass == 1) {
+                plainReads += plain;
+                warmReads += cached;
+            }
+        }
+    }
+    EXPECT_LE(cache.GetBytes(), HeadwordSearchCache::MAX_BYTES) << what;
+    if (n >= 100 && soundIndex) {
+        EXPECT_LT(warmReads * gain, plainReads) << what;
+    }
+}
+
+TEST(FindHeadwordCache, AgreesWithThePlainSearchOnRandomDictionaries)
+{
+    const struct {
+        std::size_t entries;
+        bool shuffled;
+        std::size_t bodyBytes;
+    } cases[] = {
+        {1, false, 3},    {2, false, 3},     {3, true, 3},     {5, false, 3},   {63, false, 3},
+        {64, true, 3},    {65, false, 3},    {200, false, 40}, {200, true, 40}, {1000, false, 4000},
+        {3000, false, 5}, {3000, true, 200},
+    };
+    std::uint32_t seed = 1;
+    for (const auto& c : cases) {
+        const RandomDictionary dic(c.entries, seed++, c.shuffled, c.bodyBytes);
+        MemorySource data(ScrambledCopy(dic.text)), index(IndexBytes(dic.offsets));
+        HeadwordSearchCache cache;
+        const std::string what = std::to_string(c.entries) + (c.shuffled ? " shuffled" : " sorted") + " body " +
+                                 std::to_string(c.bodyBytes);
+        ExpectSameSearches(index, data, dic.Words(seed), cache, what, true);
+        // The entries found are right, not only the same.
+        for (std::size_t k = 0; k < dic.keys.size(); ++k) {
+            const std::int64_t found = FindHeadword(index, data, dic.keys[k], nullptr, &cache);
+            ASSERT_LT(found, static_cast<std::int64_t>(dic.keys.size())) << what;
+            EXPECT_EQ(CompareHeadwordKeys(dic.keys[static_cast<std::size_t>(found)], dic.keys[k]), 0) << what;
+        }
+        EXPECT_EQ(FindHeadword(index, data, "\xFE\xFE", nullptr, &cache), static_cast<std::int64_t>(c.entries));
+    }
+}
+
+TEST(FindHeadwordCache, AgreesOnEmptyDamagedAndFailingFiles)
+{
+    const RandomDictionary dic(500, 99, true, 30);
+    const std::vector<std::string> words = dic.Words(7);
+    std::mt19937 rng(5);
+    std::vector<std::uint32_t> wild; // offsets anywhere, past the end, and at the very top
+    for (int i = 0; i < 300; ++i)
+        wild.push_back(i % 10 == 0 ? 0xFFFFFFFFu - static_cast<std::uint32_t>(rng() % 300)
+                                   : static_cast<std::uint32_t>(rng() % (dic.text.size() + 2000)));
+    std::vector<std::uint32_t> nearEnd = dic.offsets; // the last entries' windows pass the end
+    for (std::uint32_t& o : nearEnd)
+        o = static_cast<std::uint32_t>(dic.text.size()) - 1 - o % 400;
+    std::sort(nearEnd.begin(), nearEnd.end());
+    const struct {
+        const char* what;
+        std::string index;
+        std::uint64_t indexBadFrom, dataBadFrom;
+    } cases[] = {
+        {"empty index", "", ~0ull, ~0ull},
+        {"one byte", "\x01", ~0ull, ~0ull},
+        {"partial last record", IndexBytes(dic.offsets) + "\x01\x02", ~0ull, ~0ull},
+        {"wild offsets", IndexBytes(wild), ~0ull, ~0ull},
+        {"windows past the end", IndexBytes(nearEnd), ~0ull, ~0ull},
+        {"index fails from record 301", IndexBytes(dic.offsets), 301 * 4 + 2, ~0ull},
+        {"index fails from record 3", IndexBytes(dic.offsets), 3 * 4, ~0ull},
+        {"data fails halfway", IndexBytes(dic.offsets), ~0ull, dic.text.size() / 2},
+        {"data fails at once", IndexBytes(dic.offsets), ~0ull, 0},
+    };
+    for (const auto& c : cases) {
+        FailingSource data(ScrambledCopy(dic.text), c.dataBadFrom), index(c.index, c.indexBadFrom);
+        HeadwordSearchCache cache;
+        ExpectSameSearches(index, data, words, cache, c.what, false);
+        // The disk recovers: nothing read short while it failed is kept.
+        data.Recover();
+        index.Recover();
+        ExpectSameSearches(index, data, words, cache, std::string(c.what) + ", recovered", false);
+    }
+    // Errors that only the long reads of the cached search meet.
+    for (const std::uint32_t limit : {0u, 4u, 300u, 1000u}) {
+        FailingSource data(ScrambledCopy(dic.text), ~0ull), index(IndexBytes(dic.offsets), ~0ull);
+        data.longReadLimit = index.longReadLimit = std::max<std::uint32_t>(limit, HEADWORD_READ);
+        if (limit == 4u)
+            index.longReadLimit = 4; // the records of the last probes one by one
+        HeadwordSearchCache cache;
+        ExpectSameSearches(index, data, words, cache, "long reads cut at " + std::to_string(limit), false);
+    }
+}
+
+TEST(FindHeadwordCache, FollowsAnotherIndexAndStaysWithinItsBound)
+{
+    // Long keys fill the cache's room long before its levels.
+    const RandomDictionary small(300, 3, false, 3);
+    std::string text;
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::string> words;
+    for (int i = 0; i < 20000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%07d", i);
+        offsets.push_back(static_cast<std::uint32_t>(text.size()));
+        text += std::string(key) + std::string(240, 'k') + "\nbody\n\n";
+        words.push_back(std::string(key) + std::string(240, 'k'));
+        words.push_back(key);
+    }
+    MemorySource bigData(ScrambledCopy(text)), bigIndex(IndexBytes(offsets));
+    MemorySource smallData(ScrambledCopy(small.text)), smallIndex(IndexBytes(small.offsets));
+    // One cache over two dictionaries in turn: the one of another length
+    // replaces what the other left.
+    HeadwordSearchCache cache;
+    ExpectSameSearches(smallIndex, smallData, small.Words(1), cache, "small", true);
+    ExpectSameSearches(bigIndex, bigData, words, cache, "long keys", true, 1);
+    EXPECT_GT(cache.GetBytes(), HeadwordSearchCache::MAX_BYTES / 2);
+    ExpectSameSearches(smallIndex, smallData, small.Words(2), cache, "small again", true);
+    EXPECT_LT(cache.GetBytes(), 64 * 1024u);
+    cache.Clear();
+    EXPECT_EQ(cache.GetBytes(), 0u);
+}
+
+TEST(Reader, HeadwordsReadTogetherAreTheHeadwordsReadAlone)
+{
+    const RandomDictionary dic(400, 11, false, 20);
+    const RandomDictionary far(40, 12, false, 9000); // no two in one read
+    std::vector<std::uint32_t> mixed = {0, 1, 2, 0xFFFFFFFFu, 5, 3};
+    for (std::size_t i = 0; i < 30; ++i)
+        mixed.push_back(static_cast<std::uint32_t>(dic.text.size() - i * 7));
+    const struct {
+        const char* what;
+        const RandomDictionary& dic;
+        std::vector<std::uint32_t> offsets;
+        std::uint64_t badFrom;
+        int maxReads;
+    } cases[] = {
+        {"a window of entries", dic, {dic.offsets.begin() + 100, dic.offsets.begin() + 120}, ~0ull, 1},
+        {"the last entries", dic, {dic.offsets.end() - 20, dic.offsets.end()}, ~0ull, 1},
+        {"far apart", far, {far.offsets.begin(), far.offsets.begin() + 20}, ~0ull, 20},
+        {"mixed, past the end", dic, mixed, ~0ull, 40},
+        {"a failing disk", dic, {dic.offsets.begin() + 100, dic.offsets.begin() + 140}, dic.offsets[120] + 10, 40},
+        {"none", dic, {}, ~0ull, 0},
+    };
+    for (const auto& c : cases) {
+        FailingSource data(ScrambledCopy(c.dic.text), c.badFrom);
+        data.reads = 0;
+        const std::vector<std::string> together = ReadHeadwordsBytes(data, c.offsets);
+        EXPECT_LE(data.reads, c.maxReads) << c.what;
+        ASSERT_EQ(together.size(), c.offsets.size()) << c.what;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(together[i], ReadHeadwordBytes(data, c.offsets[i])) << c.what << " " << i;
+    }
 }
 
 } // namespace
