@@ -1,5 +1,6 @@
 #include "codepage.h"
 
+#include <bit>
 #include <cerrno>
 #include <iconv.h>
 
@@ -17,6 +18,29 @@ public:
         if (m_cd != reinterpret_cast<iconv_t>(-1))
             iconv_close(m_cd);
     }
+    enum class Result { Done, Invalid, NoRoom };
+    // Converts all of in into the room at out, without growing it.
+    Result RunInto(const char* in, std::size_t inLen, char* out, std::size_t room, std::size_t& used)
+    {
+        used = 0;
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            return Result::Invalid;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in);
+        std::size_t srcLeft = inLen;
+        char* dst = out;
+        std::size_t dstLeft = room;
+        while (srcLeft > 0) {
+            const std::size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            if (r == static_cast<std::size_t>(-1))
+                return errno == E2BIG ? Result::NoRoom : Result::Invalid;
+            if (r != 0) // an irreversible replacement
+                return Result::Invalid;
+        }
+        used = room - dstLeft;
+        return Result::Done;
+    }
+
     // Converts all of in; false on any invalid or incomplete sequence.
     bool Run(const char* in, std::size_t inLen, std::string& out)
     {
@@ -86,6 +110,24 @@ bool AnsiToWide(std::string_view ansi, std::u16string& wide)
     wide.clear();
     if (ansi.empty())
         return true;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Headwords are decoded by the screenful: straight into the result,
+        // which a byte never gives more than one unit of.
+        wide.resize(ansi.size());
+        std::size_t used = 0;
+        switch (AnsiToUtf16().RunInto(ansi.data(), ansi.size(), reinterpret_cast<char*>(wide.data()),
+                                      wide.size() * sizeof(char16_t), used)) {
+        case Converter::Result::Done:
+            wide.resize(used / sizeof(char16_t));
+            return true;
+        case Converter::Result::Invalid:
+            wide.clear();
+            return false;
+        case Converter::Result::NoRoom:
+            wide.clear();
+            break; // the growing conversion below
+        }
+    }
     if (!AnsiToUtf16().Run(ansi.data(), ansi.size(), bytes))
         return false;
     wide = FromUtf16Bytes(bytes);
