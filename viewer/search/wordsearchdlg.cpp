@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -168,7 +169,7 @@ int CWordSearchDlg::FindWord(const std::u16string& word)
     std::string ansi;
     if (!platform::WideToAnsi(word, ansi))
         ansi = platform::WideToAnsiPrefix(word);
-    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi));
+    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi, nullptr, &m_searchCache));
 }
 
 int CWordSearchDlg::FillList(int first)
@@ -177,20 +178,25 @@ int CWordSearchDlg::FillList(int first)
         return -1;
     m_listWords->clear();
     // The window's records in one sequential read; fewer at the end of the
-    // index. The data file is sought anew for every headword.
+    // index. Their headwords come from as few reads as they lie close.
     std::vector<std::uint8_t> records(static_cast<std::size_t>(std::max(m_nListLines, 0)) * INDEX_RECORD_SIZE);
     std::uint32_t got = 0;
     if (!records.empty() && m_pIndexFile->Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
         got = m_pIndexFile->Read(records.data(), static_cast<std::uint32_t>(records.size()));
     const int count = static_cast<int>(got / INDEX_RECORD_SIZE);
+    std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        offsets[static_cast<std::size_t>(i)] = ReadIndexRecord(&records[static_cast<std::size_t>(i) * INDEX_RECORD_SIZE]);
+    const std::vector<std::string> lines = ReadHeadwordsBytes(*m_pDataFile, offsets);
+    std::u16string headword;
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t offset = ReadIndexRecord(&records[static_cast<std::size_t>(i) * INDEX_RECORD_SIZE]);
-        std::u16string headword;
-        if (!DecodeHeadword(ReadHeadwordBytes(*m_pDataFile, offset), headword)) {
+        if (!DecodeHeadword(lines[static_cast<std::size_t>(i)], headword)) {
             platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s);
             return -1;
         }
+        m_nAddingEntry = first + i;
         const int index = AddString(QString::fromStdU16String(headword));
+        m_nAddingEntry = -1;
         if (index == -2) {
             platform::ui::AfxMessageBox(u"목록 메모리 부족"_s);
             return -1;
@@ -199,7 +205,10 @@ int CWordSearchDlg::FillList(int first)
             platform::ui::AfxMessageBox(u"목록에 단어추가중 오류발생"_s);
             return -1;
         }
-        m_listWords->item(index)->setData(Qt::UserRole, first + i);
+        QListWidgetItem* item = m_listWords->item(index);
+        const QVariant entry = item->data(Qt::UserRole);
+        if (!entry.isValid() || entry.toInt() != first + i)
+            item->setData(Qt::UserRole, first + i);
     }
     m_scrollBar->setValue(first);
     return 0;
@@ -209,7 +218,13 @@ int CWordSearchDlg::AddString(const QString& text)
 {
     try {
         const int before = m_listWords->count();
-        m_listWords->addItem(text);
+        // The entry goes with the item before the list has it: set after, it
+        // would be announced to the view once more.
+        auto item = std::make_unique<QListWidgetItem>(text);
+        if (m_nAddingEntry >= 0)
+            item->setData(Qt::UserRole, m_nAddingEntry);
+        m_listWords->addItem(item.get());
+        item.release();
         return m_listWords->count() == before + 1 ? before : -1;
     } catch (const std::bad_alloc&) {
         return -2;

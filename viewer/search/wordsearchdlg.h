@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+#include "reader.h"
 #include "ui/dialog.h"
 
 class QListWidget;
@@ -37,9 +38,18 @@ public:
     explicit CWordSearchDlg(QWidget* parent = nullptr);
     ~CWordSearchDlg() override;
 
-    // The files are borrowed: the dialog only seeks in and reads them.
-    void SetIndexFile(platform::File* file) { m_pIndexFile = file; }
-    void SetDataFile(platform::File* file) { m_pDataFile = file; }
+    // The files are borrowed: the dialog only seeks in and reads them. What
+    // the searches kept of the files before goes with them.
+    void SetIndexFile(platform::File* file)
+    {
+        m_pIndexFile = file;
+        m_searchCache.Clear();
+    }
+    void SetDataFile(platform::File* file)
+    {
+        m_pDataFile = file;
+        m_searchCache.Clear();
+    }
     void SetWord(const std::u16string& word) { m_strWord = word; }
     // The entry double-clicked, or -1.
     int GetChosenEntry() const { return m_nChosenEntry; }
@@ -77,6 +87,8 @@ protected:
     QScrollBar* m_scrollBar = nullptr;
     QListWidget* m_listWords = nullptr;
     std::u16string m_strWord;
+    HeadwordSearchCache m_searchCache; // of the files lent now
+    int m_nAddingEntry = -1;           // the entry FillList is adding, for AddString
 
 private:
     void OnScrollAction(int action);
