@@ -184,6 +184,25 @@ int main(int argc, char** argv)
     }
     const double bound = 2 + std::log2(static_cast<double>(n));
 
+    // The same searches with a search cache, as the dialog makes them: its
+    // first pass fills it, the second shows what a warm one leaves to read.
+    HeadwordSearchCache cache;
+    int maxCachedFirst = 0, maxCached = 0, cachedDiffer = 0;
+    long cachedReads = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::u16string& word : words) {
+            std::string ansi;
+            if (!platform::WideToAnsi(word, ansi))
+                ansi = platform::WideToAnsiPrefix(word);
+            counted.reads = 0;
+            int reported = 0;
+            const std::int64_t at = FindHeadword(counted, data, ansi, &reported, &cache);
+            cachedDiffer += at != FindHeadword(index, data, ansi) || reported != counted.reads;
+            (pass ? maxCached : maxCachedFirst) = std::max(pass ? maxCached : maxCachedFirst, counted.reads);
+            if (pass)
+                cachedReads += counted.reads;
+        }
+
     // Warm the cache, then time.
     for (const std::u16string& word : words)
         dlg.FillList(dlg.FindWord(word));
@@ -274,6 +293,9 @@ int main(int argc, char** argv)
     std::printf("entries %lld\nwords %d (found %d)\n", static_cast<long long>(n), wordCount, found);
     std::printf("index reads per search: max %d, bound 2 + log2(N) = %.1f: %s\n", maxReads, bound,
                 maxReads <= bound ? "within" : "OVER");
+    std::printf("with a search cache of %zu bytes: index reads max %d while it fills, then max %d, mean %.1f; "
+                "%d results or counts differ\n",
+                cache.GetBytes(), maxCachedFirst, maxCached, static_cast<double>(cachedReads) / wordCount, cachedDiffer);
     std::printf("FindWord + FillList(20): median %.1f us, p99 %.1f us, max %.1f us (%.1f lines on average)\n",
                 search.median, search.p99, search.max, static_cast<double>(lines) / wordCount);
     std::printf("FindWord alone: median %.1f us, p99 %.1f us\n", find.median, find.p99);
