@@ -43,7 +43,10 @@ std::string Describe(const std::vector<IniEntry>& entries)
         platform::WideToUtf8(e.strSection, s);
         platform::WideToUtf8(e.strKey, k);
         platform::WideToUtf8(e.strValue, v);
-        out += "[" + fuzz::Shown(s) + "] " + fuzz::Shown(k) + " = " + fuzz::Shown(v) + "\n  ";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about "literal" + temporary string.
+        out.append("[").append(fuzz::Shown(s)).append("] ").append(fuzz::Shown(k));
+        out.append(" = ").append(fuzz::Shown(v)).append("\n  ");
     }
     return out;
 }
