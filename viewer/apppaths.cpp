@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "codepage.h"
 #include "path.h"
@@ -33,20 +32,6 @@ void MakeFolders(const std::string& folder)
 }
 
 } // namespace
-
-std::string ReadExecutablePath()
-{
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (got < 0)
-            return {};
-        if (static_cast<std::size_t>(got) < buffer.size())
-            return std::string(buffer.data(), static_cast<std::size_t>(got));
-        // Possibly cut: try again with room to spare.
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 std::u16string ProgramFolderOf(const std::u16string& exePath)
 {

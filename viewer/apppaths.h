@@ -3,9 +3,6 @@
 
 #include <string>
 
-// The running executable's full path, read whole; empty if it cannot be read.
-std::string ReadExecutablePath();
-
 // The folder of an executable path: the part before its last '/', empty for
 // a program in the root folder or a path without a folder.
 std::u16string ProgramFolderOf(const std::u16string& exePath);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apppaths.h"
+#include "program.h"
 #include "codepage.h"
 #include "path.h"
 #include "register.h"
@@ -34,7 +35,7 @@ const char USAGE[] =
 
 std::u16string SettingsPath()
 {
-    return SettingsPathFor(ProgramFolderOf(platform::FromUtf8(ReadExecutablePath())));
+    return SettingsPathFor(ProgramFolderOf(platform::FromUtf8(platform::ExecutablePath())));
 }
 
 } // namespace

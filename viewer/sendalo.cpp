@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "apppaths.h"
+#include "program.h"
 #include "codepage.h"
 #include "mainfrm.h"
 #include "sendalodoc.h"
@@ -45,7 +46,7 @@ bool CSendaloApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
-    g_strAppDir = ProgramFolderOf(platform::FromUtf8(ReadExecutablePath()));
+    g_strAppDir = ProgramFolderOf(platform::FromUtf8(platform::ExecutablePath()));
     g_strIniPath = SettingsPathFor(g_strAppDir);
 
     if (!ProcessShellCommand(arguments))

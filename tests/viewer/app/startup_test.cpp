@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "apppaths.h"
+#include "program.h"
 #include "sendalodoc.h"
 #include "singleinstance.h"
 #include "ui/screen.h"
@@ -121,7 +122,7 @@ TEST(ProgramPathTest, FolderIsThePartBeforeTheLastSeparator)
     EXPECT_EQ(ProgramFolderOf(u"/usr/local/bin/sendalo"), u"/usr/local/bin");
     EXPECT_EQ(ProgramFolderOf(u"/sendalo"), u"");
     EXPECT_EQ(ProgramFolderOf(u"sendalo"), u"");
-    EXPECT_EQ(ReadExecutablePath(), std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_EQ(platform::ExecutablePath(), std::filesystem::canonical("/proc/self/exe").string());
 }
 
 TEST(ProgramPathTest, SettingsPathBesideTheProgramOrInTheConfigFolder)
