@@ -1,17 +1,42 @@
 // sendaki: with no arguments the converter window, otherwise the command line.
+// The window is a program of its own beside this one, so that a conversion
+// on the command line loads no user interface library.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <unistd.h>
 
 #include "cli.h"
+#include "path.h"
+#include "program.h"
 
-#ifdef SENDAKI_HAS_WINDOW
-#include "window/window_main.h"
+namespace {
+
+#ifdef SENDAKI_WINDOW_PROGRAM
+int RunWindowProgram(char** argv)
+{
+    const std::string self = platform::ExecutablePath();
+    const std::string window = self.empty() ? std::string() : platform::JoinPath(platform::FolderOf(self), std::string(SENDAKI_WINDOW_PROGRAM));
+    if (!window.empty()) {
+        char* const args[] = {argv[0], nullptr};
+        ::execv(window.c_str(), args);
+    }
+    const std::string reason = window.empty() ? "cannot find the program's folder" : window + ": " + std::strerror(errno);
+    std::cerr << "sendaki: 변환 창을 열 수 없습니다. 명령줄 사용법: sendaki --help\n"
+                 "sendaki: cannot open the converter window ("
+              << reason << "). Command line: sendaki --help\n";
+    return SENDAKI_EXIT_FAILED;
+}
 #endif
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-#ifdef SENDAKI_HAS_WINDOW
+#ifdef SENDAKI_WINDOW_PROGRAM
     if (argc < 2)
-        return RunSendakiWindow(argc, argv);
+        return RunWindowProgram(argv);
     constexpr bool windowBuilt = true;
 #else
     constexpr bool windowBuilt = false;

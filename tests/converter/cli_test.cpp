@@ -127,4 +127,32 @@ TEST(SendakiCli, UsageErrorsExitWithTwo)
 #endif
 }
 
+#ifdef SENDAKI_HAS_WINDOW
+// Without arguments sendaki becomes the window program beside it; the command
+// line needs nothing but itself.
+TEST(SendakiCli, NoArgumentsStartsTheWindowProgramBesideIt)
+{
+    TempDir dir;
+    const Result window = Sendaki(dir, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_NE(window.err.find("no display to open the window on"), std::string::npos) << window.err;
+
+    const std::string alone = dir.File("alone");
+    fs::create_directory(alone);
+    fs::copy_file(SENDAKI_BINARY, alone + "/sendaki");
+    dir.Write("a.txt", "word\nbody\n");
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = "cd '" + dir.Path() + "' && '" + alone + "/sendaki' " + arguments +
+                                    " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run(""), 1);
+    EXPECT_NE(ReadFileBytes(dir.File("stderr")).find("cannot open the converter window"), std::string::npos)
+        << ReadFileBytes(dir.File("stderr"));
+    EXPECT_EQ(run("convert a.txt"), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.sdx")).size(), 4u);
+}
+#endif
+
 } // namespace
