@@ -150,12 +150,12 @@ TEST(ConvertFailure, WriteErrorNamesTheFileAndRemovesBothOutputs)
 
 struct ChildResult {
     int result = 0;
-    Texts messages, statuses;
+    Texts messages, statuses, longWords;
 };
 
 // Runs the conversion in a child process whose files may grow to limit
 // bytes, as a full disk or a quota would stop them.
-ChildResult ConvertUnderFileSizeLimit(SendakiFields fields, rlim_t limit)
+ChildResult ConvertUnderFileSizeLimit(SendakiFields fields, rlim_t limit, ConvertLimits limits = {})
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -166,9 +166,11 @@ ChildResult ConvertUnderFileSizeLimit(SendakiFields fields, rlim_t limit)
         setrlimit(RLIMIT_FSIZE, &rl);
         signal(SIGXFSZ, SIG_IGN);
         FakeUi ui;
-        std::string report = std::to_string(OnConvertToDictionary(fields, ui)) + "\n";
+        std::string report = std::to_string(OnConvertToDictionary(fields, ui, limits)) + "\n";
         for (const auto& m : ui.messages)
             report += "M" + m + "\n";
+        for (const auto& w : ui.longWords)
+            report += "L" + w + "\n";
         for (const auto& s : ui.statuses)
             report += "S" + s + "\n";
         const ssize_t put = write(fds[1], report.data(), report.size());
@@ -190,7 +192,7 @@ ChildResult ConvertUnderFileSizeLimit(SendakiFields fields, rlim_t limit)
         if (at == 0)
             r.result = std::stoi(line);
         else
-            (line[0] == 'M' ? r.messages : r.statuses).push_back(line.substr(1));
+            (line[0] == 'M' ? r.messages : line[0] == 'L' ? r.longWords : r.statuses).push_back(line.substr(1));
     }
     return r;
 }
@@ -220,6 +222,67 @@ TEST(ConvertFailure, FileSizeLimitInTheMiddleOfEitherFile)
         EXPECT_FALSE(fs::exists(dir.File("a.sdd")));
         EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
         EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), text);
+    }
+}
+
+TEST(ConvertFailure, WhatWasShownBeforeAFailedWriteStaysAndNothingAfter)
+{
+    // Every entry's headword line is listed as long. A write that fails part
+    // way keeps the lines the scan had passed before the failing write,
+    // which is at most a write buffer (64 KiB) beyond the limit, and shows
+    // nothing of the lines after it.
+    std::string text;
+    std::vector<std::size_t> offsets; // of the headword lines, line 1, 4, 7...
+    for (int i = 0; i < 40000; ++i) {
+        offsets.push_back(text.size());
+        text += "a long headword, number " + std::to_string(100000 + i) + "\nits body line\n\n";
+    }
+    for (const rlim_t limit : {rlim_t(1), rlim_t(65536), rlim_t(300001), rlim_t(1000000)}) {
+        SCOPED_TRACE(limit);
+        TempDir dir;
+        SendakiFields fields = FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
+        const ChildResult r = ConvertUnderFileSizeLimit(fields, limit);
+        EXPECT_EQ(r.messages, Texts{"Cannot write - " + dir.File("a.sdd") + ": File too large"});
+        EXPECT_EQ(r.statuses, STARTED_THEN_READY);
+        for (std::size_t i = 0; i < r.longWords.size(); ++i)
+            ASSERT_EQ(r.longWords[i], std::to_string(3 * i + 1));
+        std::size_t before = 0, upTo = 0;
+        for (const std::size_t at : offsets) {
+            before += at < limit;
+            upTo += at <= limit + 65536;
+        }
+        EXPECT_GE(r.longWords.size(), before);
+        EXPECT_LE(r.longWords.size(), upTo);
+    }
+
+    // With too little room for the entries as well: the lack of room is told
+    // only when the scan came to it before the failing write.
+    TempDir dir;
+    SendakiFields fields = FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
+    ConvertLimits limits;
+    limits.maxWordMemory = 2 << 20;
+    const ChildResult stopped = ConvertUnderFileSizeLimit(fields, 0x7FFFFFFF, limits);
+    ASSERT_EQ(stopped.messages, Texts{"단어 저장공간 부족"});
+    const auto stoppedAt = static_cast<rlim_t>(platform::FileSize(dir.File("a.sdd")));
+    ASSERT_GT(stoppedAt, 200000u);
+    ASSERT_LT(stoppedAt, text.size());
+    const struct {
+        rlim_t limit;
+        Texts messages;
+    } cases[] = {
+        {stoppedAt - 1, {"단어 저장공간 부족", "Cannot write - " + dir.File("a.sdd") + ": File too large"}},
+        {stoppedAt - 200000, {"Cannot write - " + dir.File("a.sdd") + ": File too large"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        fs::remove(dir.File("a.sdd"));
+        fs::remove(dir.File("a.sdx"));
+        const ChildResult r = ConvertUnderFileSizeLimit(fields, c.limit, limits);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.messages, c.messages);
+        EXPECT_LE(r.longWords.size(), stopped.longWords.size());
+        EXPECT_FALSE(fs::exists(dir.File("a.sdd")));
+        EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
     }
 }
 
