@@ -1,9 +1,14 @@
 #include "wordentry.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "dictformat.h"
 
@@ -52,9 +57,15 @@ inline unsigned Digit(std::uint64_t prefix, int depth)
     return static_cast<unsigned>(prefix >> (56 - 8 * depth)) & 0xFF;
 }
 
-// In-place radix sort on the prefix bytes, most significant first. All
-// items of a call share the prefix bytes above depth.
-void RadixSort(Item* a, std::size_t n, int depth)
+void RadixSort(Item* a, std::size_t n, int depth);
+
+// One step of the in-place radix sort on the prefix bytes, most significant
+// first: a[0, n) is put in order, but for the buckets of the first byte (at
+// depth or below) that tells them apart, which are handed to sub(a, n,
+// depth) to be sorted. All items of a call share the prefix bytes above
+// depth.
+template <typename Sub>
+void RadixStep(Item* a, std::size_t n, int depth, Sub sub)
 {
     for (;;) {
         if (n <= SMALL_RUN) {
@@ -98,11 +109,87 @@ void RadixSort(Item* a, std::size_t n, int depth)
         // Bucket 0 holds keys that ended here: equal, nothing to order.
         for (unsigned b = 1; b < 256; ++b) {
             if (count[b] > 1)
-                RadixSort(a + stop[b] - count[b], count[b], depth + 1);
+                sub(a + stop[b] - count[b], count[b], depth + 1);
         }
         return;
     }
 }
+
+void RadixSort(Item* a, std::size_t n, int depth)
+{
+    RadixStep(a, n, depth, RadixSort);
+}
+
+// The same sort on several threads. The buckets of a step are apart in the
+// array and each is sorted as RadixSort would sort it, so the order is the
+// same whatever the threads and their timing. Large buckets are split again
+// into buckets of their own, so that no thread is left with most of the work.
+class ParallelSort {
+public:
+    ParallelSort(Item* a, std::size_t n, unsigned threads) : m_nSplit(n / (4 * threads))
+    {
+        m_tasks.push_back(Task{a, n, 0});
+        std::vector<std::thread> helpers;
+        try {
+            for (unsigned i = 1; i < threads; ++i)
+                helpers.emplace_back(&ParallelSort::Work, this);
+        } catch (const std::system_error&) {
+            // Fewer helpers; this thread does the rest.
+        }
+        Work();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+private:
+    struct Task {
+        Item* a;
+        std::size_t n;
+        int depth;
+    };
+
+    void Work()
+    {
+        std::vector<Task> found;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_tasks.empty() || m_nBusy == 0; });
+            if (m_tasks.empty())
+                return; // nothing left, and nobody to make more
+            const Task task = m_tasks.back();
+            m_tasks.pop_back();
+            ++m_nBusy;
+            lock.unlock();
+            if (task.n > m_nSplit) {
+                RadixStep(task.a, task.n, task.depth,
+                          [&](Item* a, std::size_t n, int depth) { found.push_back(Task{a, n, depth}); });
+            } else {
+                RadixSort(task.a, task.n, task.depth);
+            }
+            lock.lock();
+            --m_nBusy;
+            if (!found.empty()) {
+                // The largest are taken first.
+                m_tasks.insert(m_tasks.end(), found.begin(), found.end());
+                std::sort(m_tasks.begin(), m_tasks.end(), [](const Task& x, const Task& y) { return x.n < y.n; });
+                found.clear();
+                m_changed.notify_all();
+            } else if (m_nBusy == 0 && m_tasks.empty()) {
+                m_changed.notify_all();
+            }
+        }
+    }
+
+    const std::size_t m_nSplit;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Task> m_tasks; // by size, the largest last
+    unsigned m_nBusy = 0;
+};
+
+// Below this many entries a sort takes less than starting threads.
+constexpr std::size_t PARALLEL_SORT = 1 << 16;
+constexpr unsigned MAX_SORT_THREADS = 8;
 } // namespace
 
 struct WordList::Block {
@@ -210,7 +297,11 @@ WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
 
 void WordList::Sort()
 {
-    RadixSort(m_pItems, m_nCount, 0);
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), MAX_SORT_THREADS);
+    if (m_nCount < PARALLEL_SORT || threads < 2)
+        RadixSort(m_pItems, m_nCount, 0);
+    else
+        ParallelSort(m_pItems, m_nCount, threads);
 }
 
 void WordList::RemoveAll()
