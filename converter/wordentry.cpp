@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -190,6 +193,45 @@ private:
 // Below this many entries a sort takes less than starting threads.
 constexpr std::size_t PARALLEL_SORT = 1 << 16;
 constexpr unsigned MAX_SORT_THREADS = 8;
+// With this many cores the prefixes are worked out by the sort, on its
+// threads, so as not to slow the scan; with fewer the scan has no core to
+// spare it and works them out as it adds, while the key is at hand.
+constexpr unsigned CORES_TO_DEFER_PREFIXES = 4;
+
+// The cores this process may run on.
+unsigned UsableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// body(begin, end) over [0, n) cut into one range per thread.
+template <typename Body>
+void ParallelFor(std::size_t n, unsigned threads, Body body)
+{
+    const std::size_t step = (n + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    std::size_t at = step;
+    try {
+        for (; at < n; at += step)
+            helpers.emplace_back(body, at, std::min(n, at + step));
+    } catch (const std::system_error&) {
+        body(at, n); // what found no thread
+    }
+    body(0, std::min(n, step));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void SetPrefixes(Item* a, std::size_t begin, std::size_t end)
+{
+    for (std::size_t i = begin; i < end; ++i)
+        a[i].nPrefix = HeadwordOrderPrefix(a[i].pEntry->GetKey());
+}
 } // namespace
 
 struct WordList::Block {
@@ -205,7 +247,10 @@ constexpr std::size_t HeaderBytes(std::size_t header)
 }
 } // namespace
 
-WordList::WordList(std::size_t memoryLimit) : m_nMemoryLimit(memoryLimit) {}
+WordList::WordList(std::size_t memoryLimit)
+    : m_nMemoryLimit(memoryLimit), m_bDeferPrefixes(UsableCores() >= CORES_TO_DEFER_PREFIXES)
+{
+}
 
 WordList::~WordList()
 {
@@ -291,17 +336,24 @@ WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
         std::memcpy(keyBytes, key.data(), key.size());
     auto* entry = new (m_pFree) WordEntry(keyBytes, static_cast<std::uint32_t>(key.size()), offset);
     m_pFree += sizeof(WordEntry);
-    m_pItems[m_nCount++] = Item{HeadwordOrderPrefix(key), entry};
+    m_pItems[m_nCount++] = Item{m_bDeferPrefixes ? 0 : HeadwordOrderPrefix(key), entry};
     return entry;
 }
 
 void WordList::Sort()
 {
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), MAX_SORT_THREADS);
-    if (m_nCount < PARALLEL_SORT || threads < 2)
-        RadixSort(m_pItems, m_nCount, 0);
-    else
-        ParallelSort(m_pItems, m_nCount, threads);
+    const unsigned threads = std::min(UsableCores(), MAX_SORT_THREADS);
+    Item* const items = m_pItems;
+    const std::size_t count = m_nCount;
+    if (count < PARALLEL_SORT || threads < 2) {
+        if (m_bDeferPrefixes)
+            SetPrefixes(items, 0, count);
+        RadixSort(items, count, 0);
+    } else {
+        if (m_bDeferPrefixes)
+            ParallelFor(count, threads, [items](std::size_t begin, std::size_t end) { SetPrefixes(items, begin, end); });
+        ParallelSort(items, count, threads);
+    }
 }
 
 void WordList::RemoveAll()

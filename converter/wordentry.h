@@ -38,7 +38,7 @@ private:
 class WordList {
 public:
     struct Item {
-        std::uint64_t nPrefix; // HeadwordOrderPrefix of the key
+        std::uint64_t nPrefix; // HeadwordOrderPrefix of the key (by Add, or else by Sort)
         WordEntry* pEntry;
     };
 
@@ -79,6 +79,7 @@ private:
     std::size_t m_nCapacity = 0;
     std::size_t m_nUsed = 0; // bytes taken from the system
     std::size_t m_nMemoryLimit;
+    bool m_bDeferPrefixes; // the prefixes are set by Sort, not by Add
 };
 
 // Sorts the list by CompareHeadwordKeys (not stable) and writes one 4-byte
