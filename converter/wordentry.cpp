@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #ifdef __linux__
@@ -374,21 +375,59 @@ void WordList::RemoveAll()
     m_nUsed = 0;
 }
 
+namespace {
+// The entries lie in text order, the items in key order: fetch each entry's
+// offset a little ahead of its turn.
+constexpr std::size_t AHEAD = 16;
+
+void MakeRecords(const Item* items, std::size_t begin, std::size_t end, std::uint8_t* out)
+{
+    for (std::size_t i = begin; i < end; ++i, out += INDEX_RECORD_SIZE) {
+        if (i + AHEAD < end)
+            __builtin_prefetch(items[i + AHEAD].pEntry);
+        WriteIndexRecord(out, items[i].pEntry->GetOffset());
+    }
+}
+
+// Records made together by the threads, then written in pieces as large as
+// platform::File's write buffer, which the file writes as it would have
+// flushed them.
+constexpr std::size_t WRITE_PIECE = 64 * 1024;
+constexpr std::size_t ROUND_RECORDS = (1 << 20) / INDEX_RECORD_SIZE;
+static_assert(ROUND_RECORDS * INDEX_RECORD_SIZE % WRITE_PIECE == 0);
+} // namespace
+
 bool WriteIndex(platform::File& index, WordList& list)
 {
     list.Sort();
-    // The entries lie in text order, the items in key order: fetch each
-    // entry's offset a little ahead of its turn.
-    constexpr std::size_t AHEAD = 16;
-    const WordList::Item* items = list.begin();
+    const Item* items = list.begin();
     const std::size_t count = list.GetCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + AHEAD < count)
-            __builtin_prefetch(items[i + AHEAD].pEntry);
-        std::uint8_t record[INDEX_RECORD_SIZE];
-        WriteIndexRecord(record, items[i].pEntry->GetOffset());
-        if (!index.Write(record, sizeof record))
-            return false;
+    const unsigned threads = std::min(UsableCores(), MAX_SORT_THREADS);
+    std::unique_ptr<std::uint8_t[]> records;
+    if (count >= PARALLEL_SORT && threads >= 2)
+        records.reset(new (std::nothrow) std::uint8_t[ROUND_RECORDS * INDEX_RECORD_SIZE]);
+    if (!records) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t record[INDEX_RECORD_SIZE];
+            MakeRecords(items, i, i + 1, record);
+            if (i + AHEAD < count)
+                __builtin_prefetch(items[i + AHEAD].pEntry);
+            if (!index.Write(record, sizeof record))
+                return false;
+        }
+        return true;
+    }
+    for (std::size_t first = 0; first < count; first += ROUND_RECORDS) {
+        const std::size_t n = std::min(ROUND_RECORDS, count - first);
+        std::uint8_t* const out = records.get();
+        ParallelFor(n, threads, [&](std::size_t begin, std::size_t end) {
+            MakeRecords(items + first, begin, end, out + begin * INDEX_RECORD_SIZE);
+        });
+        const std::size_t bytes = n * INDEX_RECORD_SIZE;
+        for (std::size_t at = 0; at < bytes; at += WRITE_PIECE) {
+            if (!index.Write(out + at, std::min(WRITE_PIECE, bytes - at)))
+                return false;
+        }
     }
     return true;
 }

@@ -129,7 +129,8 @@ TEST(ConvertFailure, WriteErrorNamesTheFileAndRemovesBothOutputs)
 {
     // /dev/full takes no byte: the error comes from the first flush, in the
     // middle of the scan for a large text and at the end for a small one.
-    for (const std::string& text : {std::string("a\n\nb\n"), ManyEntries(20000)}) {
+    // An index of 70000 entries is made on several threads.
+    for (const std::string& text : {std::string("a\n\nb\n"), ManyEntries(20000), ManyEntries(70000)}) {
         for (const bool dataFails : {true, false}) {
             SCOPED_TRACE(std::to_string(text.size()) + (dataFails ? " data" : " index"));
             TempDir dir;
