@@ -4,13 +4,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #ifdef __linux__
 #include <sched.h>
 #endif
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -137,8 +137,9 @@ public:
         try {
             for (unsigned i = 1; i < threads; ++i)
                 helpers.emplace_back(&ParallelSort::Work, this);
-        } catch (const std::system_error&) {
-            // Fewer helpers; this thread does the rest.
+        } catch (const std::exception&) {
+            // No thread, or no room to keep one: fewer helpers, and this
+            // thread does the rest.
         }
         Work();
         for (std::thread& helper : helpers)
@@ -220,8 +221,8 @@ void ParallelFor(std::size_t n, unsigned threads, Body body)
     try {
         for (; at < n; at += step)
             helpers.emplace_back(body, at, std::min(n, at + step));
-    } catch (const std::system_error&) {
-        body(at, n); // what found no thread
+    } catch (const std::exception&) {
+        body(at, n); // no thread, or no room to keep one: the rest here
     }
     body(0, std::min(n, step));
     for (std::thread& helper : helpers)
