@@ -82,7 +82,7 @@ std::string Beside(const std::string& chosen, const std::string& name)
 // that one thread's data.Write calls would have (the scan works them out, see
 // TextScan::Write), so that a failing write shows up at the same point of the
 // conversion as it always did.
-constexpr std::size_t FILE_WRITE_BUFFER = 64 * 1024; // platform::File's write buffer
+constexpr std::size_t FILE_WRITE_BUFFER = platform::File::WRITE_BUFFER_BYTES;
 constexpr std::size_t SLOT_BYTES = 16 * READ_BLOCK;
 constexpr std::size_t SLOTS = 16;
 constexpr std::uint64_t NO_FAILURE = std::numeric_limits<std::uint64_t>::max();

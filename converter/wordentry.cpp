@@ -393,7 +393,7 @@ void MakeRecords(const Item* items, std::size_t begin, std::size_t end, std::uin
 // Records made together by the threads, then written in pieces as large as
 // platform::File's write buffer, which the file writes as it would have
 // flushed them.
-constexpr std::size_t WRITE_PIECE = 64 * 1024;
+constexpr std::size_t WRITE_PIECE = platform::File::WRITE_BUFFER_BYTES;
 constexpr std::size_t ROUND_RECORDS = (1 << 20) / INDEX_RECORD_SIZE;
 static_assert(ROUND_RECORDS * INDEX_RECORD_SIZE % WRITE_PIECE == 0);
 } // namespace

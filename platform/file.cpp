@@ -15,7 +15,7 @@
 namespace platform {
 
 namespace {
-constexpr std::size_t WRITE_BUFFER = 64 * 1024;
+constexpr std::size_t WRITE_BUFFER = File::WRITE_BUFFER_BYTES;
 }
 
 File::~File()

@@ -17,6 +17,10 @@ namespace platform {
 
 class File : public IReadSeek {
 public:
+    // Writes gather in a buffer of this size; a write that does not fit
+    // flushes it, and one of this size or more goes straight to the system.
+    static constexpr std::size_t WRITE_BUFFER_BYTES = 64 * 1024;
+
     File() = default;
     ~File() override;
     File(const File&) = delete;
