@@ -81,10 +81,10 @@ std::u16string FormatArgs(std::u16string_view format, const FormatArg* args, std
             out.push_back(format[i]);
             continue;
         }
-        const char16_t spec = format[++i];
-        if (spec == u'%') {
+        const char16_t conversion = format[++i];
+        if (conversion == u'%') {
             out.push_back(u'%');
-        } else if ((spec == u'd' || spec == u's') && next < count) {
+        } else if ((conversion == u'd' || conversion == u's') && next < count) {
             const FormatArg& arg = args[next++];
             if (arg.isNumber) {
                 const std::string digits = std::to_string(arg.number);
@@ -94,7 +94,7 @@ std::u16string FormatArgs(std::u16string_view format, const FormatArg* args, std
             }
         } else {
             out.push_back(u'%');
-            out.push_back(spec);
+            out.push_back(conversion);
         }
     }
     return out;
