@@ -15,12 +15,7 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialo
     m_units = m_controls.Create(*this, dialogTemplate);
     m_templateSize = m_units.ToPixels(dialogTemplate.size);
     resize(m_templateSize);
-    for (QWidget* widget : m_controls.InOrder()) {
-        auto* button = qobject_cast<QPushButton*>(widget);
-        const int id = ControlId(widget);
-        if (button && id != IDC_STATIC)
-            connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
-    }
+    m_controls.ConnectButtons(this, [this](int id) { SendCommand(id); });
 }
 
 int CDialog::DoModal()

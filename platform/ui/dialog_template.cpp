@@ -160,6 +160,16 @@ int ControlSet::IdOf(const QWidget* widget) const
     return ControlId(widget);
 }
 
+void ControlSet::ConnectButtons(QObject* context, const std::function<void(int id)>& send) const
+{
+    for (QWidget* widget : m_inOrder) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        const int id = ControlId(widget);
+        if (button && id != IDC_STATIC)
+            QObject::connect(button, &QPushButton::clicked, context, [send, id] { send(id); });
+    }
+}
+
 int ControlId(const QWidget* widget)
 {
     if (!widget)

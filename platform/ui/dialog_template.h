@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -84,6 +85,8 @@ public:
     // Every control, labels included, in template order.
     const std::vector<QWidget*>& InOrder() const { return m_inOrder; }
     int IdOf(const QWidget* widget) const;
+    // A click on a push button calls send with its identifier, while context lives.
+    void ConnectButtons(QObject* context, const std::function<void(int id)>& send) const;
 
 private:
     std::map<int, QWidget*> m_byId;

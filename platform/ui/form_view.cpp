@@ -1,6 +1,5 @@
 #include "form_view.h"
 
-#include <QPushButton>
 
 namespace platform::ui {
 
@@ -9,12 +8,7 @@ FormView::FormView(const DialogTemplate& dialogTemplate, QWidget* parent) : QWid
     m_units = m_controls.Create(*this, dialogTemplate);
     m_templateSize = m_units.ToPixels(dialogTemplate.size);
     resize(m_templateSize);
-    for (QWidget* widget : m_controls.InOrder()) {
-        auto* button = qobject_cast<QPushButton*>(widget);
-        const int id = ControlId(widget);
-        if (button && id != IDC_STATIC)
-            connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
-    }
+    m_controls.ConnectButtons(this, [this](int id) { SendCommand(id); });
 }
 
 void FormView::BindCommand(int id, std::function<void()> handler)
