@@ -40,7 +40,7 @@ std::string ManyEntries(int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += "w" + std::to_string(i) + "\nbody of the entry\n\n";
+        text.append("w").append(std::to_string(i)).append("\nbody of the entry\n\n"); // not "w" + temporary: GCC 12 -O3 warns falsely
     return text;
 }
 
