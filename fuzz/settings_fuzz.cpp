@@ -7,6 +7,7 @@
 #include "codepage.h"
 #include "fuzzcheck.h"
 #include "inifile.h"
+#include "save_order.h"
 
 namespace {
 
@@ -15,24 +16,6 @@ std::u16string Wide(const std::string& path)
     std::u16string wide;
     FUZZ_CHECK(platform::Utf8ToWide(path, wide), "path %s", path.c_str());
     return wide;
-}
-
-// The entries in the order a save writes them: sections in the order their
-// names first occur, each with all of its entries in their own order.
-std::vector<IniEntry> Grouped(const std::vector<IniEntry>& entries)
-{
-    std::vector<IniEntry> out;
-    std::vector<bool> done(entries.size(), false);
-    for (std::size_t first = 0; first < entries.size(); ++first) {
-        if (done[first])
-            continue;
-        for (std::size_t i = first; i < entries.size(); ++i)
-            if (!done[i] && entries[i].strSection == entries[first].strSection) {
-                out.push_back(entries[i]);
-                done[i] = true;
-            }
-    }
-    return out;
 }
 
 std::string Describe(const std::vector<IniEntry>& entries)
@@ -81,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CIniFile second;
     second.SetPath(Wide(once));
     FUZZ_CHECK(second.Load() == 0, "the saved file does not load");
-    FUZZ_CHECK(second.GetEntries() == Grouped(loaded), "a save loads back as other entries:\n  %s\nbecame\n  %s",
-               Describe(Grouped(loaded)).c_str(), Describe(second.GetEntries()).c_str());
+    FUZZ_CHECK(second.GetEntries() == InSaveOrder(loaded), "a save loads back as other entries:\n  %s\nbecame\n  %s",
+               Describe(InSaveOrder(loaded)).c_str(), Describe(second.GetEntries()).c_str());
 
     // Every entry is found again by its section and key (the first of equal ones).
     for (const IniEntry& e : loaded) {

@@ -1,6 +1,7 @@
 // Random files of any bytes: loading never fails or hangs, and what a save
 // writes loads back to the same entries and saves to the same bytes.
 #include "inifile.h"
+#include "save_order.h"
 
 #include <gtest/gtest.h>
 
@@ -61,24 +62,6 @@ std::string RandomFile(std::mt19937& rng)
     return bytes;
 }
 
-// The entries in the order a save writes them.
-std::vector<IniEntry> Grouped(const std::vector<IniEntry>& entries)
-{
-    std::vector<IniEntry> out;
-    std::vector<bool> done(entries.size(), false);
-    for (std::size_t first = 0; first < entries.size(); ++first) {
-        if (done[first])
-            continue;
-        for (std::size_t i = first; i < entries.size(); ++i) {
-            if (!done[i] && entries[i].strSection == entries[first].strSection) {
-                out.push_back(entries[i]);
-                done[i] = true;
-            }
-        }
-    }
-    return out;
-}
-
 TEST(CIniFileFuzz, AnyBytesLoadAndSaveStably)
 {
     std::mt19937 rng(20240611);
@@ -105,7 +88,7 @@ TEST(CIniFileFuzz, AnyBytesLoadAndSaveStably)
         CIniFile second;
         second.SetPath(once);
         ASSERT_EQ(second.Load(), 0);
-        ASSERT_EQ(second.GetEntries(), Grouped(first.GetEntries()));
+        ASSERT_EQ(second.GetEntries(), InSaveOrder(first.GetEntries()));
         second.SetPath(twice);
         ASSERT_EQ(second.Save(), 0);
         ASSERT_EQ(ReadFileBytes(dir.File("twice.ini")), ReadFileBytes(dir.File("once.ini")));
