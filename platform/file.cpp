@@ -1,11 +1,14 @@
 #include "file.h"
 
+#include "cleanup.h"
 #include "path.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <limits>
 #include <new>
 #include <fcntl.h>
@@ -45,6 +48,42 @@ bool File::Open(const std::string& path)
     return true;
 }
 
+bool File::OpenRegular(const std::string& path)
+{
+    Close();
+    m_errno = 0;
+    m_reason.clear();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return Fail();
+    struct stat st {};
+    const bool known = ::fstat(m_fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        errno = error;
+        return known ? Refuse(EINVAL, "not a regular file") : Fail();
+    }
+    // Blocking again, as every read of ours expects.
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_streaming = false;
+    m_path = path;
+    m_writing = false;
+    m_position = 0;
+    return true;
+}
+
+bool File::Refuse(int error, const std::string& reason)
+{
+    m_errno = error;
+    m_reason = reason;
+    m_nWriteRoom = 0;
+    return false;
+}
+
 bool File::Create(const std::string& path)
 {
     Close();
@@ -59,49 +98,136 @@ bool File::Create(const std::string& path)
     return true;
 }
 
-// A link is followed, so that a file kept elsewhere and linked stays linked.
-static std::string ResolveLink(const std::string& path)
+std::string ResolveOutputPath(const std::string& path, std::string& reason)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    reason.clear();
+    std::string at = path;
+    const uid_t user = ::geteuid();
+    // A link is followed, so that a file kept elsewhere and linked stays
+    // linked; but only a link of the user's own or root's, lest another user
+    // aim the output at a file of the user's (in a shared folder, say).
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        if (st.st_uid != user && st.st_uid != 0) {
+            reason = "a symbolic link owned by another user";
+            return {};
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t got = ::readlink(at.c_str(), target.data(), target.size());
+        if (got < 0 || static_cast<std::size_t>(got) >= target.size())
+            return at; // changed under us: written where it stands
+        target.resize(static_cast<std::size_t>(got));
+        if (target.front() != '/' && LastSeparator(at) != std::string::npos)
+            target = JoinPath(FolderOf(at), target);
+        at = std::move(target);
+    }
+    reason = "too many levels of symbolic links";
+    return {};
 }
+
+namespace {
+
+// "NAME.<pid>-<n>.tmp": a replacing file of process pid for NAME.
+bool IsTemporaryOf(const std::string& entry, const std::string& name, pid_t& pid)
+{
+    if (entry.size() <= name.size() + 1 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.')
+        return false;
+    const char* p = entry.c_str() + name.size() + 1;
+    long long value = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && value < 1LL << 32)
+        value = value * 10 + (*p++ - '0');
+    if (p == digits || *p++ != '-')
+        return false;
+    const char* number = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == number || std::strcmp(p, ".tmp") != 0)
+        return false;
+    pid = static_cast<pid_t>(value);
+    return value > 0 && value < 1LL << 31;
+}
+
+// Replacing files for target that a killed run of the user's left behind:
+// their process is gone, so nobody will commit them.
+void RemoveLeftTemporaries(const std::string& target)
+{
+    const std::string folder = LastSeparator(target) == std::string::npos ? std::string(".") : FolderOf(target);
+    const std::string name = NameOf(target);
+    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir)
+        return;
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        if (!IsTemporaryOf(entry->d_name, name, pid) || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue; // alive, or not ours to know
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == user)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A new file "stem<n>.tmp", created exclusively with the given mode; -1 on failure.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
+{
+    const std::string stem = target + "." + std::to_string(::getpid()) + "-";
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        name = stem + std::to_string(counter++) + ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
 
 bool File::CreateReplacing(const std::string& path)
 {
     Close();
     m_errno = 0;
-    const std::string target = ResolveLink(path);
+    m_reason.clear();
+    std::string refusal;
+    const std::string target = ResolveOutputPath(path, refusal);
+    if (target.empty()) {
+        m_path = path;
+        return Refuse(EPERM, refusal);
+    }
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        return Create(path);
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (!Create(target))
+            return false;
+        m_path = path;
+        return true;
+    }
     if (exists) {
         // A file the user may not write stays refused, as with Create.
-        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0)
             return Fail();
         ::close(probe);
     }
-    const std::string stem = target + "." + std::to_string(::getpid()) + "-";
-    for (int n = 0; n < 100 && m_fd < 0; ++n) {
-        std::string name = stem + std::to_string(n) + ".tmp";
-        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (m_fd >= 0)
-            m_tempPath = std::move(name);
-        else if (errno != EEXIST)
-            return Fail();
-    }
-    if (m_fd < 0)
+    RemoveLeftTemporaries(target);
+    // The final mode from the start: a private file is never readable by
+    // others, not even for a moment.
+    const mode_t mode = exists ? (st.st_mode & 0777) : 0666;
+    m_fd = CreateTemporary(target, mode, m_tempPath);
+    if (m_fd < 0) {
+        m_tempPath.clear();
         return Fail();
+    }
+    m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
     if (exists)
-        ::fchmod(m_fd, st.st_mode & 07777);
+        ::fchmod(m_fd, st.st_mode & 07777); // what the umask took away
     m_path = path;
     m_target = target;
     m_writing = true;
@@ -110,40 +236,146 @@ bool File::CreateReplacing(const std::string& path)
     return true;
 }
 
-bool File::Commit(bool durable)
+// The bytes of a replacing file on disk and its descriptor closed, ready
+// for the rename; false (the file discarded) when that failed.
+bool File::FlushAndCloseForCommit(bool durable)
 {
-    if (m_tempPath.empty())
-        return Close();
     bool ok = Flush();
     if (ok && durable && ::fsync(m_fd) != 0)
         ok = Fail();
     if (::close(m_fd) != 0 && ok)
         ok = Fail();
     m_fd = -1;
-    if (ok && ::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
-        ok = Fail();
     if (!ok)
-        ::unlink(m_tempPath.c_str());
-    else if (durable) {
-        // The new name reaches the disk with its folder.
-        const std::string parent = FolderOf(m_target);
-        const char* folder = !parent.empty() ? parent.c_str() : m_target.front() == '/' ? "/" : ".";
-        const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        Forget(true);
+    return ok;
+}
+
+// Done with the replacing file, removing it first if asked.
+void File::Forget(bool remove)
+{
+    if (!m_tempPath.empty()) {
+        if (remove)
+            ::unlink(m_tempPath.c_str());
+        ForgetFileToRemoveOnSignal(m_cleanupSlot);
+        m_cleanupSlot = -1;
     }
     m_tempPath.clear();
     m_target.clear();
     m_writing = false;
     EndWriteBuffer();
+}
+
+static void SyncFolderOf(const std::string& path)
+{
+    // The new name reaches the disk with its folder.
+    const std::string parent = FolderOf(path);
+    const char* folder = !parent.empty() ? parent.c_str() : path.front() == '/' ? "/" : ".";
+    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool File::Commit(bool durable)
+{
+    if (m_tempPath.empty())
+        return Close();
+    if (!FlushAndCloseForCommit(durable))
+        return false;
+    const bool ok = ::rename(m_tempPath.c_str(), m_target.c_str()) == 0 || Fail();
+    if (ok && durable)
+        SyncFolderOf(m_target);
+    Forget(!ok);
     return ok;
+}
+
+namespace {
+
+// What stood at a target before its replacement: kept under a name of the
+// replacing kind (removed by a later run if this one is killed) until both
+// replacements stand.
+struct Previous {
+    std::string kept; // empty when there was nothing to keep
+    bool existed = false;
+};
+
+bool KeepPrevious(const std::string& target, Previous& previous)
+{
+    struct stat st {};
+    previous.existed = ::lstat(target.c_str(), &st) == 0;
+    if (!previous.existed)
+        return errno == ENOENT;
+    for (int tries = 0; tries < 100; ++tries) {
+        static unsigned counter = 0;
+        std::string name = target + "." + std::to_string(::getpid()) + "-k" + std::to_string(counter++) + ".tmp";
+        // A hard link keeps the old file in place meanwhile; where the file
+        // system has none, the old file moves aside for the moment.
+        if (::link(target.c_str(), name.c_str()) == 0 || (errno != EEXIST && ::rename(target.c_str(), name.c_str()) == 0)) {
+            previous.kept = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+void PutBack(const std::string& target, const Previous& previous)
+{
+    if (!previous.kept.empty())
+        ::rename(previous.kept.c_str(), target.c_str());
+    else if (!previous.existed)
+        ::unlink(target.c_str());
+}
+
+} // namespace
+
+bool CommitTogether(File& first, File& second)
+{
+    if (first.m_tempPath.empty() || second.m_tempPath.empty()) {
+        const bool a = first.Commit();
+        return second.Commit() && a;
+    }
+    const bool flushed = first.FlushAndCloseForCommit(false);
+    if (!second.FlushAndCloseForCommit(false) || !flushed) {
+        first.Forget(true);
+        return false;
+    }
+    DeferSignals defer;
+    Previous previous;
+    if (!KeepPrevious(first.m_target, previous)) {
+        first.Fail();
+        first.Forget(true);
+        second.Forget(true);
+        return false;
+    }
+    if (::rename(first.m_tempPath.c_str(), first.m_target.c_str()) != 0) {
+        first.Fail();
+        PutBack(first.m_target, Previous{previous.kept, true});
+        first.Forget(true);
+        second.Forget(true);
+        return false;
+    }
+    if (::rename(second.m_tempPath.c_str(), second.m_target.c_str()) != 0) {
+        second.Fail();
+        PutBack(first.m_target, previous);
+        first.Forget(false);
+        second.Forget(true);
+        return false;
+    }
+    if (!previous.kept.empty())
+        ::unlink(previous.kept.c_str());
+    first.Forget(false);
+    second.Forget(false);
+    return true;
 }
 
 bool File::Fail()
 {
     m_errno = errno ? errno : EIO;
+    m_reason.clear();
     m_nWriteRoom = 0; // no more writes into the buffer either
     return false;
 }
@@ -387,14 +619,8 @@ bool File::Close()
     if (::close(m_fd) != 0 && ok)
         ok = Fail();
     m_fd = -1;
-    if (!m_tempPath.empty()) {
-        // Never committed: the file it would have replaced stays as it was.
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        m_target.clear();
-    }
-    m_writing = false;
-    EndWriteBuffer();
+    // Never committed: the file it would have replaced stays as it was.
+    Forget(true);
     m_pReadBuffer.reset();
     m_nReadBuffer = 0;
     DropReadAhead();
@@ -403,6 +629,8 @@ bool File::Close()
 
 std::string File::GetErrorText() const
 {
+    if (!m_reason.empty())
+        return m_reason;
     return std::strerror(m_errno ? m_errno : EIO);
 }
 

@@ -26,15 +26,28 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool Open(const std::string& path);   // read only
+    bool Open(const std::string& path);   // read only; a pipe is read where it stands
+    // Read only, and only a regular file: opened without blocking (a FIFO
+    // with no writer would hold the caller for ever), then checked; anything
+    // else fails with "not a regular file".
+    bool OpenRegular(const std::string& path);
     bool Create(const std::string& path); // write only, an existing file emptied
     // Write only, into a new file beside path that takes its place on Commit;
     // until then, and after any failure, path keeps what it held. A path that
-    // names no regular file (a device, a pipe) is written in place.
+    // names no regular file (a device, a pipe) is written in place. A link in
+    // the last component is followed only when it is the user's or root's
+    // (see ResolveOutputPath). The new file is created exclusively, without
+    // following links, with its final mode, and is removed if a termination
+    // signal ends the program (see RemoveFilesOnSignals); files of this kind
+    // left behind by a killed run of the user's are removed first.
     bool CreateReplacing(const std::string& path);
     // Flushes and closes; a replacing file then takes the place of its path
     // (durable: synced to disk first). Close without Commit discards it.
     bool Commit(bool durable = false);
+    // Both replacing files take their places, or neither: if the second
+    // cannot, the first path gets back what it held. A termination signal
+    // meanwhile waits until both are in place or both rolled back.
+    friend bool CommitTogether(File& first, File& second);
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetPath() const { return m_path; }
 
@@ -74,6 +87,9 @@ public:
 
 private:
     bool Fail();
+    bool Refuse(int error, const std::string& reason);
+    bool FlushAndCloseForCommit(bool durable);
+    void Forget(bool remove);
     bool WriteMore(const void* buffer, std::size_t count);
     void StartWriteBuffer();
     void EndWriteBuffer();
@@ -85,6 +101,8 @@ private:
     bool m_writing = false;
     bool m_streaming = false; // read where the system stands (a pipe), not at m_position
     int m_errno = 0;
+    std::string m_reason;   // our own reason for m_errno, when the system has none
+    int m_cleanupSlot = -1; // the temporary file's place among those removed on a signal
     std::uint64_t m_position = 0;
     std::string m_path;
     std::string m_tempPath; // a replacing file's bytes, until Commit
@@ -98,7 +116,15 @@ private:
     std::size_t m_nReadEnd = 0;    // end of the bytes read ahead
 };
 
+bool CommitTogether(File& first, File& second);
+
 // The size of a file, or -1 if it cannot be read.
 std::int64_t FileSize(const std::string& path);
+
+// The file an output path writes: links in its last component followed,
+// each only when it is owned by the user running the program or by root (the
+// rule the kernel applies to links in sticky folders, here for every
+// folder). Empty, with the reason in reason, when a link is someone else's.
+std::string ResolveOutputPath(const std::string& path, std::string& reason);
 
 } // namespace platform

@@ -1,0 +1,91 @@
+#include "lockfile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "cleanup.h"
+
+namespace platform {
+
+LockFile::~LockFile()
+{
+    Release();
+}
+
+std::string LockPathFor(const std::string& path)
+{
+    return path + ".lock";
+}
+
+LockFile::Result LockFile::Acquire(const std::string& path, int waitMilliseconds)
+{
+    Release();
+    m_errno = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            m_errno = errno;
+            return Result::Failed;
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            m_errno = errno ? errno : EINVAL;
+            ::close(fd);
+            return Result::Failed;
+        }
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error != EWOULDBLOCK) {
+                m_errno = error;
+                return Result::Failed;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Result::Busy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        // The holder before us may have removed the file after we opened
+        // it: the lock counts only on the file that the name still gives.
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            m_fd = fd;
+            m_path = path;
+            m_cleanupSlot = AddFileToRemoveOnSignal(path);
+            return Result::Acquired;
+        }
+        ::close(fd);
+    }
+}
+
+void LockFile::Release()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held, so that nobody takes a lock on a name
+    // about to go.
+    ForgetFileToRemoveOnSignal(m_cleanupSlot);
+    m_cleanupSlot = -1;
+    ::unlink(m_path.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+std::string LockFile::GetErrorText() const
+{
+    return std::strerror(m_errno ? m_errno : EIO);
+}
+
+} // namespace platform
