@@ -129,8 +129,9 @@ std::string ResolveOutputPath(const std::string& path, std::string& reason)
 
 namespace {
 
-// "NAME.<pid>-<n>.tmp": a replacing file of process pid for NAME.
-bool IsTemporaryOf(const std::string& entry, const std::string& name, pid_t& pid)
+// "NAME.<pid>-<n>.tmp": a replacing file of process pid for NAME;
+// "NAME.<pid>-k<n>.tmp" (kept) what stood at NAME while it was replaced.
+bool IsTemporaryOf(const std::string& entry, const std::string& name, pid_t& pid, bool& kept)
 {
     if (entry.size() <= name.size() + 1 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.')
         return false;
@@ -141,6 +142,9 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name, pid_t& pid
         value = value * 10 + (*p++ - '0');
     if (p == digits || *p++ != '-')
         return false;
+    kept = *p == 'k';
+    if (kept)
+        ++p;
     const char* number = p;
     while (*p >= '0' && *p <= '9')
         ++p;
@@ -160,9 +164,16 @@ void RemoveLeftTemporaries(const std::string& target)
     if (!dir)
         return;
     const uid_t user = ::geteuid();
+    struct stat present {};
+    const bool targetStands = ::lstat(target.c_str(), &present) == 0;
     while (const dirent* entry = ::readdir(dir)) {
         pid_t pid = 0;
-        if (!IsTemporaryOf(entry->d_name, name, pid) || pid == ::getpid())
+        bool kept = false;
+        if (!IsTemporaryOf(entry->d_name, name, pid, kept) || pid == ::getpid())
+            continue;
+        // A kept file may be all that is left of the target if the run died
+        // between moving it aside and putting the new one in its place.
+        if (kept && !targetStands)
             continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH)
             continue; // alive, or not ours to know

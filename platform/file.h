@@ -84,6 +84,9 @@ public:
     // The system's reason for the last failure ("No space left on device").
     std::string GetErrorText() const;
     bool HasFailed() const { return m_errno != 0; }
+    // The reason when we refused a file ourselves (a link of another user,
+    // not a regular file); empty after a failure of the system's.
+    const std::string& GetRefusal() const { return m_reason; }
 
 private:
     bool Fail();

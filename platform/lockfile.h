@@ -25,6 +25,7 @@ public:
     bool IsHeld() const { return m_fd >= 0; }
     const std::string& GetPath() const { return m_path; }
     std::string GetErrorText() const;
+    int GetError() const { return m_errno; }
 
 private:
     int m_fd = -1;
