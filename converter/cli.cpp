@@ -40,6 +40,16 @@ public:
         m_out << fields.m_strStatus << std::endl;
     }
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
+    // The user named the file, or said --force.
+    void SetReplaceAllowed(bool allowed) { m_bReplaceAllowed = allowed; }
+    bool ConfirmReplace(const std::string& path) override
+    {
+        if (m_bReplaceAllowed)
+            return true;
+        m_err << path << " 파일이 이미 있습니다. 바꾸려면 --force, 다른 파일은 --out FILE.\n"
+              << path << " already exists: --force replaces it, --out FILE writes another file." << std::endl;
+        return false;
+    }
 
 private:
     std::ostream& m_out;
@@ -47,12 +57,14 @@ private:
     int m_nLongWords = 0;
     bool m_bLabelShown = false;
     bool m_bQuiet = false;
+    bool m_bReplaceAllowed = false;
 };
 
 struct Arguments {
     std::string command;
     std::string input;
     std::string data, index, out; // the options, empty when not given
+    bool force = false;
     bool help = false;
 };
 
@@ -82,6 +94,10 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
         if (!optionsEnd && (arg == "--help" || arg == "-h")) {
             args.help = true;
             return {};
+        }
+        if (!optionsEnd && arg == "--force" && args.command == "totext") {
+            args.force = true;
+            continue;
         }
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             const auto equals = arg.find('=');
@@ -132,9 +148,9 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      텍스트 파일(코드 페이지 949)을 센달로 사전으로 변환합니다. 파일을 지정하지\n"
            "      않으면 텍스트 파일과 같은 폴더에 제목.sdd(데이타)와 제목.sdx(인덱스)를\n"
            "      만듭니다. 30 bytes 이상인 단어의 줄 번호를 알려 줍니다.\n"
-           "  sendaki totext DATA.sdd [--out FILE.txt]\n"
+           "  sendaki totext DATA.sdd [--out FILE.txt] [--force]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
-           "      제목.txt입니다.\n"
+           "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
            "  종료 코드: 0 성공, 1 실패, 2 잘못된 사용법\n"
            "\n"
            "Usage:\n";
@@ -146,8 +162,9 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      options the data file TITLE.sdd and the index file TITLE.sdx are\n"
            "      written beside the text. Lists the line numbers of headword lines\n"
            "      longer than 30 bytes.\n"
-           "  sendaki totext DATA.sdd [--out FILE.txt]\n"
-           "      Converts a data file back into text, by default TITLE.txt beside it.\n"
+           "  sendaki totext DATA.sdd [--out FILE.txt] [--force]\n"
+           "      Converts a data file back into text, by default TITLE.txt beside it;\n"
+           "      a TITLE.txt that holds something else is replaced only with --force.\n"
            "  Exit status: 0 success, 1 failure, 2 usage error\n";
 }
 
@@ -185,6 +202,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     } else {
         SelectDataFile(fields, ui, FullPath(args.input));
         ui.SetQuiet(false);
+        ui.SetReplaceAllowed(args.force || !args.out.empty());
         if (args.out.empty())
             result = OnConvertToText(fields, ui);
         else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -13,9 +14,11 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 
 #include "dictformat.h"
 #include "file.h"
+#include "lockfile.h"
 #include "path.h"
 #include "wordentry.h"
 
@@ -33,6 +36,14 @@ const char* const MSG_NO_ROOM = "단어 저장공간 부족";
 std::string CannotOpen(const std::string& path)
 {
     return "Cannot open - " + path;
+}
+
+// With our own reason where we refused (a link of another user, not a
+// regular file); the system's failures keep the plain message.
+std::string CannotOpen(const std::string& path, const platform::File& file)
+{
+    const std::string& refusal = file.GetRefusal();
+    return refusal.empty() ? CannotOpen(path) : CannotOpen(path) + ": " + refusal;
 }
 
 std::string CannotRead(const platform::File& file)
@@ -54,6 +65,44 @@ std::string SourceOverwritten(const std::string& path)
 {
     return "Cannot write over the file being converted - " + path;
 }
+
+std::string Busy(const std::string& path)
+{
+    return "Another conversion is writing this file - " + path;
+}
+
+// Locks for the outputs of one conversion: the file each path writes (its
+// links followed as File::CreateReplacing follows them), so that two names
+// of one file share one lock. An empty result is the message of a refusal.
+class OutputLocks {
+public:
+    std::string Take(const std::string& path)
+    {
+        std::string reason;
+        const std::string target = platform::ResolveOutputPath(path, reason);
+        if (target.empty())
+            return CannotOpen(path) + ": " + reason;
+        // A device or a pipe is written in place: nothing to replace.
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return {};
+        m_locks.emplace_back(std::make_unique<platform::LockFile>());
+        const std::string lockPath = platform::LockPathFor(target);
+        switch (m_locks.back()->Acquire(lockPath)) {
+        case platform::LockFile::Result::Acquired: return {};
+        case platform::LockFile::Result::Busy: return Busy(path);
+        case platform::LockFile::Result::Failed: break;
+        }
+        // A folder that takes no lock file takes no output either.
+        const int error = m_locks.back()->GetError();
+        if (error == ENOENT || error == ENOTDIR || error == EROFS)
+            return CannotOpen(path);
+        return "Cannot lock - " + lockPath + ": " + m_locks.back()->GetErrorText();
+    }
+
+private:
+    std::vector<std::unique_ptr<platform::LockFile>> m_locks;
+};
 
 // Writing b would replace a: both name one file, existing or not.
 bool SameFile(const std::string& a, const std::string& b)
@@ -477,7 +526,9 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui)
     return OnConvertToDictionary(fields, ui, ConvertLimits());
 }
 
-int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits)
+namespace {
+
+int ConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits)
 {
     ui.DeleteAllLongWords();
     if (fields.m_strTextPath.empty()) {
@@ -493,13 +544,14 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
 
     // Refusals before anything is created leave every file as it was.
     auto refuse = [&](const std::string& message) {
-        ui.MessageBox(message);
+        if (!message.empty())
+            ui.MessageBox(message);
         ShowStatus(fields, ui, SENDAKI_STATUS_READY);
         return -1;
     };
     platform::File text;
     if (!text.Open(textPath))
-        return refuse(CannotOpen(textPath));
+        return refuse(CannotOpen(textPath, text));
     text.SetReadBuffer(READ_AHEAD);
     if (text.GetLength() > maxTextSize)
         return refuse(TooLarge(textPath));
@@ -508,16 +560,21 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     if (SameFile(textPath, indexPath))
         return refuse(SourceOverwritten(indexPath));
 
+    if (SameFile(dataPath, indexPath))
+        return refuse(CannotOpen(indexPath) + ": the same file as the data file");
+    OutputLocks locks;
+    for (const std::string* path : {&dataPath, &indexPath})
+        if (const std::string refusal = locks.Take(*path); !refusal.empty())
+            return refuse(refusal);
+
     // The new files take the place of the old ones only once complete, so a
     // failure part way leaves an earlier dictionary of these names as it was.
     platform::File data;
     if (!data.CreateReplacing(dataPath))
-        return refuse(CannotOpen(dataPath));
-    if (SameFile(dataPath, indexPath))
-        return refuse(CannotOpen(indexPath) + ": the same file as the data file");
+        return refuse(CannotOpen(dataPath, data));
     platform::File index;
     if (!index.CreateReplacing(indexPath))
-        return refuse(CannotOpen(indexPath));
+        return refuse(CannotOpen(indexPath, index));
 
     WordList list(limits.maxWordMemory);
     // A failure in the middle closes everything; closing uncommitted files
@@ -577,21 +634,57 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
         return fail(CannotRead(text));
     if (end == End::TooLarge)
         return fail(TooLarge(textPath));
+    // The stop for lack of room has said so; a dictionary of part of the
+    // text would pass for the whole one.
+    if (!complete)
+        return fail({});
 
-    // Every byte is written before either file takes its place, so that a
-    // new index never stands beside an old data file.
+    // Every byte is written before either file takes its place, and both
+    // take it or neither, so that an index never stands beside a data file
+    // it was not made from.
     if (!data.Flush())
         return fail(CannotWrite(data));
     if (!WriteIndex(index, list) || !index.Flush())
         return fail(CannotWrite(index));
-    if (!index.Commit())
-        return fail(CannotWrite(index));
-    if (!data.Commit())
-        return fail(CannotWrite(data));
+    if (!CommitTogether(index, data))
+        return fail(CannotWrite(index.HasFailed() ? index : data));
     text.Close();
     list.RemoveAll();
     ShowStatus(fields, ui, SENDAKI_STATUS_DONE);
-    return complete ? 0 : -1;
+    return 0;
+}
+
+// Whether the file at path holds exactly the text of the data file; the data
+// file is read from its start and left there.
+bool HoldsTextOf(const std::string& path, platform::File& data)
+{
+    platform::File existing;
+    if (!existing.OpenRegular(path) || existing.GetLength() != data.GetLength())
+        return false;
+    existing.SetReadBuffer(READ_AHEAD);
+    char block[READ_BLOCK], other[READ_BLOCK];
+    bool same = true;
+    for (std::uint32_t got = READ_BLOCK; same && got == READ_BLOCK;) {
+        got = data.Read(block, READ_BLOCK);
+        ScrambleBuffer(block, got);
+        same = existing.Read(other, READ_BLOCK) == got && std::memcmp(block, other, got) == 0 &&
+               !data.HasFailed() && !existing.HasFailed();
+    }
+    return data.Seek(0) && same;
+}
+
+} // namespace
+
+int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits)
+{
+    try {
+        return ConvertToDictionary(fields, ui, limits);
+    } catch (const std::bad_alloc&) {
+        // Every file of ours was closed, and so discarded, on the way here.
+        ui.MessageBox(MSG_NO_ROOM);
+        ShowStatus(fields, ui, SENDAKI_STATUS_READY);
+        return -1;
+    }
 }
 
 int OnConvertToText(SendakiFields& fields, ISendakiUi& ui)
@@ -603,30 +696,42 @@ int OnConvertToText(SendakiFields& fields, ISendakiUi& ui)
     return ConvertToTextFile(fields, ui, Beside(fields.m_strReversePath, fields.m_strTextName));
 }
 
-int ConvertToTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& textPath)
+namespace {
+
+int ConvertToText(SendakiFields& fields, ISendakiUi& ui, const std::string& textPath)
 {
-    if (fields.m_strReversePath.empty()) {
-        ui.MessageBox(MSG_NO_DATA);
-        return -1;
-    }
     const std::string& dataPath = fields.m_strReversePath;
     ui.DeleteAllLongWords();
     ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_STARTED);
 
     auto refuse = [&](const std::string& message) {
-        ui.MessageBox(message);
+        if (!message.empty())
+            ui.MessageBox(message);
         ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_READY);
         return -1;
     };
     platform::File data;
-    if (!data.Open(dataPath))
-        return refuse(CannotOpen(dataPath));
+    if (!data.OpenRegular(dataPath))
+        return refuse(CannotOpen(dataPath, data));
     data.SetReadBuffer(READ_AHEAD);
     if (SameFile(dataPath, textPath))
         return refuse(SourceOverwritten(textPath));
+    OutputLocks locks;
+    if (const std::string refusal = locks.Take(textPath); !refusal.empty())
+        return refuse(refusal);
+    // A text of the user's may have been edited since it was converted: it
+    // is replaced only with consent.
+    std::string unused;
+    const std::string target = platform::ResolveOutputPath(textPath, unused);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !HoldsTextOf(target, data) &&
+        !ui.ConfirmReplace(textPath))
+        return refuse({});
+    if (data.HasFailed())
+        return refuse(CannotRead(data));
     platform::File text;
     if (!text.CreateReplacing(textPath))
-        return refuse(CannotOpen(textPath));
+        return refuse(CannotOpen(textPath, text));
 
     auto fail = [&](const std::string& message) {
         text.Close();
@@ -649,4 +754,21 @@ int ConvertToTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& 
     data.Close();
     ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_DONE);
     return 0;
+}
+
+} // namespace
+
+int ConvertToTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& textPath)
+{
+    if (fields.m_strReversePath.empty()) {
+        ui.MessageBox(MSG_NO_DATA);
+        return -1;
+    }
+    try {
+        return ConvertToText(fields, ui, textPath);
+    } catch (const std::bad_alloc&) {
+        ui.MessageBox(MSG_NO_ROOM);
+        ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_READY);
+        return -1;
+    }
 }

@@ -27,7 +27,17 @@ public:
     virtual int GetLongWordCount() = 0;
     virtual void InsertLongWord(int index, const std::string& text) = 0;
     virtual void ShowMembers(const SendakiFields& fields) = 0;
+    // A file that the conversion back to text would replace exists and holds
+    // something else: may it be replaced? Whoever does not ask refuses.
+    virtual bool ConfirmReplace(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
 };
+
+// The question before a text is replaced; %s is the file.
+inline constexpr const char* SENDAKI_ASK_REPLACE = "%s이(가) 이미 있습니다. 바꿀까요?";
 
 // The two file choices and the two conversions, shared by the window and the
 // command line.
@@ -65,12 +75,16 @@ struct ConvertLimits {
 };
 
 // Button "센달로 파일변환": m_strTextPath into m_strDataPath and m_strIndexPath.
-// 0 when a complete dictionary was written, -1 otherwise (also after the
-// orderly stop for lack of room for the entries).
+// 0 when a complete dictionary was written, -1 otherwise. Any failure, the
+// stop for lack of room for the entries among them, leaves the files of an
+// earlier dictionary as they were. While it runs, the outputs are locked
+// against a second conversion into them, which is refused.
 int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui);
 int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits);
 
-// Button "텍스트 변환": m_strReversePath into m_strTextName beside it.
+// Button "텍스트 변환": m_strReversePath into m_strTextName beside it. An
+// existing text is replaced only if ConfirmReplace allows, unless it holds
+// the very bytes that would be written.
 int OnConvertToText(SendakiFields& fields, ISendakiUi& ui);
 // The same into a text file of the caller's choice.
 int ConvertToTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& textPath);

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cleanup.h"
 #include "cli.h"
 #include "path.h"
 #include "program.h"
@@ -41,5 +42,7 @@ int main(int argc, char** argv)
 #else
     constexpr bool windowBuilt = false;
 #endif
+    // Ctrl+C part way leaves no temporary file beside the user's.
+    platform::RemoveFilesOnSignals();
     return RunSendakiCommand(argc, argv, std::cout, std::cerr, windowBuilt);
 }

@@ -112,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     back.m_strReversePath = fields.m_strDataPath;
     RecordingUi backUi;
     const std::string textPath = dir + "/back.txt";
+    // The text of the last input would be a file of the user's to keep.
+    std::filesystem::remove(textPath);
     FUZZ_CHECK(ConvertToTextFile(back, backUi, textPath) == 0 && backUi.messages.empty(),
                "conversion back failed: %s", backUi.messages.empty() ? "" : backUi.messages[0].c_str());
     FUZZ_CHECK(fuzz::ReadWhole(textPath) == text, "converting back does not give the text");

@@ -140,6 +140,13 @@ void CSendakiView::MessageBox(const std::string& text)
     AfxMessageBox(QString::fromStdString(text));
 }
 
+bool CSendakiView::ConfirmReplace(const std::string& path)
+{
+    // Over the busy cursor of the conversion, which waits for the answer.
+    const QString question = U(SENDAKI_ASK_REPLACE).replace(QStringLiteral("%s"), QFile::decodeName(path.c_str()));
+    return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void CSendakiView::DeleteAllLongWords()
 {
     m_listLongWords->clear();

@@ -30,6 +30,7 @@ public:
     int GetLongWordCount() override;
     void InsertLongWord(int index, const std::string& text) override;
     void ShowMembers(const SendakiFields& fields) override;
+    bool ConfirmReplace(const std::string& path) override;
 
     QTreeWidget* m_listLongWords = nullptr;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "cleanup.h"
 #include "sendaki.h"
 #include "ui/application.h"
 
@@ -25,6 +26,8 @@ int RunSendakiWindow(int& argc, char** argv)
                      "sendaki: no display to open the window on. Command line: sendaki --help\n";
         return 1;
     }
+    // Ctrl+C or a logout part way leaves no temporary file beside the user's.
+    platform::RemoveFilesOnSignals();
     const auto app = platform::ui::StartApplication(argc, argv, QStringLiteral("sendaki"));
     CSendakiApp theApp;
     if (!theApp.InitInstance())

@@ -212,7 +212,9 @@ TEST(ConvertToText, WritesTitleTxtBesideTheDataFile)
         SelectDataFile(fields, ui, data);
         ui = FakeUi();
         ui.longWords = {"5"};
+        ui.replaceAnswer = true;
         EXPECT_EQ(OnConvertToText(fields, ui), 0);
+        EXPECT_EQ(ui.questions, std::vector<std::string>{dir.File("english.txt")});
         EXPECT_TRUE(ReadFileBytes(dir.File("english.txt")) == text) << text.size();
         EXPECT_TRUE(ui.longWords.empty());
         EXPECT_TRUE(ui.messages.empty());

@@ -17,6 +17,7 @@
 
 #include "fake_ui.h"
 #include "tempdir.h"
+#include "wordentry.h"
 
 namespace {
 
@@ -264,14 +265,29 @@ TEST(ConvertFailure, WhatWasShownBeforeAFailedWriteStaysAndNothingAfter)
     limits.maxWordMemory = 2 << 20;
     const ChildResult stopped = ConvertUnderFileSizeLimit(fields, 0x7FFFFFFF, limits);
     ASSERT_EQ(stopped.messages, Texts{"단어 저장공간 부족"});
-    const auto stoppedAt = static_cast<rlim_t>(platform::FileSize(dir.File("a.sdd")));
+    EXPECT_FALSE(fs::exists(dir.File("a.sdd")));
+    // The scan stops after the headword line whose entry found no room: the
+    // first one that the same list refuses.
+    rlim_t stoppedAt = 0;
+    {
+        WordList list(limits.maxWordMemory);
+        for (const std::size_t at : offsets) {
+            const std::size_t lineEnd = text.find('\n', at) + 1;
+            if (!list.Add(TrimHeadwordKey(std::string_view(text).substr(at, lineEnd - at)), static_cast<std::uint32_t>(at))) {
+                stoppedAt = lineEnd;
+                break;
+            }
+        }
+    }
     ASSERT_GT(stoppedAt, 200000u);
     ASSERT_LT(stoppedAt, text.size());
     const struct {
         rlim_t limit;
         Texts messages;
     } cases[] = {
-        {stoppedAt - 1, {"단어 저장공간 부족", "Cannot write - " + dir.File("a.sdd") + ": File too large"}},
+        // What the scan wrote up to its stop stays in the write buffer: the
+        // conversion ends there, failed, without writing it.
+        {stoppedAt - 1, {"단어 저장공간 부족"}},
         {stoppedAt - 200000, {"Cannot write - " + dir.File("a.sdd") + ": File too large"}},
     };
     for (const auto& c : cases) {
@@ -361,56 +377,35 @@ TEST(ConvertFailure, TextGrowingPastTheLimitWhileReadIsRefused)
     EXPECT_FALSE(fs::exists(dir.File("g.sdx")));
 }
 
-TEST(ConvertFailure, NoRoomForAnEntryStopsAfterItsLine)
+// The stop for lack of room for the entries is a failed conversion: a
+// dictionary of the text's first part would pass for the whole one. An
+// earlier dictionary of the same names stays as it was.
+TEST(ConvertFailure, NoRoomForTheEntriesKeepsTheEarlierDictionary)
 {
-    TempDir dir;
-    const std::string text = "\n\nhead\nbody\n\nnext\n";
-    SendakiFields fields = FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
-    FakeUi ui;
-    ConvertLimits limits;
-    limits.maxWordMemory = 0;
-    EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
-    EXPECT_EQ(ui.messages, Texts{"단어 저장공간 부족"});
-    EXPECT_EQ(ui.statuses, (Texts{SENDAKI_STATUS_STARTED, SENDAKI_STATUS_DONE}));
-    EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), Scrambled("\n\nhead\n"));
-    EXPECT_EQ(platform::FileSize(dir.File("a.sdx")), 0);
-}
-
-TEST(ConvertFailure, NoRoomAfterManyEntriesKeepsThoseBefore)
-{
-    TempDir dir;
-    const std::string text = ManyEntries(200000);
-    SendakiFields fields = FieldsFor(dir.Write("a.txt", text), dir.File("a.sdd"), dir.File("a.sdx"));
-    FakeUi ui;
-    ConvertLimits limits;
-    limits.maxWordMemory = 3 << 20;
-    EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
-    EXPECT_EQ(ui.messages, Texts{"단어 저장공간 부족"});
-    EXPECT_EQ(ui.statuses.back(), SENDAKI_STATUS_DONE);
-
-    // The data file is the text up to and including the headword line that
-    // found no room; the index holds every headword before it.
-    const std::string data = ReadFileBytes(dir.File("a.sdd"));
-    ASSERT_GT(data.size(), 0u);
-    ASSERT_LT(data.size(), text.size());
-    EXPECT_TRUE(data == Scrambled(text.substr(0, data.size())));
-    const std::size_t lineStart = text.rfind('\n', data.size() - 2) + 1;
-    EXPECT_EQ(text[lineStart], 'w');
-    EXPECT_EQ(text[data.size() - 1], '\n');
-    const auto index = IndexRecords(ReadFileBytes(dir.File("a.sdx")));
-    std::vector<std::uint32_t> offsets;
-    for (std::size_t at = 0; at < lineStart; at = text.find("\n\n", at) + 2)
-        offsets.push_back(static_cast<std::uint32_t>(at));
-    ASSERT_EQ(index.size(), offsets.size());
-    for (std::size_t i = 1; i < index.size(); ++i) {
-        auto key = [&](std::uint32_t at) {
-            return std::string_view(text).substr(at, text.find('\n', at) - at);
-        };
-        EXPECT_LT(CompareHeadwordKeys(key(index[i - 1]), key(index[i])), 0);
+    const struct {
+        std::string text;
+        std::size_t memory;
+    } cases[] = {{"\n\nhead\nbody\n\nnext\n", 0}, {ManyEntries(200000), 3 << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memory);
+        for (const bool earlier : {false, true}) {
+            TempDir dir;
+            if (earlier) {
+                dir.Write("a.sdd", "earlier data");
+                dir.Write("a.sdx", "earlier index");
+            }
+            SendakiFields fields = FieldsFor(dir.Write("a.txt", c.text), dir.File("a.sdd"), dir.File("a.sdx"));
+            FakeUi ui;
+            ConvertLimits limits;
+            limits.maxWordMemory = c.memory;
+            EXPECT_EQ(OnConvertToDictionary(fields, ui, limits), -1);
+            EXPECT_EQ(ui.messages, Texts{"단어 저장공간 부족"});
+            EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
+            EXPECT_EQ(platform::FileSize(dir.File("a.sdd")), earlier ? 12 : -1);
+            EXPECT_EQ(platform::FileSize(dir.File("a.sdx")), earlier ? 13 : -1);
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), earlier ? 3 : 1);
+        }
     }
-    auto sorted = index;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, offsets);
 }
 
 TEST(ConvertToTextFailure, MessagesAndWhatIsLeft)

@@ -33,6 +33,13 @@ public:
         longWords.insert(longWords.begin() + index, text);
     }
     void ShowMembers(const SendakiFields& fields) override { statuses.push_back(fields.m_strStatus); }
+    bool ConfirmReplace(const std::string& path) override
+    {
+        questions.push_back(path);
+        return replaceAnswer;
+    }
+    std::vector<std::string> questions; // the files it was asked to replace
+    bool replaceAnswer = false;
 };
 
 inline std::string Scrambled(std::string bytes)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "fake_ui.h"
@@ -128,7 +129,7 @@ TEST(ConvertProperty, RandomTextsGiveTheirDictionaryAndComeBack)
             ASSERT_LE(CompareHeadwordKeys(key(index[i - 1]), key(index[i])), 0) << "record " << i;
 
         SelectDataFile(fields, ui, fields.m_strDataPath);
-        dir.Write("random.txt", "");
+        std::filesystem::remove(textPath);
         ASSERT_EQ(OnConvertToText(fields, ui), 0);
         ASSERT_TRUE(ReadFileBytes(textPath) == text);
     }

@@ -29,6 +29,7 @@ public:
     int GetLongWordCount() override { return 0; }
     void InsertLongWord(int, const std::string&) override {}
     void ShowMembers(const SendakiFields& fields) override { status = fields.m_strStatus; }
+    bool ConfirmReplace(const std::string&) override { return true; }
     Texts messages;
     std::string status;
 };
