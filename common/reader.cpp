@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "dictformat.h"
 
@@ -132,15 +133,26 @@ std::vector<std::string> ReadHeadwordsBytes(IReadSeek& data, std::span<const std
 }
 
 bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
-                   const std::function<bool(std::string_view chunk)>& onChunk)
+                   const std::function<bool(std::string_view chunk)>& onChunk, std::uint64_t limit, bool* cut)
 {
+    if (cut)
+        *cut = false;
     if (!data.Seek(offset))
         return onChunk({});
     bool afterLf = false; // the LF state carries from one chunk into the next
     bool endMark = false;
+    std::uint64_t taken = 0;   // bytes read, a byte given back counted twice
+    std::uint64_t at = offset; // where the next chunk starts
     char chunk[ENTRY_CHUNK];
     for (;;) {
+        if (limit - taken < ENTRY_CHUNK) { // taken never passes limit
+            if (cut)
+                *cut = at < data.GetLength();
+            return true;
+        }
         const std::uint32_t got = data.Read(chunk, ENTRY_CHUNK);
+        taken += got;
+        at += got;
         ScrambleBuffer(chunk, got);
         std::uint32_t highBits = 0;
         for (std::uint32_t i = 0; i < got; ++i)
@@ -149,6 +161,7 @@ bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
         if (highBits % 2 == 1) {
             // The last byte may be a lead byte: it starts the next chunk instead.
             data.SeekRelative(-1);
+            --at;
             n = got - 1;
         }
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -174,14 +187,49 @@ bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
     }
 }
 
-std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset)
+std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset, std::uint64_t limit, bool* cut)
 {
     std::string text;
-    ReadEntryText(data, offset, [&](std::string_view chunk) {
-        text.append(chunk);
-        return true;
-    });
+    ReadEntryText(
+        data, offset,
+        [&](std::string_view chunk) {
+            text.append(chunk);
+            return true;
+        },
+        limit, cut);
     return text;
+}
+
+IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength)
+{
+    IndexFit fit;
+    fit.indexLength = index.GetLength();
+    fit.dataLength = dataLength;
+    const std::uint64_t records = fit.indexLength / INDEX_RECORD_SIZE;
+    std::uint64_t done = 0;
+    if (records > 0 && index.Seek(0)) {
+        const auto block = std::make_unique<std::uint8_t[]>(INDEX_CHECK_BLOCK);
+        while (done < records) {
+            const std::uint32_t want = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(INDEX_CHECK_BLOCK, (records - done) * INDEX_RECORD_SIZE));
+            const std::uint32_t got = index.Read(block.get(), want);
+            const std::uint32_t whole = got / INDEX_RECORD_SIZE;
+            for (std::uint32_t i = 0; i < whole; ++i) {
+                const std::uint32_t offset = ReadIndexRecord(block.get() + std::size_t(i) * INDEX_RECORD_SIZE);
+                if (!IsOffsetInData(offset, dataLength)) {
+                    if (fit.pastEnd++ == 0) {
+                        fit.firstPastEnd = static_cast<std::int64_t>(done + i);
+                        fit.firstPastEndOffset = offset;
+                    }
+                }
+            }
+            done += whole;
+            if (got < want)
+                break;
+        }
+    }
+    fit.readFailed = done < records;
+    return fit;
 }
 
 void HeadwordSearchCache::Clear()

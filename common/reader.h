@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dictformat.h"
+
 class IReadSeek {
 public:
     virtual ~IReadSeek() = default;
@@ -37,15 +39,61 @@ bool ReadNextOffset(IReadSeek& index, std::uint32_t& offset);
 // first CR or LF. Still in code page 949; the caller decodes.
 std::string ReadHeadwordBytes(IReadSeek& data, std::uint32_t offset);
 
+// A bound for the entry text readers that show or print it: a data file
+// without end marks (a file of zero bytes, say) would otherwise be followed
+// into memory to its end. Counted in bytes read, not in bytes kept, so that
+// chunks that decode to nothing count too.
+inline constexpr std::uint64_t ENTRY_TEXT_LIMIT = 16 * 1024 * 1024;
+inline constexpr std::uint64_t NO_READ_LIMIT = ~std::uint64_t(0);
+
 // Rules 4 and 5: the entry text from the offset in 1024-byte chunks up to
 // and including its end mark. Each chunk goes to onChunk as the bytes before
 // its first zero byte, never splitting a double-byte character whose trail has
 // the high bit set. Returns false as soon as onChunk does.
+//
+// With a limit, no chunk is read that would take the bytes read from the
+// data file past it; cut, when given, tells whether the text stopped there
+// before its end mark and the end of the file. Below the limit the rules are
+// those above.
 bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
-                   const std::function<bool(std::string_view chunk)>& onChunk);
+                   const std::function<bool(std::string_view chunk)>& onChunk,
+                   std::uint64_t limit = NO_READ_LIMIT, bool* cut = nullptr);
 
 // The whole entry text as one byte string (same rules, chunks joined).
-std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset);
+std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset, std::uint64_t limit = NO_READ_LIMIT,
+                               bool* cut = nullptr);
+
+// Whether an index file fits its data file. A record points at a headword
+// line, so one at or past the data file's end belongs to another or a cut
+// file; bytes after the last whole record are no record. The one place of
+// both rules, for readers that check a probe at a time as for the check of
+// a whole index.
+inline bool IsOffsetInData(std::uint64_t offset, std::uint64_t dataLength)
+{
+    return offset < dataLength;
+}
+inline bool IsWholeRecords(std::uint64_t indexLength)
+{
+    return indexLength % INDEX_RECORD_SIZE == 0;
+}
+
+struct IndexFit {
+    std::uint64_t indexLength = 0;
+    std::uint64_t dataLength = 0;
+    std::uint64_t pastEnd = 0;             // records at or past the data file's end
+    std::int64_t firstPastEnd = -1;        // the first of them, -1 for none
+    std::uint32_t firstPastEndOffset = 0;  // and its offset
+    bool readFailed = false; // the index could not be read to its end: the counts cover what was
+
+    bool Fits() const { return IsWholeRecords(indexLength) && pastEnd == 0; }
+};
+
+// Reads the whole index from its start in blocks of this size.
+inline constexpr std::uint32_t INDEX_CHECK_BLOCK = 64 * 1024;
+
+// The index's records against a data file of the given length, read
+// sequentially; the index's position is left wherever the reading stopped.
+IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength);
 
 // Rule 3 for several entries: each offset's headword as ReadHeadwordBytes
 // gives it. Headwords that lie close together in the data file come from one

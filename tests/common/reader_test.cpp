@@ -131,6 +131,149 @@ TEST(Reader, StoppingCallbackStopsTheRead)
     EXPECT_EQ(calls, 2);
 }
 
+// Bounded reads: what they give is what the unbounded read gives, up to
+// where they stopped, and no more than the limit is read from the file.
+TEST(Reader, BoundedEntryTextStopsAtTheLimitAndSaysSo)
+{
+    std::string hangul = "a"; // the first chunk ends in a lead byte and gives it back
+    while (hangul.size() < 5000)
+        hangul += "\xb0\xa1";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint64_t limit;
+        std::size_t length; // of the bounded text
+        bool cut;
+    } cases[] = {
+        {"end mark within the limit", "head\nbody\n\nnext\n" + std::string(5000, 'x'), 2048, 11, false},
+        {"no end mark, past the limit", std::string(5000, 'x'), 2048, 2048, true},
+        {"limit not a whole number of chunks", std::string(5000, 'x'), 3000, 2048, true},
+        {"file ends where the limit does", std::string(2048, 'x'), 2048, 2048, false},
+        {"file ends before the limit", std::string(2000, 'x'), 2048, 2000, false},
+        {"limit below one chunk", std::string(100, 'x'), 1000, 0, true},
+        {"zero bytes count as read", std::string(10000, '\0'), 4096, 0, true},
+        {"a byte given back", hangul, 3 * ENTRY_CHUNK, 3 * ENTRY_CHUNK - 1, true},
+        {"no limit", std::string(300000, 'x'), NO_READ_LIMIT, 300000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource data(ScrambledCopy(c.text));
+        const std::string whole = ReadEntryTextBytes(data, 0);
+        data.reads = 0;
+        bool cut = !c.cut;
+        const std::string bounded = ReadEntryTextBytes(data, 0, c.limit, &cut);
+        EXPECT_EQ(bounded.size(), c.length);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_EQ(bounded, whole.substr(0, bounded.size()));
+        EXPECT_LE(std::uint64_t(data.reads) * ENTRY_CHUNK, c.limit);
+    }
+}
+
+TEST(Reader, BoundedEntryTextIsAPrefixOfTheWholeOnRandomTexts)
+{
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', '\n', '\r', ' ', '\xb0', '\xa1', '\x81', 'A'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text(random() % 6000, 'a');
+        for (char& c : text)
+            c = alphabet[random() % sizeof alphabet];
+        const auto offset = static_cast<std::uint32_t>(text.empty() ? 0 : random() % text.size());
+        const std::uint64_t limit = random() % 7000;
+        MemorySource data(ScrambledCopy(text));
+        const std::string whole = ReadEntryTextBytes(data, offset);
+        data.reads = 0;
+        bool cut = false;
+        const std::string bounded = ReadEntryTextBytes(data, offset, limit, &cut);
+        ASSERT_EQ(bounded, whole.substr(0, bounded.size())) << round;
+        // Without zero bytes, a text is cut exactly when something is missing.
+        ASSERT_EQ(cut, bounded.size() < whole.size()) << round;
+        ASSERT_LE(std::uint64_t(data.reads) * ENTRY_CHUNK, limit) << round;
+    }
+}
+
+TEST(Reader, BoundedReadOfACallbackThatStopsIsNoCut)
+{
+    MemorySource data(ScrambledCopy(std::string(5000, 'x')));
+    bool cut = true;
+    EXPECT_FALSE(ReadEntryText(data, 0, [](std::string_view) { return false; }, 2048, &cut));
+    EXPECT_FALSE(cut);
+}
+
+// A source whose reads stop short after a number of bytes, as on a read error.
+class ShortSource : public MemorySource {
+public:
+    ShortSource(std::string bytes, std::uint64_t readable) : MemorySource(std::move(bytes)), m_left(readable) {}
+    std::uint32_t Read(void* buffer, std::uint32_t count) override
+    {
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_left));
+        const std::uint32_t got = MemorySource::Read(buffer, n);
+        m_left -= got;
+        return got;
+    }
+
+private:
+    std::uint64_t m_left;
+};
+
+TEST(IndexFit, CountsRecordsPastTheDataAndAPartialRecord)
+{
+    // Enough records for several blocks, with bad ones on both sides of the
+    // first block's end.
+    const std::uint32_t perBlock = INDEX_CHECK_BLOCK / INDEX_RECORD_SIZE;
+    std::vector<std::uint32_t> many(3 * perBlock + 5, 7);
+    many[perBlock - 1] = 100;
+    many[perBlock] = 0xFFFFFFFFu;
+    many.back() = 99;
+    std::string manyIndex;
+    for (const std::uint32_t o : many)
+        manyIndex += IndexOf({o});
+    struct Case {
+        const char* name;
+        std::string index;
+        std::uint64_t dataLength;
+        std::uint64_t pastEnd;
+        std::int64_t first;
+        std::uint32_t firstOffset;
+        bool fits;
+    } cases[] = {
+        {"sound", IndexOf({0, 5, 99}), 100, 0, -1, 0, true},
+        {"empty index", "", 100, 0, -1, 0, true},
+        {"empty index and data", "", 0, 0, -1, 0, true},
+        {"offset at the end", IndexOf({0, 100, 5}), 100, 1, 1, 100, false},
+        {"offsets past the end", IndexOf({0, 5, 0x80000000u, 200}), 100, 2, 2, 0x80000000u, false},
+        {"empty data", IndexOf({0, 0}), 0, 2, 0, 0, false},
+        {"partial record", IndexOf({0, 5}) + "\x01\x02\x03", 100, 0, -1, 0, false},
+        {"partial record only", "\x01", 100, 0, -1, 0, false},
+        {"several blocks", manyIndex, 100, 2, perBlock - 1, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource index(c.index);
+        const IndexFit fit = CheckIndexFit(index, c.dataLength);
+        EXPECT_EQ(fit.indexLength, c.index.size());
+        EXPECT_EQ(fit.dataLength, c.dataLength);
+        EXPECT_EQ(fit.pastEnd, c.pastEnd);
+        EXPECT_EQ(fit.firstPastEnd, c.first);
+        EXPECT_EQ(fit.firstPastEndOffset, c.firstOffset);
+        EXPECT_EQ(fit.Fits(), c.fits);
+        EXPECT_FALSE(fit.readFailed);
+        // Read in large blocks, not a record at a time.
+        EXPECT_LE(std::uint64_t(index.reads), c.index.size() / INDEX_CHECK_BLOCK + 1);
+    }
+}
+
+TEST(IndexFit, AnIndexThatCannotBeReadToItsEndSaysSo)
+{
+    const std::string index = IndexOf({0, 1, 500, 2, 3, 600});
+    for (const std::uint64_t readable : {0, 7, 8, 12, 23}) {
+        SCOPED_TRACE(readable);
+        ShortSource source(index, readable);
+        const IndexFit fit = CheckIndexFit(source, 100);
+        EXPECT_TRUE(fit.readFailed);
+        EXPECT_EQ(fit.pastEnd, readable >= 12 ? 1u : 0u); // only the records read count
+    }
+}
+
 class FindHeadwordTest : public ::testing::Test {
 protected:
     // apple, banana, cherry, date, fig, stored in text order
