@@ -70,6 +70,41 @@ TEST(SendakiCli, NamedOutputs)
     EXPECT_EQ(ReadFileBytes(dir.File("back.txt")), "a\n\nb\n");
 }
 
+// An edited text beside the dictionary is the user's work: the conversion
+// back replaces it only when told to, or when it holds the same bytes.
+TEST(SendakiCli, ConversionBackReplacesAnotherTextOnlyWhenTold)
+{
+    const std::string text = "word\nbody\n";
+    const auto refusal = [](const std::string& path) {
+        return path + " 파일이 이미 있습니다. 바꾸려면 --force, 다른 파일은 --out FILE.\n" + path +
+               " already exists: --force replaces it, --out FILE writes another file.\n";
+    };
+    const struct {
+        const char* existing; // nullptr: no a.txt
+        const char* arguments;
+        int exitCode;
+        bool replaced;
+        bool refused;
+    } cases[] = {
+        {nullptr, "totext a.sdd", 0, true, false},
+        {"word\nbody\n", "totext a.sdd", 0, true, false},
+        {"word\nbody\nthe user's edit\n", "totext a.sdd", 1, false, true},
+        {"word\nbody\nthe user's edit\n", "totext --force a.sdd", 0, true, false},
+        {"word\nbody\nthe user's edit\n", "totext a.sdd --out a.txt", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TempDir dir;
+        dir.Write("a.sdd", Scrambled(text));
+        if (c.existing)
+            dir.Write("a.txt", c.existing);
+        const Result run = Sendaki(dir, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), c.replaced ? text : std::string(c.existing));
+        EXPECT_EQ(run.err, c.refused ? refusal(dir.File("a.txt")) : "");
+    }
+}
+
 TEST(SendakiCli, FailuresExitWithOneAndSayWhyOnStandardError)
 {
     TempDir dir;

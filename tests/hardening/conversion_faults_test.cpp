@@ -303,7 +303,7 @@ TEST(FailedWriteKeepsTheOldFiles, CommandLineExitsOneNamingTheFile)
     const std::string source = "the source text\n\nkept\n";
     dir.Write("a.txt", source);
     dir.Write("a.sdd", Scrambled(Entries(10000)));
-    const CommandResult back = SendakiLimited(dir, "totext a.sdd", 64); // 64 KiB
+    const CommandResult back = SendakiLimited(dir, "totext --force a.sdd", 64); // 64 KiB
     EXPECT_EQ(back.exitCode, 1);
     EXPECT_NE(back.err.find(dir.File("a.txt")), std::string::npos) << back.err;
     EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), source) << "the text that was there is lost";

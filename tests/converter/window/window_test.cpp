@@ -382,6 +382,40 @@ TEST_F(SendakiWindow, ConvertingBackWritesTheTextBesideTheDataFile)
     ExpectScriptKept();
 }
 
+TEST_F(SendakiWindow, ConvertingBackAsksBeforeReplacingAnEditedText)
+{
+    ConvertSample();
+    const std::string original = ReadFileBytes(dir.File("sample.txt"));
+    const QString question = QStringLiteral("%1이(가) 이미 있습니다. 바꿀까요?").arg(QString::fromStdString(dir.File("sample.txt")));
+    user.Clear();
+    user.ChooseFile(QString::fromStdString(dir.File("sample.sdd")));
+    Click(IDC_BUTTON_SELECT_DATA);
+    // The very text that would be written is no conflict: no question.
+    Click(IDC_BUTTON_TO_TEXT);
+    EXPECT_TRUE(user.MessageTexts().isEmpty());
+    EXPECT_EQ(Text(IDC_EDIT_STATUS), U("텍스트 파일로의 변환을 마쳤습니다."));
+
+    dir.Write("sample.txt", original + "an edit of the user's\n");
+    const struct {
+        int answer;
+        std::string text;
+        const char* status;
+    } cases[] = {
+        {IDNO, original + "an edit of the user's\n", "텍스트 변환 버튼을 누르면 텍스트 변환을 시작합니다."},
+        {IDYES, original, "텍스트 파일로의 변환을 마쳤습니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        user.Clear();
+        user.AnswerMessageBox(c.answer);
+        Click(IDC_BUTTON_TO_TEXT);
+        EXPECT_EQ(user.MessageTexts(), QStringList{question});
+        EXPECT_EQ(ReadFileBytes(dir.File("sample.txt")), c.text);
+        EXPECT_EQ(Text(IDC_EDIT_STATUS), U(c.status));
+        ExpectScriptKept();
+    }
+}
+
 TEST_F(SendakiWindow, EachFailureOfTheConversionBackShowsItsMessageAndStatus)
 {
     user.AnswerMessageBox();

@@ -1,0 +1,278 @@
+// The sendaki program interrupted, run twice at once, short of memory, and
+// aimed by another user at a file of the user's: the user's files survive,
+// and nothing of ours is left beside them.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "dictformat.h"
+#include "lockfile.h"
+#include "tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Scrambled(std::string bytes)
+{
+    ScrambleBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+std::string Entries(std::size_t count, const char* tag)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += tag + std::to_string(100000 + i) + "\nbody of " + tag + "\n\n";
+    return text;
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// sendaki with arguments, standard error into err; its pid.
+pid_t Start(const std::vector<std::string>& arguments, const std::string& err)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char*> argv{const_cast<char*>(SENDAKI_BINARY)};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SENDAKI_BINARY, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int Wait(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+bool HasTemporary(const std::string& folder)
+{
+    for (const std::string& name : Names(folder))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            return true;
+    return false;
+}
+
+// A conversion that reads its text from a pipe, which the test keeps open:
+// it is sure to be part way when the signal comes.
+TEST(Interrupted, ConversionLeavesTheEarlierDictionaryAndNoTemporary)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        dir.Write("a.sdd", "earlier data");
+        dir.Write("a.sdx", "earlier index");
+        const std::string fifo = dir.File("a.txt");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const pid_t child = Start({"convert", fifo}, dir.File("err"));
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const std::string part = Entries(20000, "w");
+        ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        ASSERT_TRUE(WaitFor([&] { return HasTemporary(dir.Path()); }));
+        ASSERT_TRUE(fs::exists(dir.File("a.sdd.lock")));
+        ::kill(child, sig);
+        const int status = Wait(child);
+        ::close(writer);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig); // the shell shows 128 + sig
+        EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), "earlier data");
+        EXPECT_EQ(ReadFileBytes(dir.File("a.sdx")), "earlier index");
+        EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.sdd", "a.sdx", "a.txt", "err"}));
+    }
+}
+
+TEST(Interrupted, ConversionBackLeavesNoTemporary)
+{
+    TempDir dir;
+    // Large enough that the signal comes first: 256 MiB of a sparse file.
+    const std::string data = dir.File("big.sdd");
+    {
+        const int fd = ::open(data.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_EQ(::ftruncate(fd, 256 << 20), 0);
+        ::close(fd);
+    }
+    const pid_t child = Start({"totext", data, "--out", dir.File("big.txt")}, dir.File("err"));
+    ASSERT_TRUE(WaitFor([&] { return HasTemporary(dir.Path()); }));
+    ::kill(child, SIGINT);
+    const int status = Wait(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the conversion ended before the signal came";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.sdd", "err"}));
+}
+
+TEST(Interrupted, TemporaryOfAKilledRunGoesWithTheNextConversion)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("a.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = Start({"convert", fifo}, dir.File("err"));
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_TRUE(WaitFor([&] { return HasTemporary(dir.Path()); }));
+    ::kill(child, SIGKILL);
+    Wait(child);
+    ::close(writer);
+    ASSERT_TRUE(HasTemporary(dir.Path())); // no handler runs for SIGKILL
+    fs::remove(fifo);
+    dir.Write("a.txt", Entries(10, "w"));
+    EXPECT_EQ(Wait(Start({"convert", fifo}, dir.File("err"))), 0);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.sdd", "a.sdx", "a.txt", "err"}));
+}
+
+TEST(TwoAtOnce, ASecondConversionIntoTheSameFilesIsRefused)
+{
+    TempDir dir;
+    dir.Write("a.txt", Entries(10, "w"));
+    dir.Write("a.sdd", "earlier data");
+    for (const char* held : {"a.sdd", "a.sdx"}) {
+        SCOPED_TRACE(held);
+        platform::LockFile other;
+        ASSERT_EQ(other.Acquire(platform::LockPathFor(dir.File(held))), platform::LockFile::Result::Acquired);
+        const int status = Wait(Start({"convert", dir.File("a.txt")}, dir.File("err")));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadFileBytes(dir.File("err")), "Another conversion is writing this file - " + dir.File(held) + "\n");
+        EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), "earlier data");
+    }
+}
+
+// Each dictionary that stands is whole: its index is the one made from the
+// same text as its data file.
+TEST(TwoAtOnce, RacingConversionsNeverMixTheirFiles)
+{
+    TempDir dir;
+    const std::string texts[] = {Entries(3000, "a"), Entries(2000, "b")};
+    dir.Write("one.txt", texts[0]);
+    dir.Write("two.txt", texts[1]);
+    std::string indexes[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Wait(Start({"convert", dir.File(i ? "two.txt" : "one.txt"), "--data", dir.File("x.sdd"), "--index",
+                              dir.File("x.sdx")},
+                             dir.File("err"))),
+                  0);
+        indexes[i] = ReadFileBytes(dir.File("x.sdx"));
+    }
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        const pid_t a = Start({"convert", dir.File("one.txt"), "--data", dir.File("x.sdd"), "--index", dir.File("x.sdx")},
+                              dir.File("err1"));
+        const pid_t b = Start({"convert", dir.File("two.txt"), "--data", dir.File("x.sdd"), "--index", dir.File("x.sdx")},
+                              dir.File("err2"));
+        for (const pid_t p : {a, b}) {
+            const int status = Wait(p);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_LE(WEXITSTATUS(status), 1);
+            refused += WEXITSTATUS(status);
+        }
+        const std::string data = ReadFileBytes(dir.File("x.sdd"));
+        const std::string index = ReadFileBytes(dir.File("x.sdx"));
+        const int which = data == Scrambled(texts[0]) ? 0 : data == Scrambled(texts[1]) ? 1 : -1;
+        ASSERT_NE(which, -1) << "round " << round << ": the data file is neither text";
+        ASSERT_EQ(index, indexes[which]) << "round " << round << ": an index beside another text's data file";
+    }
+    RecordProperty("refused", refused);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"err", "err1", "err2", "one.txt", "two.txt", "x.sdd", "x.sdx"}));
+}
+
+TEST(OtherUsersLink, NeitherConversionWritesThroughIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root to switch users";
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string shared = dir.File("shared");
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = dir.Write("bashrc", "the user's shell settings\n");
+    const std::string gift = Scrambled("echo planted\n");
+    dir.Write("shared/gift.sdd", gift);
+    dir.Write("shared/words.txt", "word\nbody\n");
+    const pid_t planter = ::fork();
+    if (planter == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const bool ok = ::symlink(victim.c_str(), (shared + "/gift.txt").c_str()) == 0 &&
+                        ::symlink(victim.c_str(), (shared + "/words.sdd").c_str()) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(Wait(planter), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string link;
+    } cases[] = {
+        {{"totext", shared + "/gift.sdd"}, shared + "/gift.txt"},
+        {{"totext", "--force", shared + "/gift.sdd"}, shared + "/gift.txt"},
+        {{"convert", shared + "/words.txt"}, shared + "/words.sdd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const int status = Wait(Start(c.arguments, dir.File("err")));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadFileBytes(dir.File("err")), "Cannot open - " + c.link + ": a symbolic link owned by another user\n");
+        EXPECT_EQ(ReadFileBytes(victim), "the user's shell settings\n");
+    }
+    EXPECT_EQ(Names(shared), (std::vector<std::string>{"gift.sdd", "gift.txt", "words.sdd", "words.txt"}));
+}
+
+TEST(ShortOfMemory, TheEarlierDictionaryStays)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+#endif
+    TempDir dir;
+    dir.Write("a.txt", Entries(3000000, "w"));
+    dir.Write("a.sdd", "earlier data");
+    dir.Write("a.sdx", "earlier index");
+    const std::string command = "cd '" + dir.Path() + "' && ulimit -v 60000 && '" SENDAKI_BINARY
+                                "' convert a.txt >out 2>err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileBytes(dir.File("err")), "단어 저장공간 부족\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("out")).find("파일변환을 마쳤습니다"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), "earlier data");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.sdx")), "earlier index");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.sdd", "a.sdx", "a.txt", "err", "out"}));
+}
+
+} // namespace
