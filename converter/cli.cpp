@@ -42,10 +42,9 @@ public:
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     // The user named the file, or said --force.
     void SetReplaceAllowed(bool allowed) { m_bReplaceAllowed = allowed; }
+    bool ReplacesWithoutAsking() const override { return m_bReplaceAllowed; }
     bool ConfirmReplace(const std::string& path) override
     {
-        if (m_bReplaceAllowed)
-            return true;
         m_err << path << " 파일이 이미 있습니다. 바꾸려면 --force, 다른 파일은 --out FILE.\n"
               << path << " already exists: --force replaces it, --out FILE writes another file." << std::endl;
         return false;

@@ -724,8 +724,8 @@ int ConvertToText(SendakiFields& fields, ISendakiUi& ui, const std::string& text
     std::string unused;
     const std::string target = platform::ResolveOutputPath(textPath, unused);
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !HoldsTextOf(target, data) &&
-        !ui.ConfirmReplace(textPath))
+    if (!ui.ReplacesWithoutAsking() && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        !HoldsTextOf(target, data) && !ui.ConfirmReplace(textPath))
         return refuse({});
     if (data.HasFailed())
         return refuse(CannotRead(data));

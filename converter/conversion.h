@@ -34,6 +34,8 @@ public:
         (void)path;
         return false;
     }
+    // Consent given beforehand (the user named the file): nothing to compare.
+    virtual bool ReplacesWithoutAsking() const { return false; }
 };
 
 // The question before a text is replaced; %s is the file.
