@@ -724,11 +724,17 @@ int ConvertToText(SendakiFields& fields, ISendakiUi& ui, const std::string& text
     std::string unused;
     const std::string target = platform::ResolveOutputPath(textPath, unused);
     struct stat st {};
-    if (!ui.ReplacesWithoutAsking() && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        !HoldsTextOf(target, data) && !ui.ConfirmReplace(textPath))
-        return refuse({});
-    if (data.HasFailed())
-        return refuse(CannotRead(data));
+    if (!ui.ReplacesWithoutAsking() && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (HoldsTextOf(target, data)) {
+            // Already the text: nothing to write.
+            ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_DONE);
+            return 0;
+        }
+        if (data.HasFailed())
+            return refuse(CannotRead(data));
+        if (!ui.ConfirmReplace(textPath))
+            return refuse({});
+    }
     platform::File text;
     if (!text.CreateReplacing(textPath))
         return refuse(CannotOpen(textPath, text));
