@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -154,6 +155,48 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name, pid_t& pid
     return value > 0 && value < 1LL << 31;
 }
 
+bool IsAlive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Whether process pid started after the time given: then it is not the
+// process that wrote a file at that time (its number was used again, after
+// a power loss, say). False when that cannot be told.
+bool StartedAfter(pid_t pid, time_t written)
+{
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat)
+        return false;
+    char line[1024];
+    const bool got = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // The start time is field 22, counted after the name in parentheses.
+    const char* p = got ? std::strrchr(line, ')') : nullptr;
+    if (!p)
+        return false;
+    unsigned long long start = 0;
+    int field = 2;
+    for (++p; *p && field < 22; ++p)
+        if (*p == ' ' && ++field == 22)
+            start = std::strtoull(p + 1, nullptr, 10);
+    if (field < 22)
+        return false;
+    FILE* boot = std::fopen("/proc/stat", "r");
+    if (!boot)
+        return false;
+    long long bootTime = -1;
+    while (std::fgets(line, sizeof line, boot))
+        if (std::sscanf(line, "btime %lld", &bootTime) == 1)
+            break;
+    std::fclose(boot);
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (bootTime < 0 || ticks <= 0)
+        return false;
+    // A second's grace for the rounding of both clocks.
+    return bootTime + static_cast<long long>(start / static_cast<unsigned long long>(ticks)) > written + 1;
+}
+
 // Replacing files for target that a killed run of the user's left behind:
 // their process is gone, so nobody will commit them.
 void RemoveLeftTemporaries(const std::string& target)
@@ -175,12 +218,13 @@ void RemoveLeftTemporaries(const std::string& target)
         // between moving it aside and putting the new one in its place.
         if (kept && !targetStands)
             continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
-            continue; // alive, or not ours to know
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == user)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != user)
+            continue;
+        if (IsAlive(pid) && !StartedAfter(pid, st.st_mtime))
+            continue; // its process may still commit it
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
 }

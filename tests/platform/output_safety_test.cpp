@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -119,6 +120,12 @@ TEST(OutputLeftovers, TemporariesOfKilledRunsGoOthersStay)
     };
     for (const auto& c : cases)
         dir.Write(c.name, "left");
+    // Written before its process started: the number was used again (after
+    // a power loss, say), and the file's writer is gone.
+    const std::string reused = "a.sdd." + alive + "-1.tmp";
+    dir.Write(reused, "left");
+    const struct timeval longAgo[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    ASSERT_EQ(::utimes(dir.File(reused).c_str(), longAgo), 0);
     std::string othersFile;
     if (::geteuid() == 0) {
         othersFile = "a.sdd." + dead + "-5.tmp";
@@ -132,6 +139,7 @@ TEST(OutputLeftovers, TemporariesOfKilledRunsGoOthersStay)
     EXPECT_EQ(ReadFileBytes(target), "new");
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(dir.File(c.name)), !c.removed) << c.name;
+    EXPECT_FALSE(fs::exists(dir.File(reused)));
     if (!othersFile.empty()) {
         EXPECT_TRUE(fs::exists(dir.File(othersFile)));
     }
