@@ -20,19 +20,30 @@ run: build
 	@scripts/run-sample $(BUILD)
 
 # The whole suite twice: the normal build, then everything built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in $(ASAN_BUILD). The
-# second run happens also when the first fails, so that one run shows all.
+# AddressSanitizer and UndefinedBehaviorSanitizer in $(ASAN_BUILD); then the
+# tests of the threaded converter and the platform under ThreadSanitizer in
+# $(TSAN_BUILD). Warnings are errors in the two checking builds. Every stage
+# runs also when one before failed, so that one run shows all.
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+TSAN_TESTS = converter_tests hardening_conversion_tests platform_tests
 
 test: build
 	@status=0; \
 	(cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)) || status=1; \
-	test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DSENDA_SANITIZE=ON $(CMAKE_FLAGS) || exit 1; \
+	test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DSENDA_SANITIZE=ON -DSENDA_WERROR=ON $(CMAKE_FLAGS) || exit 1; \
 	cmake --build $(ASAN_BUILD) -j $(JOBS) || exit 1; \
 	(cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=1; \
-	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build and/or $(ASAN_BUILD))"; fi; \
+	test -f $(TSAN_BUILD)/CMakeCache.txt || cmake -S . -B $(TSAN_BUILD) -DSENDA_TSAN=ON -DSENDA_GUI=OFF -DSENDA_WERROR=ON $(CMAKE_FLAGS) || exit 1; \
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS) sendaki || exit 1; \
+	for t in $(TSAN_TESTS); do \
+		bin=$$(find $(TSAN_BUILD)/tests -name $$t -type f -perm -u+x | head -n 1); \
+		echo "ThreadSanitizer: $$t"; \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $$bin --gtest_brief=1 || status=1; \
+	done; \
+	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build, $(ASAN_BUILD) and/or $(TSAN_BUILD))"; fi; \
 	exit $$status
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), in build-fuzz.

@@ -257,8 +257,8 @@ TEST(OtherUsersLink, NeitherConversionWritesThroughIt)
 
 TEST(ShortOfMemory, TheEarlierDictionaryStays)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     TempDir dir;
     dir.Write("a.txt", Entries(3000000, "w"));
