@@ -1,5 +1,5 @@
 // The headwords a conversion collects: one WordEntry per headword line, kept
-// in large blocks together with its key, and the pointer array that is
+// in large blocks together with its key, and the array of items that is
 // sorted to become the index.
 #pragma once
 
@@ -15,19 +15,19 @@ class WordEntry {
 public:
     // The key bytes stay where they are: the entry list owns them.
     WordEntry(const char* key, std::uint32_t length, std::uint32_t offset)
-        : m_pKey(key), m_nLength(length), m_nOffset(offset)
+        : m_key(key), m_length(length), m_offset(offset)
     {
     }
     virtual ~WordEntry() = default;
 
-    std::string GetWord() const { return std::string(m_pKey, m_nLength); }
-    std::string_view GetKey() const { return std::string_view(m_pKey, m_nLength); }
-    std::uint32_t GetOffset() const { return m_nOffset; }
+    std::string GetWord() const { return std::string(m_key, m_length); }
+    std::string_view GetKey() const { return std::string_view(m_key, m_length); }
+    std::uint32_t GetOffset() const { return m_offset; }
 
 private:
-    const char* m_pKey;
-    std::uint32_t m_nLength;
-    std::uint32_t m_nOffset;
+    const char* m_key;
+    std::uint32_t m_length;
+    std::uint32_t m_offset;
 };
 
 // The entry list: entries appended in text order. Entries and their keys are
@@ -38,8 +38,8 @@ private:
 class WordList {
 public:
     struct Item {
-        std::uint64_t nPrefix; // HeadwordOrderPrefix of the key (by Add, or else by Sort)
-        WordEntry* pEntry;
+        std::uint64_t prefix; // HeadwordOrderPrefix of the key (by Add, or else by Sort)
+        WordEntry* entry;
     };
 
     // memoryLimit caps the bytes taken for entries, keys and the array.
@@ -51,10 +51,10 @@ public:
     // A new entry at the end, or nullptr when there is no room for it.
     WordEntry* Add(std::string_view key, std::uint32_t offset);
 
-    std::size_t GetCount() const { return m_nCount; }
-    WordEntry* GetAt(std::size_t i) const { return m_pItems[i].pEntry; }
-    const Item* begin() const { return m_pItems; }
-    const Item* end() const { return m_pItems + m_nCount; }
+    std::size_t GetCount() const { return m_count; }
+    WordEntry* GetAt(std::size_t i) const { return m_items[i].entry; }
+    const Item* begin() const { return m_items; }
+    const Item* end() const { return m_items + m_count; }
 
     // Puts the entries in CompareHeadwordKeys order; entries whose keys
     // compare equal end up in no defined order.
@@ -69,17 +69,17 @@ private:
     bool Reserve();
 
     struct Block;
-    Block* m_pBlocks = nullptr;
+    Block* m_blocks = nullptr;
     // The newest block takes entries from its start upwards and keys from
     // its end downwards, so that keys need no alignment padding.
-    char* m_pFree = nullptr;
-    char* m_pKeys = nullptr;
-    Item* m_pItems = nullptr;
-    std::size_t m_nCount = 0;
-    std::size_t m_nCapacity = 0;
-    std::size_t m_nUsed = 0; // bytes taken from the system
-    std::size_t m_nMemoryLimit;
-    bool m_bDeferPrefixes; // the prefixes are set by Sort, not by Add
+    char* m_free = nullptr;
+    char* m_keys = nullptr;
+    Item* m_items = nullptr;
+    std::size_t m_count = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_used = 0; // bytes taken from the system
+    std::size_t m_memoryLimit;
+    bool m_deferPrefixes; // the prefixes are set by Sort, not by Add
 };
 
 // Sorts the list by CompareHeadwordKeys (not stable) and writes one 4-byte

@@ -1,9 +1,8 @@
-#include "wordentry.h"
+// The headword sort of the entry list and the index written from it.
+#include "headwordsort.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -15,30 +14,24 @@
 #include <vector>
 
 #include "dictformat.h"
+#include "wordentry.h"
 
 namespace {
-constexpr std::size_t BLOCK_BYTES = 1 << 20;
-// Keys longer than this get a block of their own, so that the rest of the
-// current block is not wasted.
-constexpr std::size_t OWN_BLOCK_BYTES = BLOCK_BYTES / 8;
-constexpr std::size_t FIRST_CAPACITY = 4096;
-constexpr std::size_t ALIGN = alignof(WordEntry);
-static_assert(sizeof(WordEntry) % ALIGN == 0);
 
 using Item = WordList::Item;
 
 bool KeyLess(const Item& a, const Item& b)
 {
-    return CompareHeadwordKeys(a.pEntry->GetKey(), b.pEntry->GetKey()) < 0;
+    return CompareHeadwordKeys(a.entry->GetKey(), b.entry->GetKey()) < 0;
 }
 
 // Prefixes decide where they differ; equal prefixes that hold a whole key
 // mean equal keys, and only the rest needs the keys themselves.
 bool ItemLess(const Item& a, const Item& b)
 {
-    if (a.nPrefix != b.nPrefix)
-        return a.nPrefix < b.nPrefix;
-    if ((a.nPrefix & 0xFF) == 0)
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    if ((a.prefix & 0xFF) == 0)
         return false;
     return KeyLess(a, b);
 }
@@ -78,14 +71,14 @@ void RadixStep(Item* a, std::size_t n, int depth, Sub sub)
         }
         if (depth == 8) {
             // One prefix for all: either one whole key, or the keys decide.
-            if ((a[0].nPrefix & 0xFF) != 0)
+            if ((a[0].prefix & 0xFF) != 0)
                 std::sort(a, a + n, KeyLess);
             return;
         }
         std::size_t count[256] = {};
         for (std::size_t i = 0; i < n; ++i)
-            ++count[Digit(a[i].nPrefix, depth)];
-        const unsigned first = Digit(a[0].nPrefix, depth);
+            ++count[Digit(a[i].prefix, depth)];
+        const unsigned first = Digit(a[0].prefix, depth);
         if (count[first] == n) {
             if (first == 0)
                 return; // the keys ended together
@@ -102,10 +95,10 @@ void RadixStep(Item* a, std::size_t n, int depth, Sub sub)
         for (unsigned b = 0; b < 256; ++b) {
             while (next[b] < stop[b]) {
                 Item v = a[next[b]];
-                unsigned d = Digit(v.nPrefix, depth);
+                unsigned d = Digit(v.prefix, depth);
                 while (d != b) {
                     std::swap(v, a[next[d]++]);
-                    d = Digit(v.nPrefix, depth);
+                    d = Digit(v.prefix, depth);
                 }
                 a[next[b]++] = v;
             }
@@ -130,7 +123,7 @@ void RadixSort(Item* a, std::size_t n, int depth)
 // into buckets of their own, so that no thread is left with most of the work.
 class ParallelSort {
 public:
-    ParallelSort(Item* a, std::size_t n, unsigned threads) : m_nSplit(n / (4 * threads))
+    ParallelSort(Item* a, std::size_t n, unsigned threads) : m_split(n / (4 * threads))
     {
         m_tasks.push_back(Task{a, n, 0});
         std::vector<std::thread> helpers;
@@ -158,47 +151,44 @@ private:
         std::vector<Task> found;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [&] { return !m_tasks.empty() || m_nBusy == 0; });
+            m_changed.wait(lock, [&] { return !m_tasks.empty() || m_busy == 0; });
             if (m_tasks.empty())
                 return; // nothing left, and nobody to make more
             const Task task = m_tasks.back();
             m_tasks.pop_back();
-            ++m_nBusy;
+            ++m_busy;
             lock.unlock();
-            if (task.n > m_nSplit) {
+            if (task.n > m_split) {
                 RadixStep(task.a, task.n, task.depth,
                           [&](Item* a, std::size_t n, int depth) { found.push_back(Task{a, n, depth}); });
             } else {
                 RadixSort(task.a, task.n, task.depth);
             }
             lock.lock();
-            --m_nBusy;
+            --m_busy;
             if (!found.empty()) {
                 // The largest are taken first.
                 m_tasks.insert(m_tasks.end(), found.begin(), found.end());
                 std::sort(m_tasks.begin(), m_tasks.end(), [](const Task& x, const Task& y) { return x.n < y.n; });
                 found.clear();
                 m_changed.notify_all();
-            } else if (m_nBusy == 0 && m_tasks.empty()) {
+            } else if (m_busy == 0 && m_tasks.empty()) {
                 m_changed.notify_all();
             }
         }
     }
 
-    const std::size_t m_nSplit;
+    const std::size_t m_split;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Task> m_tasks; // by size, the largest last
-    unsigned m_nBusy = 0;
+    unsigned m_busy = 0;
 };
 
 // Below this many entries a sort takes less than starting threads.
 constexpr std::size_t PARALLEL_SORT = 1 << 16;
 constexpr unsigned MAX_SORT_THREADS = 8;
-// With this many cores the prefixes are worked out by the sort, on its
-// threads, so as not to slow the scan; with fewer the scan has no core to
-// spare it and works them out as it adds, while the key is at hand.
-constexpr unsigned CORES_TO_DEFER_PREFIXES = 4;
+constexpr unsigned CORES_TO_DEFER_PREFIXES = 4; // see SortSetsPrefixes
 
 // The cores this process may run on.
 unsigned UsableCores()
@@ -232,148 +222,29 @@ void ParallelFor(std::size_t n, unsigned threads, Body body)
 void SetPrefixes(Item* a, std::size_t begin, std::size_t end)
 {
     for (std::size_t i = begin; i < end; ++i)
-        a[i].nPrefix = HeadwordOrderPrefix(a[i].pEntry->GetKey());
+        a[i].prefix = HeadwordOrderPrefix(a[i].entry->GetKey());
 }
 } // namespace
 
-struct WordList::Block {
-    Block* pNext;
-    std::size_t nBytes;
-};
-
-namespace {
-// Block headers are rounded up so that the entries after them are aligned.
-constexpr std::size_t HeaderBytes(std::size_t header)
+bool SortSetsPrefixes()
 {
-    return (header + ALIGN - 1) & ~(ALIGN - 1);
-}
-} // namespace
-
-WordList::WordList(std::size_t memoryLimit)
-    : m_nMemoryLimit(memoryLimit), m_bDeferPrefixes(UsableCores() >= CORES_TO_DEFER_PREFIXES)
-{
-}
-
-WordList::~WordList()
-{
-    RemoveAll();
-}
-
-bool WordList::NewBlock()
-{
-    if (BLOCK_BYTES > m_nMemoryLimit - std::min(m_nUsed, m_nMemoryLimit))
-        return false;
-    auto* block = static_cast<Block*>(std::malloc(BLOCK_BYTES));
-    if (!block)
-        return false;
-    m_nUsed += BLOCK_BYTES;
-    block->nBytes = BLOCK_BYTES;
-    block->pNext = m_pBlocks;
-    m_pBlocks = block;
-    m_pFree = reinterpret_cast<char*>(block) + HeaderBytes(sizeof(Block));
-    m_pKeys = reinterpret_cast<char*>(block) + BLOCK_BYTES;
-    return true;
-}
-
-// A key too long for the shared blocks, in a block of its own.
-char* WordList::AllocateKey(std::size_t bytes)
-{
-    const std::size_t total = HeaderBytes(sizeof(Block)) + bytes;
-    if (total < bytes || total > m_nMemoryLimit - std::min(m_nUsed, m_nMemoryLimit))
-        return nullptr;
-    auto* block = static_cast<Block*>(std::malloc(total));
-    if (!block)
-        return nullptr;
-    m_nUsed += total;
-    block->nBytes = total;
-    // Behind the newest block, which keeps taking the small entries.
-    if (m_pBlocks) {
-        block->pNext = m_pBlocks->pNext;
-        m_pBlocks->pNext = block;
-    } else {
-        block->pNext = nullptr;
-        m_pBlocks = block;
-    }
-    return reinterpret_cast<char*>(block) + HeaderBytes(sizeof(Block));
-}
-
-bool WordList::Reserve()
-{
-    if (m_nCount < m_nCapacity)
-        return true;
-    const std::size_t capacity = m_nCapacity ? m_nCapacity * 2 : FIRST_CAPACITY;
-    const std::size_t grow = (capacity - m_nCapacity) * sizeof(Item);
-    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Item) ||
-        grow > m_nMemoryLimit - std::min(m_nUsed, m_nMemoryLimit))
-        return false;
-    // The array grows in place or by moving pages, without a copy living
-    // beside the old one for long.
-    void* grown = std::realloc(m_pItems, capacity * sizeof(Item));
-    if (!grown)
-        return false;
-    m_pItems = static_cast<Item*>(grown);
-    m_nCapacity = capacity;
-    m_nUsed += grow;
-    return true;
-}
-
-WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
-{
-    if (key.size() > std::numeric_limits<std::uint32_t>::max() || !Reserve())
-        return nullptr;
-    const bool own = key.size() > OWN_BLOCK_BYTES;
-    const std::size_t here = sizeof(WordEntry) + (own ? 0 : key.size());
-    if (static_cast<std::size_t>(m_pKeys - m_pFree) < here && !NewBlock())
-        return nullptr;
-    char* keyBytes;
-    if (own) {
-        keyBytes = AllocateKey(key.size());
-        if (!keyBytes)
-            return nullptr;
-    } else {
-        m_pKeys -= key.size();
-        keyBytes = m_pKeys;
-    }
-    if (!key.empty())
-        std::memcpy(keyBytes, key.data(), key.size());
-    auto* entry = new (m_pFree) WordEntry(keyBytes, static_cast<std::uint32_t>(key.size()), offset);
-    m_pFree += sizeof(WordEntry);
-    m_pItems[m_nCount++] = Item{m_bDeferPrefixes ? 0 : HeadwordOrderPrefix(key), entry};
-    return entry;
+    return UsableCores() >= CORES_TO_DEFER_PREFIXES;
 }
 
 void WordList::Sort()
 {
     const unsigned threads = std::min(UsableCores(), MAX_SORT_THREADS);
-    Item* const items = m_pItems;
-    const std::size_t count = m_nCount;
+    Item* const items = m_items;
+    const std::size_t count = m_count;
     if (count < PARALLEL_SORT || threads < 2) {
-        if (m_bDeferPrefixes)
+        if (m_deferPrefixes)
             SetPrefixes(items, 0, count);
         RadixSort(items, count, 0);
     } else {
-        if (m_bDeferPrefixes)
+        if (m_deferPrefixes)
             ParallelFor(count, threads, [items](std::size_t begin, std::size_t end) { SetPrefixes(items, begin, end); });
         ParallelSort(items, count, threads);
     }
-}
-
-void WordList::RemoveAll()
-{
-    // Every entry is a WordEntry made here: the call needs no dispatch, and
-    // with nothing to destroy the loop costs nothing.
-    for (std::size_t i = 0; i < m_nCount; ++i)
-        m_pItems[i].pEntry->WordEntry::~WordEntry();
-    std::free(m_pItems);
-    m_pItems = nullptr;
-    m_nCount = m_nCapacity = 0;
-    while (m_pBlocks) {
-        Block* next = m_pBlocks->pNext;
-        std::free(m_pBlocks);
-        m_pBlocks = next;
-    }
-    m_pFree = m_pKeys = nullptr;
-    m_nUsed = 0;
 }
 
 namespace {
@@ -385,8 +256,8 @@ void MakeRecords(const Item* items, std::size_t begin, std::size_t end, std::uin
 {
     for (std::size_t i = begin; i < end; ++i, out += INDEX_RECORD_SIZE) {
         if (i + AHEAD < end)
-            __builtin_prefetch(items[i + AHEAD].pEntry);
-        WriteIndexRecord(out, items[i].pEntry->GetOffset());
+            __builtin_prefetch(items[i + AHEAD].entry);
+        WriteIndexRecord(out, items[i].entry->GetOffset());
     }
 }
 
@@ -412,7 +283,7 @@ bool WriteIndex(platform::File& index, WordList& list)
             std::uint8_t record[INDEX_RECORD_SIZE];
             MakeRecords(items, i, i + 1, record);
             if (i + AHEAD < count)
-                __builtin_prefetch(items[i + AHEAD].pEntry);
+                __builtin_prefetch(items[i + AHEAD].entry);
             if (!index.Write(record, sizeof record))
                 return false;
         }
