@@ -1,6 +1,7 @@
 // The settings loader on arbitrary bytes: a load never fails on content, and
 // what a save writes loads back to the same entries, grouped by section, and
-// saves to the same bytes: save(load(save(x))) == save(x).
+// saves to the same bytes: save(load(save(x))) == save(x). Lookups give what
+// a search of the whole list in order gives, letter case of ASCII aside.
 #include <string>
 #include <vector>
 
@@ -8,8 +9,32 @@
 #include "fuzzcheck.h"
 #include "inifile.h"
 #include "save_order.h"
+#include "wstr.h"
 
 namespace {
+
+// The first entry of the list whose names match, as _wcsicmp compares them.
+const IniEntry* FirstMatch(const std::vector<IniEntry>& entries, std::u16string_view section, std::u16string_view key)
+{
+    for (const IniEntry& e : entries) {
+        if (platform::_wcsicmp(e.strSection, section) == 0 && platform::_wcsicmp(e.strKey, key) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+// ASCII letters in the other case; everything else as it is.
+std::u16string SwapAsciiCase(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        else if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return out;
+}
 
 std::u16string Wide(const std::string& path)
 {
@@ -72,6 +97,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Two defaults: a value that is found comes back the same from both.
         FUZZ_CHECK(second.GetValue(e.strSection, e.strKey, u"a") == second.GetValue(e.strSection, e.strKey, u"b"),
                    "an entry is not found after loading its save");
+    }
+
+    // The index answers as the list in order does, also for names in the
+    // other letter case, and after a value is replaced or added.
+    for (const IniEntry& e : loaded) {
+        for (const std::u16string& section : {e.strSection, SwapAsciiCase(e.strSection)}) {
+            const std::u16string key = SwapAsciiCase(e.strKey);
+            const IniEntry* match = FirstMatch(first.GetEntries(), section, key);
+            FUZZ_CHECK(match && first.GetValue(section, key, u"") == match->strValue,
+                       "a lookup differs from the first match in the list");
+        }
+    }
+    if (!loaded.empty()) {
+        const IniEntry& last = loaded.back();
+        FUZZ_CHECK(first.SetValue(SwapAsciiCase(last.strSection), last.strKey, u"replaced"), "SetValue failed");
+        FUZZ_CHECK(first.GetEntries().size() == loaded.size(), "a replacement added an entry");
+        FUZZ_CHECK(FirstMatch(first.GetEntries(), last.strSection, last.strKey)->strValue == u"replaced",
+                   "the replacement went to another entry than the first match");
+        FUZZ_CHECK(first.SetValue(last.strSection + u"\x1F", last.strKey, u"new"), "SetValue failed");
+        FUZZ_CHECK(first.GetValue(last.strSection + u"\x1F", last.strKey, u"") == u"new", "an added entry is not found");
     }
 
     second.SetPath(Wide(twice));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include "initext.h"
 #include "tempdir.h"
+#include "wstr.h"
 
 namespace {
 
@@ -274,6 +277,126 @@ TEST(CIniFileSave, FailedRenameRemovesTheTemporary)
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sendalo.ini"});
     ini.SetPath(Wide(dir.File("no/such/folder.ini")));
     EXPECT_EQ(ini.Save(), INI_ERR_OPEN);
+}
+
+struct LoadInfoCase {
+    const char* name;
+    std::string path;
+    std::int32_t result;
+    bool missing;
+    std::size_t contentLines, entries;
+};
+
+// Nothing but a regular file is read: a FIFO without a writer or a device
+// without an end must not hold the viewer up. What the load found tells a
+// writer whether it may save over the file.
+TEST(CIniFileLoad, OnlyARegularFileIsReadAndTheLoadSaysWhatItFound)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+    dir.Write("utf8.ini", "[COMMON]\nDIC_COUNT=1\n");
+    dir.Write("good.ini", Utf16Bytes(u"[A]\nx=1\n\n  \n[B]\ny=2\n"));
+    dir.Write("file", "");
+    const LoadInfoCase cases[] = {
+        {"missing", dir.File("missing.ini"), INI_ERR_OPEN, true, 0, 0},
+        {"below a file", dir.File("file/sendalo.ini"), INI_ERR_OPEN, true, 0, 0},
+        {"folder", dir.Path(), INI_ERR_OPEN, false, 0, 0},
+        {"FIFO", dir.File("fifo.ini"), INI_ERR_OPEN, false, 0, 0},
+        {"device without an end", "/dev/zero", INI_ERR_OPEN, false, 0, 0},
+        {"UTF-8: one long line, no entry", dir.File("utf8.ini"), 0, false, 1, 0},
+        {"UTF-16", dir.File("good.ini"), 0, false, 4, 2},
+    };
+    for (const LoadInfoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::alarm(20); // a load that blocks ends the test here
+        CIniFile ini;
+        ini.SetPath(Wide(c.path));
+        EXPECT_EQ(ini.Load(), c.result);
+        ::alarm(0);
+        const IniLoadInfo& info = ini.GetLoadInfo();
+        EXPECT_EQ(info.bMissing, c.missing);
+        EXPECT_EQ(info.strError.empty(), c.result == 0) << info.strError;
+        EXPECT_EQ(info.nContentLines, c.contentLines);
+        EXPECT_EQ(info.nEntries, c.entries);
+        EXPECT_EQ(ini.GetEntries().size(), c.entries);
+    }
+    CIniFile fifo;
+    fifo.SetPath(Wide(dir.File("fifo.ini")));
+    fifo.Load();
+    EXPECT_EQ(fifo.GetLoadInfo().strError, "not a regular file");
+}
+
+// The first entry of the list whose names match as _wcsicmp compares them.
+std::u16string LinearLookup(const CIniFile& ini, std::u16string_view section, std::u16string_view key)
+{
+    for (const IniEntry& e : ini.GetEntries()) {
+        if (platform::_wcsicmp(e.strSection, section) == 0 && platform::_wcsicmp(e.strKey, key) == 0)
+            return e.strValue;
+    }
+    return u"<none>";
+}
+
+// Names that differ in ASCII case (one entry) or in other letters' case
+// (two entries), prefixes of each other, and the empty name.
+const char16_t* const NAMES[] = {u"", u"a", u"A", u"ab", u"aB", u"Ab", u"\u00E4", u"\u00C4", u"DIC1", u"dic1",
+                                 u"DIC10", u"\uAC00", u"a=", u"[a]"};
+
+std::u16string RandomName(std::mt19937& rng)
+{
+    return NAMES[rng() % std::size(NAMES)];
+}
+
+TEST(CIniFileIndex, LookupsAgreeWithASearchOfTheWholeList)
+{
+    std::mt19937 rng(7);
+    TempDir dir;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        // A file with repeated and case-varied names, then changes on top.
+        std::u16string text;
+        for (int i = 0, n = static_cast<int>(rng() % 30); i < n; ++i) {
+            if (rng() % 4 == 0)
+                text += u"[" + RandomName(rng) + u"]\n";
+            text += RandomName(rng) + u"=" + platform::Format(u"file%d", i) + u"\n";
+        }
+        CIniFile ini = LoadText(dir, text);
+        for (int i = 0, n = static_cast<int>(rng() % 30); i < n; ++i)
+            ASSERT_TRUE(ini.SetValue(RandomName(rng), RandomName(rng), platform::Format(u"set%d", i)));
+        // A copy searches on its own.
+        const CIniFile copy = ini;
+        ASSERT_TRUE(ini.SetValue(u"only", u"original", u"x"));
+        for (const char16_t* section : NAMES) {
+            for (const char16_t* key : NAMES) {
+                EXPECT_EQ(ini.GetValue(section, key, u"<none>"), LinearLookup(ini, section, key));
+                EXPECT_EQ(copy.GetValue(section, key, u"<none>"), LinearLookup(copy, section, key));
+            }
+        }
+        EXPECT_EQ(copy.GetValue(u"only", u"original", u"<none>"), u"<none>");
+    }
+}
+
+// 100 000 sections: lookups do not walk the list and a save does not walk
+// it once per section (either would take minutes here).
+TEST(CIniFileIndex, ALargeFileIsSearchedAndSavedQuickly)
+{
+    TempDir dir;
+    std::u16string text = u"[COMMON]\nDIC_COUNT=2147483647\n";
+    for (int n = 0; n < 100000; ++n)
+        text += platform::Format(u"[DIC%d]\nDIC_NAME=사전 %d\nDIC_PATH=/d\nDIC_INDEX=%d.sdx\nDIC_DATA=%d.sdd\n",
+                                 n + 1000000, n, n, n);
+    const auto start = std::chrono::steady_clock::now();
+    CIniFile ini = LoadText(dir, text);
+    ASSERT_EQ(ini.GetEntries().size(), 400001u);
+    for (int n = 0; n < 2000; ++n)
+        ASSERT_EQ(ini.GetValue(platform::Format(u"DIC%d", n), u"DIC_NAME", u"none"), u"none");
+    EXPECT_EQ(ini.GetValue(u"dic1099999", u"dic_data", u""), u"99999.sdd");
+    ASSERT_TRUE(ini.SetValue(u"COMMON", u"DIC_COUNT", u"1"));
+    ini.SetPath(Wide(dir.File("out.ini")));
+    ASSERT_EQ(ini.Save(), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0);
+    text.replace(text.find(u"2147483647"), 10, u"1");
+    EXPECT_EQ(ReadFileBytes(dir.File("out.ini")), Utf16Bytes(text));
 }
 
 } // namespace
