@@ -8,9 +8,11 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "file.h"
 
+// A plain value: the blocks it lives in are freed without visiting it.
 class WordEntry {
 public:
     // The key bytes stay where they are: the entry list owns them.
@@ -18,7 +20,6 @@ public:
         : m_key(key), m_length(length), m_offset(offset)
     {
     }
-    virtual ~WordEntry() = default;
 
     std::string GetWord() const { return std::string(m_key, m_length); }
     std::string_view GetKey() const { return std::string_view(m_key, m_length); }
@@ -29,6 +30,9 @@ private:
     std::uint32_t m_length;
     std::uint32_t m_offset;
 };
+
+static_assert(std::is_trivially_destructible_v<WordEntry>);
+static_assert(sizeof(WordEntry) == sizeof(const char*) + 2 * sizeof(std::uint32_t), "no hidden members");
 
 // The entry list: entries appended in text order. Entries and their keys are
 // carved out of blocks of a megabyte, so that two million headwords cost a
@@ -60,7 +64,7 @@ public:
     // compare equal end up in no defined order.
     void Sort();
 
-    // Deletes every entry and gives back all memory.
+    // Gives back all memory; the entries go with their blocks.
     void RemoveAll();
 
 private:

@@ -123,10 +123,6 @@ WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
 
 void WordList::RemoveAll()
 {
-    // Every entry is a WordEntry made here: the call needs no dispatch, and
-    // with nothing to destroy the loop costs nothing.
-    for (std::size_t i = 0; i < m_count; ++i)
-        m_items[i].entry->WordEntry::~WordEntry();
     std::free(m_items);
     m_items = nullptr;
     m_count = m_capacity = 0;
