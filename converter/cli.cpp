@@ -6,43 +6,30 @@
 #include <vector>
 
 #include "conversion.h"
+#include "sendakiform.h"
 
 namespace {
 
-// Message boxes become lines on the error stream, the status line and the
-// list of over-long headword lines lines on the output.
-class ConsoleUi : public ISendakiUi {
+// Messages become lines on the error stream, the long headword lines lines
+// on the output under the list's caption.
+class ConsoleObserver : public ConversionObserver {
 public:
-    ConsoleUi(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+    ConsoleObserver(std::ostream& out, std::ostream& err, bool replaceAllowed)
+        : m_out(out), m_err(err), m_replaceAllowed(replaceAllowed)
+    {
+    }
 
-    void MessageBox(const std::string& text) override { m_err << text << std::endl; }
-    void DeleteAllLongWords() override
+    void Message(const std::string& text) override { m_err << text << std::endl; }
+    void LongHeadwordLine(std::uint64_t lineNumber) override
     {
-        m_nLongWords = 0;
-        m_bLabelShown = false;
-    }
-    int GetLongWordCount() override { return m_nLongWords; }
-    void InsertLongWord(int, const std::string& text) override
-    {
-        if (!m_bLabelShown) {
+        if (!m_labelShown) {
             m_out << SENDAKI_LONG_WORDS_LABEL << '\n';
-            m_bLabelShown = true;
+            m_labelShown = true;
         }
-        m_out << text << '\n';
-        ++m_nLongWords;
+        m_out << std::to_string(lineNumber) << '\n';
     }
-    void ShowMembers(const SendakiFields& fields) override
-    {
-        // The choice of a file only prepares the fields; its "press the
-        // button" text means nothing here.
-        if (m_bQuiet)
-            return;
-        m_out << fields.m_strStatus << std::endl;
-    }
-    void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     // The user named the file, or said --force.
-    void SetReplaceAllowed(bool allowed) { m_bReplaceAllowed = allowed; }
-    bool ReplacesWithoutAsking() const override { return m_bReplaceAllowed; }
+    bool ReplacesWithoutAsking() const override { return m_replaceAllowed; }
     bool ConfirmReplace(const std::string& path) override
     {
         m_err << path << " 파일이 이미 있습니다. 바꾸려면 --force, 다른 파일은 --out FILE.\n"
@@ -53,10 +40,8 @@ public:
 private:
     std::ostream& m_out;
     std::ostream& m_err;
-    int m_nLongWords = 0;
-    bool m_bLabelShown = false;
-    bool m_bQuiet = false;
-    bool m_bReplaceAllowed = false;
+    bool m_replaceAllowed;
+    bool m_labelShown = false;
 };
 
 struct Arguments {
@@ -127,6 +112,15 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
     return {};
 }
 
+int ExitCode(ConvertOutcome outcome)
+{
+    switch (outcome) {
+    case ConvertOutcome::Done: return SENDAKI_EXIT_OK;
+    case ConvertOutcome::Failed: break;
+    }
+    return SENDAKI_EXIT_FAILED;
+}
+
 // Full paths, as the file dialog gives them and as the messages show them.
 std::string FullPath(const std::string& path)
 {
@@ -186,27 +180,28 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         return SENDAKI_EXIT_OK;
     }
 
-    ConsoleUi ui(out, err);
-    SendakiFields fields;
-    int result;
-    ui.SetQuiet(true);
-    if (args.command == "convert") {
-        SelectTextFile(fields, ui, FullPath(args.input));
-        if (!args.data.empty())
-            fields.m_strDataPath = FullPath(args.data);
-        if (!args.index.empty())
-            fields.m_strIndexPath = FullPath(args.index);
-        ui.SetQuiet(false);
-        result = OnConvertToDictionary(fields, ui);
+    // The status line of the window, as lines: started, then done or ready again.
+    const bool toText = args.command == "totext";
+    out << (toText ? SENDAKI_STATUS_TEXT_STARTED : SENDAKI_STATUS_STARTED) << std::endl;
+    ConvertOutcome outcome;
+    if (toText) {
+        const std::string dataPath = FullPath(args.input);
+        const std::string textPath = args.out.empty() ? TextPathBeside(dataPath) : FullPath(args.out);
+        ConsoleObserver observer(out, err, args.force || !args.out.empty());
+        outcome = ConvertToText(dataPath, textPath, observer);
     } else {
-        SelectDataFile(fields, ui, FullPath(args.input));
-        ui.SetQuiet(false);
-        ui.SetReplaceAllowed(args.force || !args.out.empty());
-        if (args.out.empty())
-            result = OnConvertToText(fields, ui);
-        else
-            result = ConvertToTextFile(fields, ui, FullPath(args.out));
+        ConvertPaths paths = DictionaryPathsBeside(FullPath(args.input));
+        if (!args.data.empty())
+            paths.data = FullPath(args.data);
+        if (!args.index.empty())
+            paths.index = FullPath(args.index);
+        ConsoleObserver observer(out, err, false);
+        outcome = ConvertToDictionary(paths, observer);
     }
-    out.flush();
-    return result == 0 ? SENDAKI_EXIT_OK : SENDAKI_EXIT_FAILED;
+    const bool done = outcome == ConvertOutcome::Done;
+    if (toText)
+        out << (done ? SENDAKI_STATUS_TEXT_DONE : SENDAKI_STATUS_TEXT_READY) << std::endl;
+    else
+        out << (done ? SENDAKI_STATUS_DONE : SENDAKI_STATUS_READY) << std::endl;
+    return ExitCode(outcome);
 }

@@ -1,7 +1,7 @@
 // The conversion of arbitrary text bytes into a dictionary and back. On every
 // input: the data file is the text XOR the mask, the index is a permutation
 // of the headword lines' offsets (found here by a scanner of its own) sorted
-// by CompareHeadwordKeys, the list names the long headword lines, and the
+// by CompareHeadwordKeys, the long headword lines are reported, and the
 // conversion back gives the text.
 #include <algorithm>
 #include <filesystem>
@@ -14,25 +14,19 @@
 
 namespace {
 
-class RecordingUi : public ISendakiUi {
+class RecordingObserver : public ConversionObserver {
 public:
-    void MessageBox(const std::string& text) override { messages.push_back(text); }
-    void DeleteAllLongWords() override { longWords.clear(); }
-    int GetLongWordCount() override { return static_cast<int>(longWords.size()); }
-    void InsertLongWord(int index, const std::string& text) override
-    {
-        FUZZ_CHECK(index == GetLongWordCount(), "long word inserted at %d of %zu", index, longWords.size());
-        longWords.push_back(text);
-    }
-    void ShowMembers(const SendakiFields& fields) override { statuses.push_back(fields.m_strStatus); }
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void LongHeadwordLine(std::uint64_t lineNumber) override { longLines.push_back(lineNumber); }
 
-    std::vector<std::string> messages, longWords, statuses;
+    std::vector<std::string> messages;
+    std::vector<std::uint64_t> longLines;
 };
 
 struct Headword {
     std::uint32_t offset;
     std::string line; // with its line end
-    std::size_t number; // 1-based line number
+    std::uint64_t number; // 1-based line number
 };
 
 // Lines end with LF; a blank line holds only tab, LF, VT, FF, CR or space;
@@ -42,7 +36,8 @@ std::vector<Headword> ScanHeadwords(const std::string& text)
 {
     std::vector<Headword> out;
     bool expected = true;
-    std::size_t start = 0, number = 0;
+    std::size_t start = 0;
+    std::uint64_t number = 0;
     for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
         ++number;
         const std::string line = text.substr(start, lf + 1 - start);
@@ -69,21 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     const std::string& dir = fuzz::ScratchDir();
-    SendakiFields fields;
-    fields.m_strTextPath = fuzz::WriteScratch("text.txt", text);
-    fields.m_strDataPath = dir + "/text.sdd";
-    fields.m_strIndexPath = dir + "/text.sdx";
-    RecordingUi ui;
-    const int result = OnConvertToDictionary(fields, ui);
-    FUZZ_CHECK(result == 0 && ui.messages.empty(), "conversion gave %d, message %s", result,
-               ui.messages.empty() ? "none" : ui.messages[0].c_str());
-    FUZZ_CHECK(fields.m_strStatus == SENDAKI_STATUS_DONE, "status %s", fields.m_strStatus.c_str());
+    ConvertPaths paths;
+    paths.text = fuzz::WriteScratch("text.txt", text);
+    paths.data = dir + "/text.sdd";
+    paths.index = dir + "/text.sdx";
+    RecordingObserver observer;
+    const ConvertOutcome outcome = ConvertToDictionary(paths, observer);
+    FUZZ_CHECK(outcome == ConvertOutcome::Done && observer.messages.empty(), "conversion failed, message %s",
+               observer.messages.empty() ? "none" : observer.messages[0].c_str());
 
     std::string expectedData = text;
     ScrambleBuffer(expectedData.data(), expectedData.size());
-    FUZZ_CHECK(fuzz::ReadWhole(fields.m_strDataPath) == expectedData, "the data file is not the scrambled text");
+    FUZZ_CHECK(fuzz::ReadWhole(paths.data) == expectedData, "the data file is not the scrambled text");
 
-    const std::string index = fuzz::ReadWhole(fields.m_strIndexPath);
+    const std::string index = fuzz::ReadWhole(paths.index);
     FUZZ_CHECK(index.size() % 4 == 0, "index of %zu bytes", index.size());
     std::vector<std::uint32_t> records;
     for (std::size_t i = 0; i < index.size(); i += 4)
@@ -91,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::vector<Headword> headwords = ScanHeadwords(text);
     std::vector<std::uint32_t> offsets;
-    std::vector<std::string> longWords;
+    std::vector<std::uint64_t> longLines;
     for (const Headword& h : headwords) {
         offsets.push_back(h.offset);
-        if (h.line.size() > SENDAKI_LONG_WORD_BYTES)
-            longWords.push_back(std::to_string(h.number));
+        if (h.line.size() > LONG_HEADWORD_BYTES)
+            longLines.push_back(h.number);
     }
     std::vector<std::uint32_t> sortedRecords = records;
     std::sort(sortedRecords.begin(), sortedRecords.end());
@@ -105,17 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         FUZZ_CHECK(CompareHeadwordKeys(KeyAt(text, records[i]), KeyAt(text, records[i + 1])) <= 0,
                    "records %zu and %zu out of order: %s after %s", i, i + 1,
                    fuzz::Shown(KeyAt(text, records[i + 1])).c_str(), fuzz::Shown(KeyAt(text, records[i])).c_str());
-    FUZZ_CHECK(ui.longWords == longWords, "%zu long headword lines listed, %zu expected", ui.longWords.size(),
-               longWords.size());
+    FUZZ_CHECK(observer.longLines == longLines, "%zu long headword lines reported, %zu expected",
+               observer.longLines.size(), longLines.size());
 
-    SendakiFields back;
-    back.m_strReversePath = fields.m_strDataPath;
-    RecordingUi backUi;
+    RecordingObserver backObserver;
     const std::string textPath = dir + "/back.txt";
     // The text of the last input would be a file of the user's to keep.
     std::filesystem::remove(textPath);
-    FUZZ_CHECK(ConvertToTextFile(back, backUi, textPath) == 0 && backUi.messages.empty(),
-               "conversion back failed: %s", backUi.messages.empty() ? "" : backUi.messages[0].c_str());
+    FUZZ_CHECK(ConvertToText(paths.data, textPath, backObserver) == ConvertOutcome::Done &&
+                   backObserver.messages.empty(),
+               "conversion back failed: %s", backObserver.messages.empty() ? "" : backObserver.messages[0].c_str());
     FUZZ_CHECK(fuzz::ReadWhole(textPath) == text, "converting back does not give the text");
 
     // Nothing is left beside the outputs (no temporary of a replaced file).

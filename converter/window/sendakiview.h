@@ -1,9 +1,9 @@
 // The converter's form view on dialog 101: the chosen files, the status
-// line and the list of over-long headword lines. The conversions report
-// into it through ISendakiUi.
+// line and the list of over-long headword lines. The handlers of the form
+// report into it through ISendakiUi.
 #pragma once
 
-#include "conversion.h"
+#include "sendakiform.h"
 #include "ui/form_view.h"
 
 class QTreeWidget;

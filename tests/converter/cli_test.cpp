@@ -117,11 +117,20 @@ TEST(SendakiCli, FailuresExitWithOneAndSayWhyOnStandardError)
     const Result full = Sendaki(dir, "convert a.txt --data /dev/full");
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "Cannot write - /dev/full: No space left on device\n");
+    EXPECT_EQ(full.out, "파일변환을 시작합니다.\n파일변환 버튼을 누르면 파일변환을 시작합니다.\n");
     EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
 
+    const std::string textReady = "텍스트로 변환을 시작합니다.\n텍스트 변환 버튼을 누르면 텍스트 변환을 시작합니다.\n";
     const Result missingData = Sendaki(dir, "totext missing.sdd");
     EXPECT_EQ(missingData.exitCode, 1);
     EXPECT_EQ(missingData.err, "Cannot open - " + dir.File("missing.sdd") + "\n");
+    EXPECT_EQ(missingData.out, textReady);
+
+    dir.Write("a.sdd", Scrambled("a\n\nb\n"));
+    const Result fullText = Sendaki(dir, "totext a.sdd --out /dev/full");
+    EXPECT_EQ(fullText.exitCode, 1);
+    EXPECT_EQ(fullText.err, "Cannot write - /dev/full: No space left on device\n");
+    EXPECT_EQ(fullText.out, textReady);
 }
 
 TEST(SendakiCli, FileSizeLimitOfTheShell)

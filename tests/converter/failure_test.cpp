@@ -433,21 +433,20 @@ TEST(ConvertToTextFailure, MessagesAndWhatIsLeft)
         SendakiFields fields;
         FakeUi ui;
         SelectDataFile(fields, ui, dir.Write("a.sdd", Scrambled("a\n")));
+        fields.m_strTextName = "no/such/a.txt";
         ui = FakeUi();
         const std::string out = dir.File("no/such/a.txt");
-        EXPECT_EQ(ConvertToTextFile(fields, ui, out), -1);
+        EXPECT_EQ(OnConvertToText(fields, ui), -1);
         EXPECT_EQ(ui.messages, Texts{"Cannot open - " + out});
         EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
     }
     {
+        // Into a file of the caller's choice, as the command line's --out.
         TempDir dir;
-        SendakiFields fields;
-        FakeUi ui;
-        SelectDataFile(fields, ui, dir.Write("a.sdd", Scrambled(ManyEntries(5000))));
-        ui = FakeUi();
-        EXPECT_EQ(ConvertToTextFile(fields, ui, "/dev/full"), -1);
-        EXPECT_EQ(ui.messages, Texts{"Cannot write - /dev/full: No space left on device"});
-        EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
+        RecordingObserver observer;
+        const std::string data = dir.Write("a.sdd", Scrambled(ManyEntries(5000)));
+        EXPECT_EQ(ConvertToText(data, "/dev/full", observer), ConvertOutcome::Failed);
+        EXPECT_EQ(observer.messages, Texts{"Cannot write - /dev/full: No space left on device"});
         EXPECT_TRUE(fs::exists("/dev/full"));
     }
     {
@@ -464,13 +463,10 @@ TEST(ConvertToTextFailure, MessagesAndWhatIsLeft)
     }
     {
         TempDir dir;
-        SendakiFields fields;
-        FakeUi ui;
-        SelectDataFile(fields, ui, "/proc/self/mem");
-        ui = FakeUi();
+        RecordingObserver observer;
         const std::string out = dir.File("mem.txt");
-        EXPECT_EQ(ConvertToTextFile(fields, ui, out), -1);
-        EXPECT_EQ(ui.messages, Texts{"Cannot read - /proc/self/mem: Input/output error"});
+        EXPECT_EQ(ConvertToText("/proc/self/mem", out, observer), ConvertOutcome::Failed);
+        EXPECT_EQ(observer.messages, Texts{"Cannot read - /proc/self/mem: Input/output error"});
         EXPECT_FALSE(fs::exists(out));
     }
 }

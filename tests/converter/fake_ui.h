@@ -1,5 +1,5 @@
-// A recording stand-in for the converter window, and small helpers over the
-// files a conversion writes.
+// Recording stand-ins for the converter window and for a caller of the
+// conversions, and small helpers over the files a conversion writes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion.h"
+#include "sendakiform.h"
 #include "dictformat.h"
 #include "file.h"
 
@@ -40,6 +41,24 @@ public:
     }
     std::vector<std::string> questions; // the files it was asked to replace
     bool replaceAnswer = false;
+};
+
+class RecordingObserver : public ConversionObserver {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::uint64_t> longLines;
+    std::vector<std::string> questions; // the files it was asked to replace
+    bool replaceAnswer = false;
+    bool replacesWithoutAsking = false;
+
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void LongHeadwordLine(std::uint64_t lineNumber) override { longLines.push_back(lineNumber); }
+    bool ConfirmReplace(const std::string& path) override
+    {
+        questions.push_back(path);
+        return replaceAnswer;
+    }
+    bool ReplacesWithoutAsking() const override { return replacesWithoutAsking; }
 };
 
 inline std::string Scrambled(std::string bytes)

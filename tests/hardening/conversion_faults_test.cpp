@@ -15,6 +15,7 @@
 
 #include "conversion.h"
 #include "dictformat.h"
+#include "sendakiform.h"
 #include "tempdir.h"
 
 namespace {
@@ -22,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-class RecordingUi : public ISendakiUi {
+// Stands in for the window, and for a caller of the conversion back.
+class RecordingUi : public ISendakiUi, public ConversionObserver {
 public:
     void MessageBox(const std::string& text) override { messages.push_back(text); }
     void DeleteAllLongWords() override {}
@@ -30,6 +32,8 @@ public:
     void InsertLongWord(int, const std::string&) override {}
     void ShowMembers(const SendakiFields& fields) override { status = fields.m_strStatus; }
     bool ConfirmReplace(const std::string&) override { return true; }
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void LongHeadwordLine(std::uint64_t) override {}
     Texts messages;
     std::string status;
 };
@@ -167,7 +171,7 @@ TEST(SourceChangesWhileRead, ADataFileThatShrinksOrGoesGivesTheTextRead)
                 fs::resize_file(fields.m_strReversePath, cut);
         });
         RecordingUi ui;
-        const int result = ConvertToTextFile(fields, ui, out);
+        const int result = ConvertToText(fields.m_strReversePath, out, ui) == ConvertOutcome::Done ? 0 : -1;
         change.join();
         if (result != 0) {
             ASSERT_EQ(ui.messages.size(), 1u);

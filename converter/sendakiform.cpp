@@ -1,0 +1,90 @@
+#include "sendakiform.h"
+
+#include "path.h"
+
+namespace {
+
+const char* const MSG_NO_TEXT = "변환할 파일을 선택하지 않았습니다.";
+const char* const MSG_NO_DATA = "텍스트로 변환할 파일을 선택하지 않았습니다.";
+
+void ShowStatus(SendakiFields& fields, ISendakiUi& ui, const char* status)
+{
+    fields.m_strStatus = status;
+    ui.ShowMembers(fields);
+}
+
+// The conversions' reports, as the window shows them: message boxes, and
+// rows appended to the list view.
+class FormObserver : public ConversionObserver {
+public:
+    explicit FormObserver(ISendakiUi& ui) : m_ui(ui) {}
+    void Message(const std::string& text) override { m_ui.MessageBox(text); }
+    void LongHeadwordLine(std::uint64_t lineNumber) override
+    {
+        m_ui.InsertLongWord(m_ui.GetLongWordCount(), std::to_string(lineNumber));
+    }
+    bool ConfirmReplace(const std::string& path) override { return m_ui.ConfirmReplace(path); }
+
+private:
+    ISendakiUi& m_ui;
+};
+
+} // namespace
+
+void SelectTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& chosenPath)
+{
+    const ConvertPaths paths = DictionaryPathsBeside(chosenPath);
+    fields.m_strTextPath = paths.text;
+    fields.m_strDataPath = paths.data;
+    fields.m_strIndexPath = paths.index;
+    ui.DeleteAllLongWords();
+    fields.m_strReversePath.clear();
+    ShowStatus(fields, ui, SENDAKI_STATUS_READY);
+}
+
+void SelectDataFile(SendakiFields& fields, ISendakiUi& ui, const std::string& chosenPath)
+{
+    fields.m_strReversePath = chosenPath;
+    fields.m_strTextName = platform::NameOf(TextPathBeside(chosenPath));
+    ui.DeleteAllLongWords();
+    fields.m_strTextPath.clear();
+    fields.m_strDataPath.clear();
+    fields.m_strIndexPath.clear();
+    ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_READY);
+}
+
+int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits)
+{
+    ui.DeleteAllLongWords();
+    if (fields.m_strTextPath.empty()) {
+        ui.MessageBox(MSG_NO_TEXT);
+        return -1;
+    }
+    ShowStatus(fields, ui, SENDAKI_STATUS_STARTED);
+    FormObserver observer(ui);
+    const ConvertPaths paths{fields.m_strTextPath, fields.m_strDataPath, fields.m_strIndexPath};
+    if (ConvertToDictionary(paths, observer, limits) != ConvertOutcome::Done) {
+        ShowStatus(fields, ui, SENDAKI_STATUS_READY);
+        return -1;
+    }
+    ShowStatus(fields, ui, SENDAKI_STATUS_DONE);
+    return 0;
+}
+
+int OnConvertToText(SendakiFields& fields, ISendakiUi& ui)
+{
+    if (fields.m_strReversePath.empty()) {
+        ui.MessageBox(MSG_NO_DATA);
+        return -1;
+    }
+    const std::string textPath = PathBeside(fields.m_strReversePath, fields.m_strTextName);
+    ui.DeleteAllLongWords();
+    ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_STARTED);
+    FormObserver observer(ui);
+    if (ConvertToText(fields.m_strReversePath, textPath, observer) != ConvertOutcome::Done) {
+        ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_READY);
+        return -1;
+    }
+    ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_DONE);
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The converter's form as its handlers see it, without Qt: the view's fields,
+// what the handlers need of the window, the status texts, and the four
+// buttons' handlers. The conversions themselves are in conversion.h.
+#pragma once
+
+#include <string>
+
+#include "conversion.h"
+
+struct SendakiFields {
+    std::string m_strTextPath;    // source text to convert
+    std::string m_strIndexPath;   // index file to write
+    std::string m_strDataPath;    // data file to write
+    std::string m_strReversePath; // data file to convert back
+    std::string m_strStatus;      // status line
+    std::string m_strTextName;    // file name of the text written back
+};
+
+// What the handlers need of the window: an OK message box, the list view of
+// over-long headword lines, and showing the fields in the controls.
+class ISendakiUi {
+public:
+    virtual ~ISendakiUi() = default;
+    virtual void MessageBox(const std::string& text) = 0;
+    virtual void DeleteAllLongWords() = 0;
+    virtual int GetLongWordCount() = 0;
+    virtual void InsertLongWord(int index, const std::string& text) = 0;
+    virtual void ShowMembers(const SendakiFields& fields) = 0;
+    // May the conversion back replace the text at path, which holds
+    // something else? Whoever does not ask refuses.
+    virtual bool ConfirmReplace(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+};
+
+// The question before a text is replaced; %s is the file.
+inline constexpr const char* SENDAKI_ASK_REPLACE = "%s이(가) 이미 있습니다. 바꿀까요?";
+
+// Texts of the status line.
+inline constexpr const char* SENDAKI_STATUS_CHOOSE = "변환대상 파일을 선택해 주시기 바랍니다.";
+inline constexpr const char* SENDAKI_STATUS_READY = "파일변환 버튼을 누르면 파일변환을 시작합니다.";
+inline constexpr const char* SENDAKI_STATUS_STARTED = "파일변환을 시작합니다.";
+inline constexpr const char* SENDAKI_STATUS_DONE = "파일변환을 마쳤습니다.";
+inline constexpr const char* SENDAKI_STATUS_TEXT_READY =
+    "텍스트 변환 버튼을 누르면 텍스트 변환을 시작합니다.";
+inline constexpr const char* SENDAKI_STATUS_TEXT_STARTED = "텍스트로 변환을 시작합니다.";
+inline constexpr const char* SENDAKI_STATUS_TEXT_DONE = "텍스트 파일로의 변환을 마쳤습니다.";
+
+// Caption of the list of over-long headword lines, and its one column.
+inline constexpr const char* SENDAKI_LONG_WORDS_LABEL = "경고: 30 bytes 이상 단어";
+inline constexpr const char* SENDAKI_LONG_WORDS_COLUMN = "Line No.";
+
+// After the file dialog of the upper "파일선택": the text and the two files
+// derived from it; the other direction is forgotten.
+void SelectTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& chosenPath);
+
+// After the file dialog of the lower "파일선택": the data file and the name
+// of the text to write; the other direction is forgotten.
+void SelectDataFile(SendakiFields& fields, ISendakiUi& ui, const std::string& chosenPath);
+
+// Button "센달로 파일변환": m_strTextPath into m_strDataPath and m_strIndexPath
+// (ConvertToDictionary). 0 when a complete dictionary was written, -1
+// otherwise.
+int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits = {});
+
+// Button "텍스트 변환": m_strReversePath into m_strTextName beside it
+// (ConvertToText). 0 when the text was written or already held its bytes,
+// -1 otherwise.
+int OnConvertToText(SendakiFields& fields, ISendakiUi& ui);
