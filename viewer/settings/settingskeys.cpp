@@ -37,6 +37,13 @@ bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list)
     return ok;
 }
 
+bool KeepsInSettingsFile(std::u16string_view value)
+{
+    if (value.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos)
+        return false;
+    return value.empty() || !platform::IsWideSpace(value.back());
+}
+
 FontInfo ReadFontInfo(const CIniFile& ini)
 {
     FontInfo font;

@@ -75,6 +75,11 @@ DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n);
 // numbers stay in the store unread. False if memory ran out.
 bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list);
 
+// Whether a value comes back from the settings file as it went in: a line
+// break (CR, LF) would end its line and begin another, a NUL ends it for
+// the system, and blanks at its end are trimmed away when the file is read.
+bool KeepsInSettingsFile(std::u16string_view value);
+
 FontInfo ReadFontInfo(const CIniFile& ini);
 // The size is written as given; the range rule applies on reading only.
 bool WriteFontInfo(CIniFile& ini, const FontInfo& font);

@@ -2,6 +2,7 @@
 // writes loads back to the same entries and saves to the same bytes.
 #include "inifile.h"
 #include "save_order.h"
+#include "settingskeys.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,39 @@ TEST(CIniFileFuzz, AnyBytesLoadAndSaveStably)
     }
     // The generator must reach the interesting part.
     EXPECT_GT(withEntries, 600);
+}
+
+// The check of values from outside (names, paths, faces) agrees with the
+// file: what it accepts comes back from a save and a load unchanged, and
+// what it refuses does not, save NUL, which the file keeps but a file name
+// does not, and CR, which it keeps inside a line but other readers take
+// for a line end.
+TEST(CIniFileFuzz, ValuesTheCheckAcceptsAreThoseTheFileGivesBack)
+{
+    std::mt19937 rng(5150);
+    TempDir dir;
+    const std::u16string path = Wide(dir.File("value.ini"));
+    int accepted = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string value = RandomPieces(rng, rng() % 6);
+        SCOPED_TRACE(round);
+        CIniFile out;
+        out.SetPath(path);
+        ASSERT_TRUE(out.SetValue(u"DIC0", u"DIC_NAME", value));
+        ASSERT_EQ(out.Save(), 0);
+        CIniFile in;
+        in.SetPath(path);
+        ASSERT_EQ(in.Load(), 0);
+        const bool back = in.GetEntries() == std::vector<IniEntry>{{u"DIC0", u"DIC_NAME", value}};
+        const bool keeps = KeepsInSettingsFile(value);
+        if (value.find_first_of(std::u16string_view(u"\0\r", 2)) != std::u16string::npos)
+            EXPECT_FALSE(keeps);
+        else
+            EXPECT_EQ(keeps, back);
+        ++(keeps ? accepted : refused);
+    }
+    EXPECT_GT(accepted, 300);
+    EXPECT_GT(refused, 300);
 }
 
 } // namespace

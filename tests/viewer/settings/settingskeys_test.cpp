@@ -169,4 +169,27 @@ TEST(SettingsKeys, FontSaveKeepsDictionaries)
               Utf16Bytes(dics + u"[FONT_INFO]\nFONT_FACE=Tahoma\nFONT_SIZE=9\nFONT_BOLD=0\nFONT_ITALIC=0\n"));
 }
 
+TEST(SettingsKeys, ValuesTheFileCannotKeep)
+{
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"", true},
+        {u"영한사전", true},
+        {u" leading blank", true},
+        {u"a=b=[c]", true},
+        {u"inner\tblank and \u3000 wide", true},
+        {u"line\nbreak", false},
+        {u"a\n[COMMON]\nDIC_COUNT=0", false},
+        {u"carriage\rreturn", false},
+        {std::u16string(u"nul\0inside", 11), false},
+        {u"trailing blank ", false},
+        {u"trailing tab\t", false},
+        {u"trailing wide blank\u3000", false},
+        {u"trailing no-break space\u00A0", false},
+    };
+    for (const auto& [value, keeps] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(value.begin(), value.end())));
+        EXPECT_EQ(KeepsInSettingsFile(value), keeps);
+    }
+}
+
 } // namespace
