@@ -60,6 +60,14 @@ std::size_t CharLength(std::string_view key, std::size_t i)
     return CharLengthAt(key, i);
 }
 
+std::size_t DanglingLeadByte(std::string_view bytes)
+{
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += CharLengthAt(bytes, i))
+        last = i;
+    return !bytes.empty() && last + 1 == bytes.size() && IsLeadByte(static_cast<std::uint8_t>(bytes[last])) ? 1 : 0;
+}
+
 // Value of the character at key[i]; advances i. Zero means the key ended.
 static inline std::uint32_t NextCharValue(std::string_view key, std::size_t& i)
 {

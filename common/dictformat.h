@@ -29,6 +29,12 @@ bool IsLeadByte(std::uint8_t byte);
 // control byte after a stray lead byte is never swallowed.
 std::size_t CharLength(std::string_view key, std::size_t i);
 
+// 1 when the bytes, walked character by character from their start, end in
+// a lead byte with no trail after it, else 0: a text cut there would split
+// the character. The high-bit count of the reading rules misses such a byte
+// when the trail is an ASCII letter (the additional Hangul syllables).
+std::size_t DanglingLeadByte(std::string_view bytes);
+
 // The headword order: code page 949 characters walked one by one, single-byte
 // A-Z folded to a-z, double-byte characters compared by value without folding,
 // a zero byte ending a key. Negative, zero or positive as a < b, a == b, a > b.

@@ -19,21 +19,6 @@ QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// A chunk may end in the first byte of a double-byte character even after
-// the reading rules gave a byte back: trail bytes of the additional Hangul
-// syllables are ASCII letters, which the high-bit count does not see. Such
-// a byte is held back and decoded with the next chunk.
-std::size_t DanglingLeadByte(std::string_view bytes)
-{
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < bytes.size(); i += CharLength(bytes, i))
-        last = i;
-    return !bytes.empty() && last + 1 == bytes.size() &&
-                   IsLeadByte(static_cast<std::uint8_t>(bytes[last]))
-               ? 1
-               : 0;
-}
-
 } // namespace
 
 CSendaloView::CSendaloView(QWidget* parent) : QPlainTextEdit(parent)
@@ -104,6 +89,9 @@ void CSendaloView::ShowEntry(std::int32_t i, bool addToHistory)
     if (!ReadEntryOffset(m_fileIndex, i, offset))
         return;
 
+    // A chunk may end in the first byte of a double-byte character even after
+    // the reading rules gave a byte back; such a byte is held back and decoded
+    // with the next chunk.
     std::u16string text;
     std::string pending; // a lead byte whose trail is in the next chunk
     bool decoded = ReadEntryText(m_fileData, offset, [&](std::string_view chunk) {

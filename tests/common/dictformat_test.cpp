@@ -118,4 +118,26 @@ TEST(DictFormat, IndexRecordsAreLittleEndian)
     EXPECT_EQ(ReadIndexRecord(record), 0xFFFFFFFFu);
 }
 
+TEST(DictFormat, DanglingLeadByteIsALeadWithoutItsTrail)
+{
+    const struct {
+        std::string bytes;
+        std::size_t dangling;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"\xb0", 1},
+        {"a\xb0", 1},
+        {"\xb0\xa1", 0},
+        {"\xb0\xa1\xb0", 1},
+        {"\xb0\xb0\xa1", 1}, // walked from the start: b0 b0 pair, a1 stands alone
+        {"\x81\x41", 0},      // an additional syllable: its trail is an ASCII letter
+        {"\x81\x41\x81", 1},
+        {"\xb0\n", 0},        // a lead byte before a line end is a byte of its own
+        {"\xff", 0},          // no lead byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DanglingLeadByte(c.bytes), c.dangling) << ::testing::PrintToString(c.bytes);
+}
+
 } // namespace
