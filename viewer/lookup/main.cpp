@@ -3,9 +3,11 @@
 //
 // Exit status: 0 the word was found, 1 it was not (its neighbours are
 // printed), 2 bad usage or a missing or damaged file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +44,7 @@ public:
     std::uint32_t Read(void* buffer, std::uint32_t count) override { return m_file.Read(buffer, count); }
     bool Seek(std::uint64_t position) override
     {
-        if (position >= m_length && !m_badOffset) {
+        if (!IsOffsetInData(position, m_length) && !m_badOffset) {
             m_badOffset = true;
             m_firstBadOffset = position;
         }
@@ -208,6 +210,9 @@ struct Listed {
     std::string headword; // UTF-8
 };
 
+// Records of the index read at a time while listing.
+constexpr std::uint32_t LIST_BATCH = 1024;
+
 class Lookup {
 public:
     Lookup(const Options& options, platform::File& index, platform::File& data)
@@ -215,10 +220,24 @@ public:
     {
     }
 
+    // Lack of memory is trouble like any other; a JSON list already begun
+    // is ended first, so that the output stays one object.
     int Run(const std::string& indexPath)
     {
+        try {
+            return Search(indexPath);
+        } catch (const std::bad_alloc&) {
+            if (m_listOpen)
+                return ListTrouble("out of memory", {});
+            return Trouble(m_options, "out of memory");
+        }
+    }
+
+private:
+    int Search(const std::string& indexPath)
+    {
         const std::uint64_t indexLength = m_index.GetLength();
-        if (indexLength % INDEX_RECORD_SIZE != 0)
+        if (!IsWholeRecords(indexLength))
             return Trouble(m_options,
                            "damaged index file " + indexPath + ": its size (" +
                                std::to_string(indexLength) + " bytes) is not a multiple of 4",
@@ -238,7 +257,7 @@ public:
 
         const std::int64_t found = FindHeadword(m_index, m_checked, ansi);
         if (m_checked.m_badOffset)
-            return BadOffset();
+            return Trouble(m_options, BadOffsetMessage(m_checked.m_firstBadOffset), m_data.GetPath());
 
         std::string headwordBytes;
         bool equal = false;
@@ -252,15 +271,9 @@ public:
             equal = whole && order == 0;
         }
         if (m_checked.m_badOffset)
-            return BadOffset();
-
-        std::vector<Listed> list;
-        if (m_options.listGiven) {
-            if (!ReadList(found, m_options.list, list))
-                return m_status;
-        }
+            return Trouble(m_options, BadOffsetMessage(m_checked.m_firstBadOffset), m_data.GetPath());
         if (equal)
-            return PrintFound(found, headwordBytes, list);
+            return PrintFound(found, headwordBytes);
 
         // The two headwords between which the word would stand.
         std::int64_t first = found, last = found;
@@ -275,58 +288,102 @@ public:
             first = 0;
         if (last >= m_count)
             last = m_count - 1;
-        if (first <= last && !ReadList(first, last - first + 1, neighbours))
+        if (first <= last && !ReadNeighbours(first, last - first + 1, neighbours))
             return m_status;
-        return PrintAbsent(found, neighbours, list);
+        return PrintAbsent(found, neighbours);
     }
 
-private:
-    int BadOffset()
+    std::string BadOffsetMessage(std::uint64_t offset)
     {
-        return Trouble(m_options,
-                       "damaged dictionary: the index file " + m_indexPath +
-                           " points past the end of the data file " + m_data.GetPath() + " (offset " +
-                           std::to_string(m_checked.m_firstBadOffset) + ", length " +
-                           std::to_string(m_checked.GetLength()) + ")",
-                       m_data.GetPath());
+        return "damaged dictionary: the index file " + m_indexPath + " points past the end of the data file " +
+               m_data.GetPath() + " (offset " + std::to_string(offset) + ", length " +
+               std::to_string(m_checked.GetLength()) + ")";
     }
 
-    int NotText(std::int64_t entry)
+    std::string NotTextMessage(std::int64_t entry) const
     {
-        return Trouble(m_options,
-                       "damaged data file " + m_data.GetPath() + ": entry " + std::to_string(entry) +
-                           " is not code page 949 text",
-                       m_data.GetPath());
+        return "damaged data file " + m_data.GetPath() + ": entry " + std::to_string(entry) +
+               " is not code page 949 text";
     }
 
-    // Up to count headwords from entry first; false with m_status set on trouble.
-    bool ReadList(std::int64_t first, long count, std::vector<Listed>& out)
+    // Trouble met while a JSON list is being written: the list and the
+    // object end with an "error" member.
+    int ListTrouble(const std::string& message, const std::string& file)
     {
+        std::fprintf(stderr, "sendalo-lookup: %s\n", message.c_str());
+        if (m_options.json) {
+            std::string out = "],\"error\":" + JsonString(message);
+            if (!file.empty())
+                out += ",\"file\":" + JsonString(file);
+            out += "}\n";
+            std::fputs(out.c_str(), stdout);
+        }
+        m_listOpen = false;
+        return EXIT_TROUBLE;
+    }
+
+    // The headwords from entry first, as many as count and the index have,
+    // each handed to onItem as it is read; a damaged record or headword ends
+    // the list with trouble. 0, or the exit status.
+    template <typename OnItem>
+    int EachHeadword(std::int64_t first, long count, OnItem onItem, bool inList)
+    {
+        auto trouble = [&](const std::string& message, const std::string& file) {
+            return inList ? ListTrouble(message, file) : Trouble(m_options, message, file);
+        };
         if (first >= m_count)
-            return true;
-        std::uint32_t offset = 0;
-        if (!m_index.Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE)) {
-            m_status = Trouble(m_options, "cannot read the index file " + m_indexPath, m_indexPath);
-            return false;
-        }
-        // Records one after another; the data file is sought for each headword.
+            return 0;
+        if (!m_index.Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
+            return trouble("cannot read the index file " + m_indexPath, m_indexPath);
+        std::uint8_t records[LIST_BATCH * INDEX_RECORD_SIZE];
         std::vector<std::uint32_t> offsets;
-        for (long i = 0; i < count && ReadNextOffset(m_index, offset); ++i)
-            offsets.push_back(offset);
-        for (std::size_t i = 0; i < offsets.size(); ++i) {
-            const std::string bytes = ReadHeadwordBytes(m_checked, offsets[i]);
-            if (m_checked.m_badOffset) {
-                m_status = BadOffset();
-                return false;
+        std::int64_t entry = first;
+        long left = count;
+        while (left > 0) {
+            // Records one after another from the index, a batch at a time;
+            // the headwords of a batch that lie close come from one read.
+            const auto want = static_cast<std::uint32_t>(std::min<long>(left, LIST_BATCH));
+            const std::uint32_t got = m_index.Read(records, want * INDEX_RECORD_SIZE) / INDEX_RECORD_SIZE;
+            offsets.clear();
+            std::uint32_t bad = got; // the first record past the data file's end
+            for (std::uint32_t i = 0; i < got && bad == got; ++i) {
+                const std::uint32_t offset = ReadIndexRecord(records + std::size_t(i) * INDEX_RECORD_SIZE);
+                if (IsOffsetInData(offset, m_checked.GetLength()))
+                    offsets.push_back(offset);
+                else
+                    bad = i;
             }
-            std::u16string wide;
-            if (!DecodeHeadword(bytes, wide)) {
-                m_status = NotText(first + static_cast<std::int64_t>(i));
-                return false;
+            const std::vector<std::string> lines = ReadHeadwordsBytes(m_checked, offsets);
+            for (const std::string& bytes : lines) {
+                std::u16string wide;
+                if (!DecodeHeadword(bytes, wide))
+                    return trouble(NotTextMessage(entry), m_data.GetPath());
+                onItem(Listed{entry++, platform::ToUtf8(wide)});
+                if (std::ferror(stdout))
+                    return EXIT_TROUBLE; // nobody reads any more
             }
-            out.push_back({first + static_cast<std::int64_t>(i), platform::ToUtf8(wide)});
+            if (bad < got)
+                return trouble(BadOffsetMessage(ReadIndexRecord(records + std::size_t(bad) * INDEX_RECORD_SIZE)),
+                               m_data.GetPath());
+            if (got < want)
+                break; // the end of the index
+            left -= static_cast<long>(got);
         }
-        return true;
+        return 0;
+    }
+
+    // A few headwords, kept; false with m_status set on trouble.
+    bool ReadNeighbours(std::int64_t first, long count, std::vector<Listed>& out)
+    {
+        m_status = EachHeadword(first, count, [&](Listed item) { out.push_back(std::move(item)); }, false);
+        return m_status == 0;
+    }
+
+    static void AppendItem(std::string& out, const Listed& item)
+    {
+        out += "{\"entry\":" + std::to_string(item.entry) + ",\"headword\":";
+        AppendJsonString(out, item.headword);
+        out += '}';
     }
 
     static void AppendList(std::string& out, const std::vector<Listed>& list)
@@ -335,11 +392,38 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i)
                 out += ',';
-            out += "{\"entry\":" + std::to_string(list[i].entry) + ",\"headword\":";
-            AppendJsonString(out, list[i].headword);
-            out += '}';
+            AppendItem(out, list[i]);
         }
         out += ']';
+    }
+
+    static void Write(const std::string& out) { std::fwrite(out.data(), 1, out.size(), stdout); }
+
+    // --list: up to N headwords from entry first, written as they are read
+    // (N may be far more than memory holds), as lines or as the members of
+    // a JSON array that the caller has opened. 0, or the exit status.
+    int StreamList(std::int64_t first)
+    {
+        bool firstItem = true;
+        m_listOpen = m_options.json;
+        const int status = EachHeadword(
+            first, m_options.list,
+            [&](const Listed& item) {
+                std::string out;
+                if (m_options.json) {
+                    if (!firstItem)
+                        out += ',';
+                    AppendItem(out, item);
+                } else {
+                    out = item.headword + '\n';
+                }
+                firstItem = false;
+                Write(out);
+            },
+            m_options.json);
+        if (status == 0)
+            m_listOpen = false;
+        return status;
     }
 
     std::string JsonStart(bool found) const
@@ -351,61 +435,78 @@ private:
         return out;
     }
 
-    int PrintFound(std::int64_t entry, const std::string& headwordBytes, const std::vector<Listed>& list)
+    int PrintFound(std::int64_t entry, const std::string& headwordBytes)
     {
         std::u16string headword;
         if (!DecodeHeadword(headwordBytes, headword))
-            return NotText(entry);
+            return Trouble(m_options, NotTextMessage(entry), m_data.GetPath());
         std::string text;
+        bool cut = false;
         if (!m_options.listGiven || m_options.json) {
             std::uint32_t offset = 0;
             ReadEntryOffset(m_index, entry, offset);
-            // Decoded whole, so that no character is split between two chunks.
-            const std::string bytes = ReadEntryTextBytes(m_checked, offset);
+            // Decoded whole, so that no character is split between two chunks;
+            // bounded, so that a data file without end marks is not read to
+            // its end.
+            std::string bytes = ReadEntryTextBytes(m_checked, offset, ENTRY_TEXT_LIMIT, &cut);
+            if (cut && DanglingLeadByte(bytes))
+                bytes.pop_back(); // its trail lies past the cut
             std::u16string wide;
             if (!platform::AnsiToWide(bytes, wide))
-                return NotText(entry);
+                return Trouble(m_options, NotTextMessage(entry), m_data.GetPath());
             text = platform::ToUtf8(wide);
         }
-        std::string out;
+        if (cut)
+            std::fprintf(stderr, "sendalo-lookup: entry %lld of %s has no end within %llu bytes: its text is cut there\n",
+                         static_cast<long long>(entry), m_data.GetPath().c_str(),
+                         static_cast<unsigned long long>(ENTRY_TEXT_LIMIT));
         if (m_options.json) {
-            out = JsonStart(true) + ",\"entry\":" + std::to_string(entry) + ",\"headword\":";
+            std::string out = JsonStart(true) + ",\"entry\":" + std::to_string(entry) + ",\"headword\":";
             AppendJsonString(out, platform::ToUtf8(headword));
             out += ",\"text\":";
             AppendJsonString(out, text);
+            out += cut ? ",\"cut\":true" : ",\"cut\":false";
             if (m_options.listGiven) {
-                out += ",\"list\":";
-                AppendList(out, list);
+                Write(out + ",\"list\":[");
+                if (const int status = StreamList(entry))
+                    return status;
+                out = "]";
             }
-            out += "}\n";
+            Write(out + "}\n");
         } else if (m_options.listGiven) {
-            for (const Listed& item : list)
-                out += item.headword + '\n';
+            if (const int status = StreamList(entry))
+                return status;
         } else {
-            out = ForTerminal(text);
+            Write(ForTerminal(text));
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
         return EXIT_FOUND;
     }
 
-    int PrintAbsent(std::int64_t position, const std::vector<Listed>& neighbours, const std::vector<Listed>& list)
+    int PrintAbsent(std::int64_t position, const std::vector<Listed>& neighbours)
     {
-        std::string out;
         if (m_options.json) {
-            out = JsonStart(false) + ",\"position\":" + std::to_string(position) + ",\"neighbours\":";
+            std::string out = JsonStart(false) + ",\"position\":" + std::to_string(position) + ",\"neighbours\":";
             AppendList(out, neighbours);
             if (m_options.listGiven) {
-                out += ",\"list\":";
-                AppendList(out, list);
+                Write(out + ",\"list\":[");
+                if (const int status = StreamList(position))
+                    return status;
+                out = "]";
             }
-            out += "}\n";
+            Write(out + "}\n");
         } else {
             std::fprintf(stderr, "sendalo-lookup: \"%s\" is not in %s\n", m_options.word.c_str(),
                          m_data.GetPath().c_str());
-            for (const Listed& item : m_options.listGiven ? list : neighbours)
-                out += item.headword + '\n';
+            if (m_options.listGiven) {
+                if (const int status = StreamList(position))
+                    return status;
+            } else {
+                std::string out;
+                for (const Listed& item : neighbours)
+                    out += item.headword + '\n';
+                Write(out);
+            }
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
         return EXIT_ABSENT;
     }
 
@@ -416,6 +517,7 @@ private:
     std::string m_indexPath;
     std::int64_t m_count = 0;
     int m_status = 0;
+    bool m_listOpen = false; // a JSON list has been begun on stdout and not ended
 };
 
 } // namespace
@@ -423,24 +525,30 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    bool help = false;
-    if (const int status = ParseArguments(argc, argv, options, help))
-        return status;
-    if (help) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
+    try {
+        bool help = false;
+        if (const int status = ParseArguments(argc, argv, options, help))
+            return status;
+        if (help) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
 
-    platform::File data, index;
-    if (!data.Open(options.dataPath))
-        return Trouble(options, "cannot open the data file " + options.dataPath + ": " + data.GetErrorText(),
-                       options.dataPath);
-    const std::string indexPath = IndexPathFor(options.dataPath);
-    if (!index.Open(indexPath))
-        return Trouble(options, "cannot open the index file " + indexPath + ": " + index.GetErrorText(),
-                       indexPath);
-    const int status = Lookup(options, index, data).Run(indexPath);
-    if (std::fflush(stdout) != 0)
-        return EXIT_TROUBLE;
-    return status;
+        // Only regular files: a pipe would hold the look-up for ever, a
+        // device never end.
+        platform::File data, index;
+        if (!data.OpenRegular(options.dataPath))
+            return Trouble(options, "cannot open the data file " + options.dataPath + ": " + data.GetErrorText(),
+                           options.dataPath);
+        const std::string indexPath = IndexPathFor(options.dataPath);
+        if (!index.OpenRegular(indexPath))
+            return Trouble(options, "cannot open the index file " + indexPath + ": " + index.GetErrorText(),
+                           indexPath);
+        const int status = Lookup(options, index, data).Run(indexPath);
+        if (std::fflush(stdout) != 0)
+            return EXIT_TROUBLE;
+        return status;
+    } catch (const std::bad_alloc&) {
+        return Trouble(options, "out of memory");
+    }
 }

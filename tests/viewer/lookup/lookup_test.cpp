@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "reader.h"
 #include "testdict.h"
 
 namespace {
@@ -21,13 +24,17 @@ struct RunResult {
     std::string err;
 };
 
-RunResult RunLookup(const std::vector<std::string>& args, const std::string& cwd = {})
+// memoryBytes, when given, bounds the look-up's address space.
+RunResult RunLookup(const std::vector<std::string>& args, const std::string& cwd = {}, rlim_t memoryBytes = 0)
 {
     TempDir io;
     const std::string outPath = io.File("out"), errPath = io.File("err");
     const pid_t pid = fork();
     if (pid == 0) {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(127);
+        const rlimit memory{memoryBytes, memoryBytes};
+        if (memoryBytes && setrlimit(RLIMIT_AS, &memory) != 0)
             _exit(127);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -289,6 +296,234 @@ TEST(LookupUsage, BadArgumentsAndHelp)
     const RunResult help = RunLookup({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: sendalo-lookup"), std::string::npos);
+}
+
+// A data file of the given size, sparse, of zero bytes but for bytes
+// written (unscrambled) at their places: a file of gigabytes costs no disk.
+std::string SparseData(const std::string& path, std::uint64_t size,
+                       const std::vector<std::pair<std::uint64_t, std::string>>& bytes = {})
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (auto [at, text] : bytes) {
+        ScrambleBuffer(text.data(), text.size());
+        EXPECT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)), static_cast<ssize_t>(text.size()));
+    }
+    close(fd);
+    return path;
+}
+
+std::string Records(const std::vector<std::uint32_t>& offsets)
+{
+    std::string index;
+    for (const std::uint32_t offset : offsets) {
+        std::uint8_t record[4];
+        WriteIndexRecord(record, offset);
+        index.append(reinterpret_cast<const char*>(record), 4);
+    }
+    return index;
+}
+
+// A scrambled zero byte reads as 'Z': a headword of 256 of them, no end mark.
+const std::string kZeros(HEADWORD_READ, 'Z');
+
+bool SanitizerBuild()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+TEST(LookupFiles, OnlyRegularFilesAreRead)
+{
+    // A pipe would hold the look-up for ever (RunLookup gives up after 10
+    // seconds), a device never end.
+    TempDir dir;
+    const TestDictionary good = BuildDictionary("alpha\na\n\n");
+    ASSERT_EQ(mkfifo(dir.File("pipe.sdd").c_str(), 0600), 0);
+    dir.Write("pipe.sdx", good.index);
+    dir.Write("pipeindex.sdd", good.data);
+    ASSERT_EQ(mkfifo(dir.File("pipeindex.sdx").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zero.sdd").c_str()), 0);
+    dir.Write("zero.sdx", good.index);
+    dir.Write("zeroindex.sdd", good.data);
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zeroindex.sdx").c_str()), 0);
+    const struct {
+        const char* data;
+        const char* refused;
+    } cases[] = {
+        {"pipe.sdd", "pipe.sdd"},
+        {"pipeindex.sdd", "pipeindex.sdx"},
+        {"zero.sdd", "zero.sdd"},
+        {"zeroindex.sdd", "zeroindex.sdx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        RunResult r = RunLookup({"alpha", dir.File(c.data)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(dir.File(c.refused) + ": not a regular file"), std::string::npos) << r.err;
+        r = RunLookup({"--json", "--list", "5", "alpha", dir.File(c.data)});
+        EXPECT_EQ(r.status, 2);
+        const QJsonObject o = ParseJson(r.out);
+        EXPECT_TRUE(o["error"].toString().endsWith(": not a regular file")) << r.out;
+        EXPECT_EQ(o["file"].toString(), QString::fromStdString(dir.File(c.refused)));
+    }
+}
+
+TEST(LookupText, EntryWithoutAnEndIsCutAtTheBound)
+{
+    // 3 GiB of zero bytes: no end mark anywhere. The text stops after 16 MiB
+    // read, and the look-up says so; a double-byte character whose trail lies
+    // past the cut is left out. 81 41 is one character whose trail is no
+    // high byte, so the reading rules' count does not see b0 as a lead byte.
+    TempDir dir;
+    const std::uint64_t cut = ENTRY_TEXT_LIMIT;
+    const std::string path = SparseData(dir.File("zero.sdd"), 3ull << 30, {{cut - 3, "\x81\x41\xb0\xa1"}});
+    dir.Write("zero.sdx", Records({0}));
+    std::u16string tail;
+    ASSERT_TRUE(platform::AnsiToWide("\x81\x41", tail));
+    const std::string expected = std::string(cut - 3, 'Z') + platform::ToUtf8(tail);
+
+    RunResult r = RunLookup({kZeros, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), expected.size() + 1);
+    EXPECT_TRUE(r.out == expected + "\n") << "the text is not the file's first 16 MiB";
+    EXPECT_NE(r.err.find("cut"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+
+    r = RunLookup({"--json", kZeros, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    QJsonObject o = ParseJson(r.out);
+    EXPECT_TRUE(o["cut"].toBool());
+    EXPECT_EQ(o["text"].toString().toStdString().size(), expected.size());
+
+    // A text with its end is whole and not cut.
+    const DictionaryFiles files = WriteDictionary(dir, "fine", BuildDictionary("one\n1\n\n"));
+    r = RunLookup({"--json", "one", files.dataPath});
+    o = ParseJson(r.out);
+    EXPECT_EQ(o["text"].toString(), "one\n1\n\n");
+    EXPECT_FALSE(o["cut"].toBool());
+    EXPECT_TRUE(o.contains("cut"));
+}
+
+TEST(LookupText, LackOfMemoryIsTroubleNotACrash)
+{
+    if (SanitizerBuild())
+        GTEST_SKIP() << "a sanitizer reserves far more address space than the limit";
+    TempDir dir;
+    const std::string path = SparseData(dir.File("zero.sdd"), 1ull << 30);
+    dir.Write("zero.sdx", Records({0}));
+    const rlim_t limit = 40 << 20; // less than a 16 MiB text takes decoded
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json);
+        std::vector<std::string> args{kZeros, path};
+        if (json)
+            args.insert(args.begin(), "--json");
+        const RunResult r = RunLookup(args, {}, limit);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+        if (json) {
+            EXPECT_EQ(ParseJson(r.out)["error"].toString(), "out of memory");
+        }
+    }
+    // The same limit holds a small look-up.
+    const DictionaryFiles files = WriteDictionary(dir, "small", BuildDictionary("one\n1\n\n"));
+    EXPECT_EQ(RunLookup({"one", files.dataPath}, {}, limit).status, 0);
+}
+
+TEST(LookupList, DamageMetPartWayEndsWhatWasPrinted)
+{
+    // Entries a..h in order; entry 3 is damaged. The list from entry 1 gives
+    // the two before it, then trouble; JSON stays one object.
+    TempDir dir;
+    std::string text;
+    std::vector<std::uint32_t> offsets;
+    for (char c = 'a'; c <= 'h'; ++c) {
+        offsets.push_back(static_cast<std::uint32_t>(text.size()));
+        text += std::string(1, c) + "\n" + c + "\n\n";
+    }
+    const std::uint32_t notTextAt = static_cast<std::uint32_t>(text.size());
+    text += "\xff\xff\n\n";
+    const struct {
+        const char* name;
+        std::uint32_t badOffset;
+        const char* blamed;
+    } cases[] = {
+        {"past", 0x7FFFFFFF, "points past the end"},
+        {"nottext", notTextAt, "not code page 949 text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> damaged = offsets;
+        damaged[3] = c.badOffset;
+        std::string data = text;
+        ScrambleBuffer(data.data(), data.size());
+        const std::string dataPath = dir.Write(std::string(c.name) + ".sdd", data);
+        dir.Write(std::string(c.name) + ".sdx", Records(damaged));
+
+        RunResult r = RunLookup({"--list", "1000000000", "b", dataPath});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "b\nc\n");
+        EXPECT_NE(r.err.find(c.blamed), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dataPath), std::string::npos) << r.err;
+
+        // Found at b, and absent: bb stands at c.
+        for (const auto& [word, first] : {std::pair{"b", 1}, std::pair{"bb", 2}}) {
+            r = RunLookup({"--json", "--list", "1000000000", word, dataPath});
+            EXPECT_EQ(r.status, 2) << word;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            const QJsonObject o = ParseJson(r.out);
+            const QJsonArray list = o["list"].toArray();
+            ASSERT_EQ(list.size(), 3 - first) << r.out;
+            for (int i = 0; i < list.size(); ++i)
+                EXPECT_EQ(list[i].toObject()["entry"].toInt(), first + i);
+            EXPECT_TRUE(o["error"].toString().contains(c.blamed)) << r.out;
+            EXPECT_EQ(o["file"].toString(), QString::fromStdString(dataPath));
+        }
+        // A list that stops before the damage is sound.
+        r = RunLookup({"--json", "--list", "2", "b", dataPath});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(ParseJson(r.out).contains("error"));
+    }
+}
+
+TEST(LookupList, ALongListIsWrittenAsItIsRead)
+{
+    // Two million records: the headwords go out as they come, in memory
+    // that does not grow with the list.
+    if (SanitizerBuild())
+        GTEST_SKIP() << "a sanitizer reserves far more address space than the limit";
+    TempDir dir;
+    const std::uint32_t count = 2000000;
+    std::string data = "a\n\nx\n\n";
+    ScrambleBuffer(data.data(), data.size());
+    const std::string dataPath = dir.Write("many.sdd", data);
+    std::string index;
+    index.reserve(count * 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t record[4];
+        WriteIndexRecord(record, i == 0 ? 0 : 3);
+        index.append(reinterpret_cast<const char*>(record), 4);
+    }
+    dir.Write("many.sdx", index);
+    const rlim_t limit = 40 << 20;
+    RunResult r = RunLookup({"--list", "1000000000", "a", dataPath}, {}, limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 2u * count);
+    EXPECT_EQ(r.out.substr(0, 4), "a\nx\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'x'), count - 1);
+
+    r = RunLookup({"--json", "--list", "1000000000", "a", dataPath}, {}, limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t items = 0;
+    for (std::size_t at = r.out.find("{\"entry\":"); at != std::string::npos; at = r.out.find("{\"entry\":", at + 1))
+        ++items;
+    EXPECT_EQ(items, count);
+    const std::string last = ",{\"entry\":" + std::to_string(count - 1) + ",\"headword\":\"x\"}]}\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
 }
 
 } // namespace
