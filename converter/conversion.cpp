@@ -23,7 +23,10 @@ namespace {
 constexpr std::uint32_t READ_BLOCK = 4096;
 // The blocks above stay the algorithm's; the system is asked for this much.
 constexpr std::size_t READ_AHEAD = 64 * 1024;
+// What the user is shown of a failed write lies at most a write buffer
+// beyond the bytes on disk: a slot is no larger than one.
 static_assert(DataWriter::SLOT_BYTES % READ_BLOCK == 0);
+static_assert(DataWriter::SLOT_BYTES <= platform::File::WRITE_BUFFER_BYTES);
 
 std::string CannotOpen(const std::string& path)
 {
@@ -193,12 +196,12 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& ob
                 filled += got;
                 more = true;
             }
-            scan->Commit(writer);
-            scan->ShowUpTo(writer.FlushesDone());
+            writer.Commit(scan->Written());
+            scan->ShowUpTo(writer.OnDisk());
         }
         if (end == End::Text) {
             scan->WriteRest();
-            scan->Commit(writer);
+            writer.Commit(scan->Written());
         }
         writer.Finish();
         scan->ShowUpTo(writer.FailedAt());

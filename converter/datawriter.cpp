@@ -1,12 +1,16 @@
 #include "datawriter.h"
 
-#include <algorithm>
 #include <system_error>
 
 #include "dictformat.h"
 
 namespace {
 constexpr std::size_t SLOTS = 16;
+
+std::uint64_t SlotEnd(std::uint64_t position)
+{
+    return (position / DataWriter::SLOT_BYTES + 1) * DataWriter::SLOT_BYTES;
+}
 } // namespace
 
 DataWriter::DataWriter(platform::File& data) : m_data(data), m_ring(new char[SLOTS * SLOT_BYTES])
@@ -32,24 +36,24 @@ char* DataWriter::NextSlot()
     return m_ring.get() + (m_taken++ % SLOTS) * SLOT_BYTES;
 }
 
-void DataWriter::Commit(std::uint64_t committed, std::vector<std::uint64_t>& flushes)
+void DataWriter::Commit(std::uint64_t committed)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_committed = committed;
-        m_sharedFlushes.insert(m_sharedFlushes.end(), flushes.begin(), flushes.end());
     }
-    flushes.clear();
     if (m_thread.joinable())
         m_work.notify_one();
     else
-        Drain();
+        Drain(committed, false);
 }
 
 void DataWriter::Finish()
 {
-    if (!m_thread.joinable())
+    if (!m_thread.joinable()) {
+        Drain(m_committed, true);
         return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done = true;
@@ -61,65 +65,60 @@ void DataWriter::Finish()
 void DataWriter::Run()
 {
     for (;;) {
+        std::uint64_t committed;
         bool done;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_work.wait(lock, [&] { return m_done || m_committed > m_written; });
+            m_work.wait(lock, [&] { return m_done || m_committed >= SlotEnd(m_written); });
+            committed = m_committed;
             done = m_done;
         }
-        if (!Drain() || done)
+        if (!Drain(committed, done) || done)
             return;
     }
 }
 
-// Scrambles and writes the committed bytes. False once a write failed.
-bool DataWriter::Drain()
+// Writes the slots committed whole, and on the last call the rest. False
+// once a write failed.
+bool DataWriter::Drain(std::uint64_t committed, bool last)
 {
-    std::uint64_t committed;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        committed = m_committed;
-        m_flushes.insert(m_flushes.end(), m_sharedFlushes.begin(), m_sharedFlushes.end());
-        m_sharedFlushes.clear();
-    }
-    std::size_t next = 0;
-    while (m_written < committed && m_failedAt == NO_FAILURE) {
-        if (next < m_flushes.size() && m_flushes[next] == m_written) {
-            if (m_data.Flush())
-                m_flushesDone.store(++m_flushCount, std::memory_order_release);
-            else
-                Fail();
-            ++next;
-            continue;
-        }
-        const std::uint64_t slot = m_written / SLOT_BYTES;
-        std::uint64_t stop = std::min<std::uint64_t>(committed, (slot + 1) * SLOT_BYTES);
-        if (next < m_flushes.size())
-            stop = std::min(stop, m_flushes[next]);
-        char* p = m_ring.get() + (slot % SLOTS) * SLOT_BYTES + m_written % SLOT_BYTES;
-        const auto length = static_cast<std::size_t>(stop - m_written);
-        ScrambleBuffer(p, length);
-        if (!m_data.Write(p, length))
-            Fail();
-        m_written = stop;
-        if (stop % SLOT_BYTES == 0) {
+    while (m_failedAt == NO_FAILURE && m_written < committed) {
+        const std::uint64_t end = SlotEnd(m_written);
+        if (committed >= end) {
+            if (!WriteSlot(end, true))
+                break;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_released;
             }
             m_freed.notify_one();
+        } else if (last) {
+            WriteSlot(committed, false);
+        } else {
+            break;
         }
     }
-    m_flushes.erase(m_flushes.begin(), m_flushes.begin() + static_cast<std::ptrdiff_t>(next));
     return m_failedAt == NO_FAILURE;
 }
 
-void DataWriter::Fail()
+// Scrambles and writes the bytes from m_written to end, all in one slot.
+bool DataWriter::WriteSlot(std::uint64_t end, bool flush)
 {
-    m_failedAt = m_flushCount;
+    char* const p = m_ring.get() + (m_written / SLOT_BYTES % SLOTS) * SLOT_BYTES + m_written % SLOT_BYTES;
+    const auto length = static_cast<std::size_t>(end - m_written);
+    ScrambleBuffer(p, length);
+    const bool ok = m_data.Write(p, length) && (!flush || m_data.Flush());
+    m_written = end;
+    if (ok) {
+        if (flush)
+            m_onDisk.store(end, std::memory_order_release);
+        return true;
+    }
+    m_failedAt = end;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failed = true;
     }
     m_freed.notify_one();
+    return false;
 }

@@ -36,10 +36,10 @@ void TextScan::WriteRest()
     WriteLineBuffer();
 }
 
-void TextScan::ShowUpTo(std::uint64_t flushes)
+void TextScan::ShowUpTo(std::uint64_t bound)
 {
     std::size_t i = m_shown;
-    for (; i < m_longLines.size() && m_longLines[i].flushes <= flushes; ++i)
+    for (; i < m_longLines.size() && m_longLines[i].start < bound; ++i)
         m_observer.LongHeadwordLine(m_longLines[i].number);
     // What was shown goes, lest the list grow with the text.
     if (i == m_longLines.size() || i >= 4096) {
@@ -47,7 +47,7 @@ void TextScan::ShowUpTo(std::uint64_t flushes)
         i = 0;
     }
     m_shown = i;
-    if (m_stopped && m_longLines.empty() && !m_stopShown && m_stopFlushes <= flushes) {
+    if (m_stopped && m_longLines.empty() && !m_stopShown && m_stopStart < bound) {
         m_observer.Message(NO_ROOM_FOR_WORDS);
         m_stopShown = true;
     }
@@ -99,8 +99,8 @@ bool TextScan::KeepForKey(const char* p, std::size_t length)
 bool TextScan::StopAt(std::size_t length)
 {
     m_stopped = true;
-    m_stopFlushes = m_flushCount;
-    Write(length);
+    m_stopStart = LineStart();
+    m_written += length;
     m_length = 0;
     return false;
 }
@@ -122,10 +122,10 @@ bool TextScan::EndLine(const char* line, std::size_t length)
             return StopAt(length);
         m_headwordExpected = false;
         if (m_lineBytes > LONG_HEADWORD_BYTES)
-            m_longLines.push_back(LongLine{m_lineNumber, m_flushCount});
+            m_longLines.push_back(LongLine{m_lineNumber, offset});
     }
     m_content = false;
-    Write(length);
+    m_written += length;
     m_length = 0;
     m_lineBytes = 0;
     if (m_spilled) {
@@ -135,23 +135,8 @@ bool TextScan::EndLine(const char* line, std::size_t length)
     return true;
 }
 
-// A data.Write of length bytes, as platform::File would buffer it: one that
-// does not fit the room left flushes the buffer first.
-void TextScan::Write(std::size_t length)
-{
-    if (length > m_writeRoom) {
-        m_flushes.push_back(m_written);
-        ++m_flushCount;
-        m_writeRoom = platform::File::WRITE_BUFFER_BYTES;
-    }
-    m_writeRoom -= length;
-    m_written += length;
-}
-
 void TextScan::WriteLineBuffer()
 {
-    if (m_length == 0)
-        return;
-    Write(m_length);
+    m_written += m_length;
     m_length = 0;
 }

@@ -6,10 +6,11 @@
 // pieces; while it may still turn out to be a headword line its bytes are
 // kept for its key.
 //
-// The scan makes the data.Write calls of the conversion, in the sizes it
-// always made them, but only counts them: the writer does the writing. What
-// the user is to see (the long headword lines, the lack of room) waits until
-// the writes made before it are known to have succeeded.
+// The scan only counts the bytes it is done with; the data writer writes
+// them. What the user is to see (the long headword lines, the lack of room)
+// waits until the bytes before it are on disk; when a write fails, what lies
+// in that write is still shown and nothing after it, so the user is never
+// told of a line the data file did not come to.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "conversion.h"
-#include "datawriter.h"
 #include "wordentry.h"
 
 inline constexpr const char* NO_ROOM_FOR_WORDS = "단어 저장공간 부족";
@@ -33,10 +33,11 @@ public:
     bool Feed(const char* p, std::size_t n);
     // The bytes after the last LF.
     void WriteRest();
-    void Commit(DataWriter& writer) { writer.Commit(m_written, m_flushes); }
-    // Shows what the user is to see before the flush after the given number
-    // of flushes: all of it that is known to be shown.
-    void ShowUpTo(std::uint64_t flushes);
+    // The bytes of the text the scan is done with, which go to the data file.
+    std::uint64_t Written() const { return m_written; }
+    // Shows the long headword lines, and the stop, that begin before the
+    // data position bound.
+    void ShowUpTo(std::uint64_t bound);
     bool Stopped() const { return m_stopped; }
 
 private:
@@ -45,13 +46,12 @@ private:
     bool KeepForKey(const char* p, std::size_t length);
     bool StopAt(std::size_t length);
     bool EndLine(const char* line, std::size_t length);
-    void Write(std::size_t length);
     void WriteLineBuffer();
     std::uint64_t LineStart() const { return m_spilled ? m_lineStart : m_written; }
 
     struct LongLine {
         std::uint64_t number;
-        std::uint64_t flushes; // flushes before the line was written
+        std::uint64_t start; // data position of its first byte
     };
 
     WordList& m_list;
@@ -61,19 +61,14 @@ private:
     std::uint64_t m_lineBytes = 0; // bytes of the whole line so far
     std::uint64_t m_lineNumber = 0;
     std::uint64_t m_lineStart = 0; // data position of a line written in pieces
+    std::uint64_t m_written = 0;
     bool m_content = false;
     bool m_headwordExpected = true;
     bool m_spilled = false;
     bool m_stopped = false;
     bool m_stopShown = false;
-    std::uint64_t m_stopFlushes = 0;
-    std::string m_longLine; // the pieces of a long line that may be a headword
-    // The data file's side: bytes written, the room left in the write
-    // buffer, and the flushes made (their positions, until committed).
-    std::uint64_t m_written = 0;
-    std::size_t m_writeRoom = platform::File::WRITE_BUFFER_BYTES;
-    std::uint64_t m_flushCount = 0;
-    std::vector<std::uint64_t> m_flushes;
+    std::uint64_t m_stopStart = 0;
+    std::string m_longLine;            // the pieces of a long line that may be a headword
     std::vector<LongLine> m_longLines; // not yet shown, from m_shown on
     std::size_t m_shown = 0;
 };
