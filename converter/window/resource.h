@@ -1,8 +1,6 @@
 // Resource and control identifiers of the converter window.
 #pragma once
 
-#define IDD_ABOUTBOX 100
-#define IDD_SENDAKI_FORM 101
 #define IDR_MAINFRAME 128
 
 #define IDC_EDIT_TEXT_PATH 1000
