@@ -11,8 +11,9 @@ bool CSendakiDoc::OnNewDocument()
 
 bool CSendakiDoc::OnOpenDocument(const QString& path)
 {
+    // Only a regular file: opening a pipe would hold the window for ever.
     platform::File file;
-    if (!file.Open(path.toStdString()))
+    if (!file.OpenRegular(path.toStdString()))
         return false;
     SetTitle(QString::fromStdString(platform::NameOf(path.toStdString())));
     return true;
