@@ -2,6 +2,8 @@
 
 #include <QTextCursor>
 
+#include <new>
+
 #include "codepage.h"
 #include "dictformat.h"
 #include "ui/inputpanel.h"
@@ -17,6 +19,24 @@ namespace {
 QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// Looking for word boundaries first, Qt lays out a word of many thousand
+// characters in time that grows with the square of its length (a minute for
+// 256 KB). A text with such a word, from a damaged file mostly, wraps
+// anywhere instead; any other keeps wrapping at word boundaries.
+constexpr std::size_t LONGEST_WORD_WRAPPED_AT_BOUNDARIES = 1024;
+
+bool HasOverlongWord(std::u16string_view text)
+{
+    std::size_t run = 0;
+    for (const char16_t c : text) {
+        if (platform::IsWideSpace(c))
+            run = 0;
+        else if (++run > LONGEST_WORD_WRAPPED_AT_BOUNDARIES)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -75,6 +95,7 @@ std::u16string CSendaloView::GetWindowText() const
 
 void CSendaloView::SetWindowText(const std::u16string& text)
 {
+    setWordWrapMode(HasOverlongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     setPlainText(QString::fromStdU16String(text));
 }
 
@@ -91,33 +112,45 @@ void CSendaloView::ShowEntry(std::int32_t i, bool addToHistory)
 
     // A chunk may end in the first byte of a double-byte character even after
     // the reading rules gave a byte back; such a byte is held back and decoded
-    // with the next chunk.
-    std::u16string text;
-    std::string pending; // a lead byte whose trail is in the next chunk
-    bool decoded = ReadEntryText(m_fileData, offset, [&](std::string_view chunk) {
-        std::string bytes = std::move(pending);
-        bytes.append(chunk);
-        pending.clear();
-        if (DanglingLeadByte(bytes)) {
-            pending.assign(1, bytes.back());
-            bytes.pop_back();
+    // with the next chunk. The text is bounded, so that a data file without
+    // end marks is not followed to its end.
+    bool cut = false;
+    try {
+        std::u16string text;
+        std::string pending;
+        bool decoded = ReadEntryText(
+            m_fileData, offset,
+            [&](std::string_view chunk) {
+                std::string bytes = std::move(pending);
+                bytes.append(chunk);
+                pending.clear();
+                if (DanglingLeadByte(bytes)) {
+                    pending.assign(1, bytes.back());
+                    bytes.pop_back();
+                }
+                std::u16string wide;
+                if (!platform::AnsiToWide(bytes, wide))
+                    return false;
+                text += wide;
+                return true;
+            },
+            ENTRY_TEXT_LIMIT, &cut);
+        // Where the text was cut, a held-back lead byte lost its trail to the
+        // cut, not to damage.
+        if (decoded && !pending.empty() && !cut) {
+            std::u16string wide;
+            decoded = platform::AnsiToWide(pending, wide);
         }
-        std::u16string wide;
-        if (!platform::AnsiToWide(bytes, wide))
-            return false;
-        text += wide;
-        return true;
-    });
-    if (decoded && !pending.empty()) {
-        std::u16string wide;
-        decoded = platform::AnsiToWide(pending, wide);
-    }
-    if (!decoded) {
-        platform::ui::AfxMessageBox(Q("설명 변환중 오류발생"));
+        if (!decoded) {
+            platform::ui::AfxMessageBox(Q("설명 변환중 오류발생"));
+            return;
+        }
+        SetWindowText(text);
+    } catch (const std::bad_alloc&) {
+        platform::ui::AfxMessageBox(Q("메모리가 부족하여 설명을 보여 줄 수 없습니다."));
         return;
     }
 
-    SetWindowText(text);
     if (addToHistory && i != m_nCurEntry) {
         m_arHistory.push_back(static_cast<std::uint32_t>(i));
         if (m_arHistory.size() > static_cast<std::size_t>(MAX_HISTORY))
@@ -125,6 +158,8 @@ void CSendaloView::ShowEntry(std::int32_t i, bool addToHistory)
         m_nHistoryPos = HISTORY_AT_NEWEST;
     }
     m_nCurEntry = i;
+    if (cut)
+        platform::ui::AfxMessageBox(Q("설명이 너무 길어 앞부분만 보여 줍니다."));
 }
 
 void CSendaloView::ResetDictionary()

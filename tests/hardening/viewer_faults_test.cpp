@@ -5,11 +5,48 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
+#include "reader.h"
+#include "sendalodoc.h"
 #include "viewer_fixture.h"
+
+// Lack of memory on demand: while armed, an allocation larger than the bound
+// fails as it would with the memory used up. Everything else goes to malloc.
+namespace {
+std::atomic<std::size_t> g_failAbove{0};
+}
+
+void* operator new(std::size_t size)
+{
+    const std::size_t bound = g_failAbove.load(std::memory_order_relaxed);
+    if (bound != 0 && size > bound)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -47,6 +84,86 @@ protected:
         for (const QString& text : anyone.MessageTexts())
             EXPECT_TRUE(text == Q("설명 변환중 오류발생") || text == Q("단어 변환중 오류발생")) << text.toStdString();
     }
+};
+
+class AllocationsFailAbove {
+public:
+    explicit AllocationsFailAbove(std::size_t bytes) { g_failAbove = bytes; }
+    ~AllocationsFailAbove() { g_failAbove = 0; }
+};
+
+// Ends the test program when the main thread does not get past a call in
+// time: a call that hangs on the user-interface thread cannot be stopped.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) {
+                  std::fprintf(stderr, "hung: did not return within %d s\n", seconds);
+                  std::fflush(nullptr);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_done_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// A file of the given size, sparse, of zero bytes but for the bytes written
+// at their places: gigabytes that cost no disk.
+std::string SparseFile(const std::string& path, std::uint64_t size,
+                       const std::vector<std::pair<std::uint64_t, std::string>>& bytes = {})
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (const auto& [at, text] : bytes)
+        EXPECT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    return path;
+}
+
+std::string Scrambled(std::string text)
+{
+    ScrambleBuffer(text.data(), text.size());
+    return text;
+}
+
+std::string Record(std::uint32_t offset)
+{
+    std::uint8_t record[4];
+    WriteIndexRecord(record, offset);
+    return std::string(reinterpret_cast<const char*>(record), 4);
+}
+
+// A responder that notes the view's text when a message box comes up.
+class TextAtMessages : public platform::ui::ScriptedResponder {
+public:
+    explicit TextAtMessages(const CSendaloView* view) : m_view(view) {}
+    int ShowMessageBox(const platform::ui::MessageBoxRequest& request) override
+    {
+        textLengths.push_back(m_view ? m_view->toPlainText().size() : -1);
+        return ScriptedResponder::ShowMessageBox(request);
+    }
+    std::vector<qsizetype> textLengths;
+
+private:
+    const CSendaloView* m_view;
 };
 
 // Lowers the soft file size limit of this process for its lifetime, with the
@@ -199,4 +316,153 @@ TEST_F(ViewerFaultTest, FontThatCannotBeSavedIsSaidAndTheFileKept)
     const QStringList messages = m_user.MessageTexts();
     ASSERT_EQ(messages.size(), 1) << "a save that failed is not said";
     EXPECT_TRUE(messages[0].contains(QString::fromStdString(m_iniPath))) << messages[0].toStdString();
+}
+
+TEST_F(ViewerFaultTest, OnlyRegularFilesOpenAsDocument)
+{
+    // On the command line the start ends; with Ctrl+O the text stays.
+    ASSERT_EQ(::mkfifo(m_dir.File("pipe.txt").c_str(), 0600), 0);
+    for (const std::string& path : {m_dir.File("pipe.txt"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        const QString refused = Q("Cannot open - %1: not a regular file").arg(QString::fromStdString(path));
+        theApp.ExitInstance();
+        platform::ui::ScriptedResponder user;
+        user.AnswerMessageBox();
+        {
+            Watchdog watchdog(10);
+            EXPECT_FALSE(Start({QString::fromStdString(path)}));
+        }
+        EXPECT_EQ(user.MessageTexts(), QStringList{refused});
+        theApp.ExitInstance();
+        user.Clear();
+        const std::string shown = Write("shown.txt", Cp949("보이는 글"));
+        ASSERT_TRUE(Start({QString::fromStdString(shown)}));
+        user.ChooseFile(QString::fromStdString(path)).AnswerMessageBox();
+        {
+            Watchdog watchdog(10);
+            Command(ID_FILE_OPEN);
+        }
+        EXPECT_EQ(user.MessageTexts(), QStringList{refused});
+        EXPECT_EQ(Text(), Q("보이는 글"));
+        EXPECT_EQ(theApp.GetDocument()->GetPathName(), shown);
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+}
+
+TEST_F(ViewerFaultTest, EntryWithoutAnEndShowsWhatWasReadAndSaysItWasCut)
+{
+    // 3 GiB of zero bytes (each reads as 'Z'), no end mark anywhere: the view
+    // shows the first 16 MiB read and then says that the entry was cut. The
+    // bytes 81 41 b0 end the last chunk read: 81 41 is one character, and b0
+    // a lead byte whose trail a1 lies past the cut, so it is left out.
+    const std::uint64_t cut = ENTRY_TEXT_LIMIT;
+    SparseFile(m_dir.File("zero.sdd"), 3ull << 30, {{cut - 3, Scrambled("\x81\x41\xb0\xa1")}});
+    WriteBytes(m_dir.File("zero.sdx"), Record(0));
+    WriteSettings(m_iniPath, {{"영", m_dir.Path(), "zero.sdx", "zero.sdd"}});
+    ASSERT_TRUE(Start());
+    TextAtMessages user(View());
+    QStringList rows;
+    user.Drive(SearchAndPick("Z", &rows)).AnswerMessageBox();
+    {
+        Watchdog watchdog(60);
+        Command(ID_DIC_FIRST);
+    }
+    EXPECT_EQ(rows, QStringList{QString(HEADWORD_READ, 'Z')});
+    EXPECT_EQ(user.MessageTexts(), QStringList{Q("설명이 너무 길어 앞부분만 보여 줍니다.")});
+    const QString text = Text();
+    ASSERT_EQ(text.size(), static_cast<qsizetype>(cut - 3 + 1));
+    EXPECT_EQ(text.count('Z'), static_cast<qsizetype>(cut - 3));
+    EXPECT_EQ(text.back(), ShownCp949("\x81\x41").front());
+    ASSERT_EQ(user.textLengths.size(), 1u);
+    EXPECT_EQ(user.textLengths[0], text.size()) << "the message came before the text was shown";
+    EXPECT_EQ(View()->GetCurEntry(), 0);
+    EXPECT_EQ(View()->GetHistory(), std::vector<std::uint32_t>{0});
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST_F(ViewerFaultTest, LackOfMemoryForAnEntryIsSaidAndTheViewKeepsItsState)
+{
+    // A 1 GiB data file of zero bytes after a sound first entry: its second
+    // entry's text grows until memory runs out.
+    const std::string first = "first\r\n" + Cp949("첫 항목") + "\r\n\r\n";
+    SparseFile(m_dir.File("big.sdd"), 1ull << 30, {{0, Scrambled(first)}});
+    WriteBytes(m_dir.File("big.sdx"), Record(0) + Record(static_cast<std::uint32_t>(first.size())));
+    WriteSettings(m_iniPath, {{"큰", m_dir.Path(), "big.sdx", "big.sdd"}});
+    ASSERT_TRUE(Start());
+    m_user.Drive(SearchAndPick("first"));
+    Command(ID_DIC_FIRST);
+    ASSERT_EQ(Text(), ShownCp949(first));
+
+    {
+        platform::ui::ScriptedResponder user;
+        user.AnswerMessageBox();
+        AllocationsFailAbove failing(1 << 20);
+        Command(ID_NEXT_ENTRY);
+        EXPECT_EQ(user.MessageTexts(), QStringList{Q("메모리가 부족하여 설명을 보여 줄 수 없습니다.")});
+    }
+    EXPECT_EQ(Text(), ShownCp949(first));
+    EXPECT_EQ(View()->GetCurEntry(), 0);
+    EXPECT_EQ(View()->GetHistory(), std::vector<std::uint32_t>{0});
+
+    // With memory again the view goes on as before.
+    View()->ShowEntry(0, true);
+    EXPECT_EQ(Text(), ShownCp949(first));
+    EXPECT_TRUE(m_user.MessageTexts().isEmpty());
+}
+
+TEST_F(ViewerFaultTest, LargeDocumentShowsItsBeginningAndSaysSo)
+{
+    // 3 GiB of lines of zero bytes: the first 16 MiB become the text, never
+    // half a character; the message names the file. (A line end every 64 KiB
+    // keeps the layout of 16 MiB quick; the rest of the file stays sparse.)
+    const std::size_t bound = CSendaloDoc::MAX_DOCUMENT_BYTES;
+    auto lines = [](std::uint64_t size) {
+        std::vector<std::pair<std::uint64_t, std::string>> bytes;
+        for (std::uint64_t at = 64 << 10; at < size; at += 64 << 10)
+            bytes.emplace_back(at - 1, "\n");
+        return bytes;
+    };
+    const std::string head = Cp949("큰 문서");
+    auto bytes = lines(bound);
+    bytes.emplace_back(0, head);
+    bytes.emplace_back(bound - 3, "\x81\x41\xb0\xa1");
+    const std::string path = SparseFile(m_dir.File("big.txt"), 3ull << 30, bytes);
+    m_user.AnswerMessageBox();
+    {
+        Watchdog watchdog(60);
+        ASSERT_TRUE(Start({QString::fromStdString(path)}));
+    }
+    EXPECT_EQ(m_user.MessageTexts(),
+              QStringList{Q("파일이 너무 커서 앞부분(16MB)만 보여 줍니다 - %1").arg(QString::fromStdString(path))});
+    const QString text = Text();
+    EXPECT_TRUE(text.startsWith(Q("큰 문서")));
+    EXPECT_EQ(text.back(), ShownCp949("\x81\x41").front());
+    EXPECT_EQ(text.size(), static_cast<qsizetype>(ShownCp949(head).size() + (bound - 3 - head.size()) + 1));
+    EXPECT_TRUE(theApp.GetDocument()->WasCut());
+
+    // One of exactly the bound is whole.
+    const std::string exact = SparseFile(m_dir.File("exact.txt"), bound, lines(bound));
+    m_user.Clear();
+    m_user.ChooseFile(QString::fromStdString(exact));
+    Command(ID_FILE_OPEN);
+    EXPECT_TRUE(m_user.MessageTexts().isEmpty());
+    EXPECT_FALSE(theApp.GetDocument()->WasCut());
+    EXPECT_EQ(theApp.GetDocument()->GetPathName(), exact);
+    EXPECT_EQ(Text().size(), static_cast<qsizetype>(bound));
+}
+
+TEST_F(ViewerFaultTest, LackOfMemoryForADocumentIsSaid)
+{
+    const std::string shown = Write("shown.txt", Cp949("보이는 글"));
+    const std::string big = SparseFile(m_dir.File("big.txt"), 8 << 20, {{0, "text"}});
+    ASSERT_TRUE(Start({QString::fromStdString(shown)}));
+    m_user.ChooseFile(QString::fromStdString(big)).AnswerMessageBox();
+    {
+        AllocationsFailAbove failing(1 << 20);
+        Command(ID_FILE_OPEN);
+    }
+    EXPECT_EQ(m_user.MessageTexts(),
+              QStringList{Q("메모리가 부족하여 파일을 보여 줄 수 없습니다 - %1").arg(QString::fromStdString(big))});
+    EXPECT_EQ(Text(), Q("보이는 글"));
+    EXPECT_EQ(theApp.GetDocument()->GetPathName(), shown);
 }

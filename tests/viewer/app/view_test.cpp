@@ -305,3 +305,29 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
     EXPECT_TRUE(Text().isEmpty());
     EXPECT_EQ(View()->GetCurEntry(), 1);
 }
+
+TEST_F(EntryViewTest, AWordTooLongToWrapAtItsBoundariesWrapsAnywhere)
+{
+    // Laid out at word boundaries, a word of a million letters takes Qt
+    // minutes; such a text wraps anywhere, and the next sound one as before.
+    const std::string longWord = "long\r\n" + std::string(1 << 20, 'x') + "\r\n\r\n";
+    const std::string edge = "edge\r\n" + std::string(1024, 'y') + " " + std::string(1024, 'y') + "\r\n\r\n";
+    Open({NumberedEntry(0), longWord, edge});
+    const struct {
+        int entry;
+        QTextOption::WrapMode mode;
+    } cases[] = {
+        {0, QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {1, QTextOption::WrapAnywhere},
+        {2, QTextOption::WrapAtWordBoundaryOrAnywhere}, // words of exactly the limit
+        {1, QTextOption::WrapAnywhere},
+        {0, QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const auto& c : cases) {
+        View()->ShowEntry(c.entry, true);
+        View()->grab(); // lays the text out, as showing it would
+        EXPECT_EQ(View()->wordWrapMode(), c.mode) << c.entry;
+        EXPECT_EQ(View()->GetCurEntry(), c.entry);
+    }
+    EXPECT_EQ(Text().size(), Entry(0).size());
+}
