@@ -2,11 +2,50 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+std::string AbsoluteEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// A directory that only the user can change: not a link, the user's, and
+// without write permission for group or others.
+bool IsOwnFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Made private when missing; good only if it then is the user's own.
+bool MakeOwnFolder(const std::string& path)
+{
+    ::mkdir(path.c_str(), 0700);
+    return IsOwnFolder(path);
+}
+
+std::string HomeFolder()
+{
+    std::string home = AbsoluteEnv("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+            home = pw->pw_dir;
+    }
+    return home;
+}
+
+} // namespace
 
 SingleInstance::~SingleInstance()
 {
@@ -15,33 +54,67 @@ SingleInstance::~SingleInstance()
 
 std::string SingleInstance::LockFolder()
 {
-    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-        const char* value = std::getenv(var);
-        if (value && *value)
-            return value;
+    if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty() && IsOwnFolder(runtime))
+        return runtime;
+
+    std::string temp = AbsoluteEnv("TMPDIR");
+    if (temp.empty())
+        temp = "/tmp";
+    const std::string own = temp + "/sendalo-" + std::to_string(::geteuid());
+    if (MakeOwnFolder(own))
+        return own;
+
+    // Someone else has the name in the shared folder: a folder in the
+    // user's home, which nobody else can take.
+    std::string cache = AbsoluteEnv("XDG_CACHE_HOME");
+    if (cache.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        cache = home + "/.cache";
     }
-    return "/tmp";
+    for (std::size_t at = cache.find('/', 1); at != std::string::npos; at = cache.find('/', at + 1))
+        ::mkdir(cache.substr(0, at).c_str(), 0700);
+    ::mkdir(cache.c_str(), 0700);
+    const std::string folder = cache + "/sendalo";
+    return MakeOwnFolder(folder) ? folder : std::string();
 }
 
 SingleInstance::Result SingleInstance::Acquire(const std::string& name, const std::string& folder)
 {
     Release();
-    std::string path = folder.empty() ? LockFolder() : folder;
-    path += '/';
-    path += name;
-    // The file is never removed: unlinking a lock another process may be
-    // about to take would let two copies run.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    m_error.clear();
+    const std::string dir = folder.empty() ? LockFolder() : folder;
+    if (dir.empty()) {
+        m_error = "no folder of the user's own for the lock";
         return Result::Failed;
+    }
+    const std::string path = dir + '/' + name;
+    // The file is never removed: unlinking a lock another process may be
+    // about to take would let two copies run. A link is not followed, and a
+    // FIFO put in its place does not hold the open.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = path + ": " + std::strerror(errno);
+        return Result::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        m_error = path + ": not a regular file of the user's";
+        return Result::Failed;
+    }
     int rc;
     do
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return busy ? Result::AlreadyRunning : Result::Failed;
+        if (error == EWOULDBLOCK)
+            return Result::AlreadyRunning;
+        m_error = path + ": " + std::strerror(error);
+        return Result::Failed;
     }
     m_fd = fd;
     m_path = path;

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <cstdio>
+
 #include "apppaths.h"
 #include "program.h"
 #include "codepage.h"
@@ -39,11 +41,19 @@ bool CSendaloApp::InitInstance(const QStringList& arguments)
     InitSendaloResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/sendalo/icon.png")));
     m_hMutex = std::make_unique<platform::SingleInstance>();
-    // A lock file that cannot be made at all does not keep the viewer from
-    // running; only a copy that holds it does.
-    if (m_hMutex->Acquire(SENDALO_MUTEX_NAME) == platform::SingleInstance::Result::AlreadyRunning) {
+    // The lock lies where only this user can write, so nobody else can hold
+    // it or make it fail. When it cannot be made at all (no folder of the
+    // user's will do) the viewer still runs, and says so on its error output.
+    switch (m_hMutex->Acquire(SENDALO_MUTEX_NAME)) {
+    case platform::SingleInstance::Result::Acquired:
+        break;
+    case platform::SingleInstance::Result::AlreadyRunning:
         platform::ui::AfxMessageBox(Q("이미 센달로가 실행중입니다."), platform::ui::MB_OK);
         return false;
+    case platform::SingleInstance::Result::Failed:
+        std::fprintf(stderr, "sendalo: running without the single-instance lock: %s\n",
+                     m_hMutex->GetErrorText().c_str());
+        break;
     }
 
     g_strAppDir = ProgramFolderOf(platform::FromUtf8(platform::ExecutablePath()));
