@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apppaths.h"
+#include "cleanup.h"
 #include "program.h"
 #include "codepage.h"
 #include "path.h"
@@ -31,7 +32,16 @@ const char USAGE[] =
     "\n"
     "The settings file is sendalo.ini beside the program, or\n"
     "$XDG_CONFIG_HOME/sendalo/sendalo.ini where that folder is not writable;\n"
-    "$SENDALO_INI names another one.\n";
+    "$SENDALO_INI names another one. A registration changes it under its lock\n"
+    "(the file with .lock added), and never saves over a settings file that\n"
+    "could not be read.\n"
+    "\n"
+    "One viewer runs at a time per user: its lock file lies in $XDG_RUNTIME_DIR,\n"
+    "else in ${TMPDIR:-/tmp}/sendalo-UID, else (when another user has taken\n"
+    "that name) in ${XDG_CACHE_HOME:-~/.cache}/sendalo.\n"
+    "\n"
+    "Exit codes: 0 done, 1 the registration failed (the message says why),\n"
+    "2 a usage error.\n";
 
 std::u16string SettingsPath()
 {
@@ -42,6 +52,8 @@ std::u16string SettingsPath()
 
 int main(int argc, char** argv)
 {
+    // A save interrupted by a signal leaves no temporary file, nor a lock.
+    platform::RemoveFilesOnSignals();
     // Options that need no window, so that scripts run them without a display.
     if (argc >= 2 && argv[1][0] == '-' && argv[1][1] == '-') {
         const std::string option = argv[1];
@@ -57,7 +69,7 @@ int main(int argc, char** argv)
             std::string report;
             const int rc = RegisterDictionary(argv[2], argv[3], SettingsPath(), report);
             std::fprintf(rc == 0 ? stdout : stderr, "sendalo: %s\n", report.c_str());
-            return rc == 0 ? 0 : 2;
+            return rc == 0 ? 0 : 1;
         }
         std::fputs(USAGE, stderr);
         return 2;

@@ -7,6 +7,7 @@
 #include "codepage.h"
 #include "inifile.h"
 #include "path.h"
+#include "settingsinuse.h"
 #include "settingskeys.h"
 #include "wstr.h"
 
@@ -18,14 +19,27 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The wide form of a path for the settings file, or false when the file
+// could not give it back as it is.
+bool SettingsText(const std::string& utf8, std::u16string& wide)
+{
+    return platform::Utf8ToWide(utf8, wide) && KeepsInSettingsFile(wide);
+}
+
 } // namespace
 
 int RegisterDictionary(const std::string& name, const std::string& dataPath,
                        const std::u16string& iniPath, std::string& report)
 {
     std::u16string wideName;
+    // Blanks at the end would be trimmed away when the file is read.
     if (!platform::Utf8ToWide(name, wideName) || platform::Trim(wideName).empty()) {
         report = "the dictionary needs a name";
+        return 1;
+    }
+    wideName = platform::TrimRight(wideName);
+    if (!KeepsInSettingsFile(wideName)) {
+        report = "the name holds a line break, which the settings file cannot keep";
         return 1;
     }
     char* resolved = ::realpath(dataPath.c_str(), nullptr);
@@ -45,40 +59,59 @@ int RegisterDictionary(const std::string& name, const std::string& dataPath,
 
     DicInfo info;
     info.strName = wideName;
-    info.strPath = platform::FromUtf8(folder.empty() ? std::string("/") : folder);
-    info.strIndexFile = platform::FromUtf8(index);
-    info.strDataFile = platform::FromUtf8(platform::NameOf(data));
+    if (!SettingsText(folder.empty() ? std::string("/") : folder, info.strPath) ||
+        !SettingsText(index, info.strIndexFile) || !SettingsText(platform::NameOf(data), info.strDataFile)) {
+        report = "the path " + data +
+                 " is not UTF-8, holds a line break or ends in a blank, which the settings file cannot keep";
+        return 1;
+    }
 
-    CIniFile ini;
-    ini.SetPath(iniPath);
-    ini.Load();
-    std::int32_t count = ReadDicCount(ini);
-    if (count < 0)
-        count = 0;
-    std::int32_t n = count;
-    for (std::int32_t i = 0; i < count && i < MAX_DICTIONARIES; ++i) {
-        const DicInfo old = ReadDicInfo(ini, i);
-        if (old.IsComplete() && old.strName == info.strName) {
-            n = i;
-            break;
+    // Worked out again from the file as it stands under the lock, so that
+    // registrations made meanwhile by others are kept.
+    std::int32_t n = -1;
+    bool full = false;
+    const auto change = [&](CIniFile& ini) {
+        std::int32_t count = ReadDicCount(ini);
+        if (count < 0)
+            count = 0;
+        n = count;
+        for (std::int32_t i = 0; i < count && i < MAX_DICTIONARIES; ++i) {
+            const DicInfo old = ReadDicInfo(ini, i);
+            if (old.IsComplete() && old.strName == info.strName) {
+                n = i;
+                break;
+            }
         }
-    }
-    if (n >= MAX_DICTIONARIES) {
-        report = "no room for another dictionary in the menu";
+        if (n >= MAX_DICTIONARIES) {
+            full = true;
+            return false;
+        }
+        const std::u16string section = DicSectionName(n);
+        bool ok = ini.SetValue(section, DIC_NAME, info.strName);
+        ok = ini.SetValue(section, DIC_PATH, info.strPath) && ok;
+        ok = ini.SetValue(section, DIC_INDEX, info.strIndexFile) && ok;
+        ok = ini.SetValue(section, DIC_DATA, info.strDataFile) && ok;
+        if (n == count)
+            ok = ini.SetValue(COMMON, DIC_COUNT, platform::Format(u"%d", count + 1)) && ok;
+        return ok;
+    };
+    const SettingsResult result = ChangeSettings(iniPath, change);
+    const std::string settings = platform::ToUtf8(iniPath);
+    switch (result.outcome) {
+    case SettingsOutcome::Saved:
+        report = "registered \"" + name + "\" (" + data + ") as dictionary " + std::to_string(n) + " in " + settings;
+        return 0;
+    case SettingsOutcome::Declined:
+        report = full ? "no room for another dictionary in the menu" : "out of memory";
         return 1;
-    }
-    const std::u16string section = DicSectionName(n);
-    ini.SetValue(section, DIC_NAME, info.strName);
-    ini.SetValue(section, DIC_PATH, info.strPath);
-    ini.SetValue(section, DIC_INDEX, info.strIndexFile);
-    ini.SetValue(section, DIC_DATA, info.strDataFile);
-    if (n == count)
-        ini.SetValue(COMMON, DIC_COUNT, platform::Format(u"%d", count + 1));
-    if (ini.Save() != 0) {
-        report = "cannot write the settings file " + platform::ToUtf8(iniPath);
+    case SettingsOutcome::Unreadable:
+        report = "cannot read the settings file " + settings + " (" + result.reason +
+                 "); it is left as it was";
         return 1;
+    case SettingsOutcome::Busy:
+    case SettingsOutcome::NotSaved:
+        break;
     }
-    report = "registered \"" + name + "\" (" + data + ") as dictionary " + std::to_string(n) + " in " +
-             platform::ToUtf8(iniPath);
-    return 0;
+    report = "cannot write the settings file " + settings + " (" + result.reason + ")";
+    return 1;
 }

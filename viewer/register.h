@@ -7,6 +7,8 @@
 // Adds the dictionary whose data file is dataPath (its index file beside it,
 // the same name with .sdx) to the settings file iniPath under the display
 // name, or updates the complete record that already has that name. Both
-// files must exist. 0 on success; otherwise a message in error.
+// files must exist, and the name and paths must be texts the settings file
+// keeps. The file is changed under its lock and never saved over when it
+// could not be read. 0 on success; otherwise 1 and a message in report.
 int RegisterDictionary(const std::string& name, const std::string& dataPath,
                        const std::u16string& iniPath, std::string& report);

@@ -1,19 +1,26 @@
 // The viewer program itself: killed with SIGKILL while it runs, it does not
 // keep a second start from running (the kernel lets its lock go with the
 // process; who holds the lock is read from /proc/locks, so that the test
-// never takes it itself and so never turns a start away); its command line
-// says so when it cannot save the settings file, and keeps the old one.
+// never takes it itself and so never turns a start away), nor does another
+// user's lock or folder; its command line says so when it cannot save the
+// settings file, and keeps the old one; registrations made at once all
+// survive, and a settings file it cannot read is never saved over.
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tempdir.h"
 
@@ -139,6 +146,235 @@ TEST(ViewerCommandLine, RegisteringWhenTheSettingsCannotBeSavedSaysSoAndKeepsThe
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(said.find(ini), std::string::npos) << said;
     EXPECT_EQ(ReadFileBytes(ini), before);
+}
+
+std::string Utf16(const std::string& ascii)
+{
+    std::string bytes;
+    for (const char c : ascii)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+struct ProgramRun {
+    int exitCode = -1; // -1: killed, or ended by a signal
+    std::string said;  // standard error
+};
+
+// sendalo with these arguments and SENDALO_INI; killed after 30 s (a hang).
+pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args, int errFd)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(errFd, 2);
+        std::freopen("/dev/null", "w", stdout);
+        ::setenv("SENDALO_INI", ini.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(SENDALO_EXE)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SENDALO_EXE, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+ProgramRun RunViewer(const std::string& ini, const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = StartRegister(ini, args, pipeFds[1]);
+    ::close(pipeFds[1]);
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    ProgramRun run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    for (;;) {
+        char buffer[1024];
+        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            run.said.append(buffer, static_cast<std::size_t>(got));
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ::close(pipeFds[0]);
+            run.said += "(killed: it hung)";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        run.said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+TEST(ViewerCommandLine, TwentyRegistrationsAtOnceAllSurvive)
+{
+    TempDir dir;
+    constexpr int COUNT = 20;
+    const std::string ini = dir.File("sendalo.ini");
+    std::vector<pid_t> runs;
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (int i = 0; i < COUNT; ++i) {
+        const std::string title = "d" + std::to_string(i);
+        dir.Write(title + ".sdd", "");
+        dir.Write(title + ".sdx", "");
+        runs.push_back(StartRegister(ini, {"--register", "사전 " + std::to_string(i), dir.File(title + ".sdd")}, devNull));
+    }
+    ::close(devNull);
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string saved = ReadFileBytes(ini);
+    EXPECT_NE(saved.find(Utf16("DIC_COUNT=20\n")), std::string::npos);
+    std::set<std::string> registered;
+    for (int i = 0; i < COUNT; ++i) {
+        if (saved.find(Utf16("DIC_DATA=d" + std::to_string(i) + ".sdd\n")) != std::string::npos)
+            registered.insert("d" + std::to_string(i));
+    }
+    EXPECT_EQ(registered.size(), static_cast<std::size_t>(COUNT));
+    EXPECT_FALSE(std::filesystem::exists(ini + ".lock"));
+}
+
+struct UnreadableSettings {
+    const char* name;
+    std::string path;
+};
+
+// The earlier dictionaries and the font must not be saved away.
+TEST(ViewerCommandLine, ASettingsFileThatCannotBeReadIsNotSavedOver)
+{
+    TempDir dir;
+    dir.Write("d.sdd", "");
+    dir.Write("d.sdx", "");
+    const std::string utf8 = dir.Write("utf8.ini", "[COMMON]\nDIC_COUNT=1\n[FONT_INFO]\nFONT_SIZE=12\n");
+    const std::string fifo = dir.File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder.ini");
+    std::filesystem::create_directory(folder);
+    for (const UnreadableSettings& c : {UnreadableSettings{"UTF-8", utf8}, UnreadableSettings{"FIFO", fifo},
+                                        UnreadableSettings{"folder", folder}}) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunViewer(c.path, {"--register", "사전", dir.File("d.sdd")});
+        EXPECT_EQ(run.exitCode, 1) << run.said;
+        EXPECT_NE(run.said.find(c.path), std::string::npos) << run.said;
+        EXPECT_NE(run.said.find("left as it was"), std::string::npos) << run.said;
+    }
+    EXPECT_EQ(ReadFileBytes(utf8), "[COMMON]\nDIC_COUNT=1\n[FONT_INFO]\nFONT_SIZE=12\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+struct RefusedRegistration {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+};
+
+TEST(ViewerCommandLine, WhatTheSettingsFileCannotKeepIsRefusedAndUsageErrorsExitTwo)
+{
+    TempDir dir;
+    for (const std::string folder : {"line\nbreak", "blank at the end "}) {
+        std::filesystem::create_directory(dir.File(folder));
+        dir.Write(folder + "/d.sdd", "");
+        dir.Write(folder + "/d.sdx", "");
+    }
+    dir.Write("d.sdd", "");
+    dir.Write("d.sdx", "");
+    const std::string ini = dir.File("sendalo.ini");
+    const std::string before = Utf16("[COMMON]\nDIC_COUNT=0\n[FONT_INFO]\nFONT_SIZE=12\n");
+    dir.Write("sendalo.ini", before);
+    const RefusedRegistration cases[] = {
+        {"keys in the name", {"--register", "a\n[COMMON]\nDIC_COUNT=0", dir.File("d.sdd")}, 1},
+        {"CR in the name", {"--register", "a\rb", dir.File("d.sdd")}, 1},
+        {"line break in the folder", {"--register", "a", dir.File("line\nbreak/d.sdd")}, 1},
+        {"folder ending in a blank", {"--register", "a", dir.File("blank at the end /d.sdd")}, 1},
+        {"missing data file", {"--register", "a", dir.File("none.sdd")}, 1},
+        {"no data file given", {"--register", "a"}, 2},
+        {"unknown option", {"--registre", "a", dir.File("d.sdd")}, 2},
+    };
+    for (const RefusedRegistration& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunViewer(ini, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
+        EXPECT_FALSE(run.said.empty());
+        EXPECT_EQ(ReadFileBytes(ini), before);
+    }
+    // Blanks at the end of a name are what the file would drop anyway.
+    const ProgramRun run = RunViewer(ini, {"--register", "사전  ", dir.File("d.sdd")});
+    EXPECT_EQ(run.exitCode, 0) << run.said;
+    EXPECT_NE(ReadFileBytes(ini).find("D\0I\0C\0_\0N\0A\0M\0E\0=\0\xAC\xC0\x04\xC8\n\0"), std::string::npos);
+}
+
+// Without $XDG_RUNTIME_DIR, another user's lock file in the shared folder
+// (open to all, and held) and a folder of that user's under the viewer's
+// own folder name neither keep the viewer from starting nor give it a lock
+// that others could reach: it takes one in a folder of its user's home.
+TEST(SingleInstanceProgram, AnotherUsersLockAndFolderInTheSharedFolderDoNotStopTheViewer)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string shared = dir.File("tmp");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string squatted = shared + "/sendalo-" + std::to_string(::geteuid());
+    std::filesystem::create_directory(dir.File("home"));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(ready[0]);
+        char held = 'n';
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0 && ::mkdir(squatted.c_str(), 0777) == 0) {
+            const int fd = ::open((shared + "/" + LOCK_NAME).c_str(), O_RDWR | O_CREAT, 0666);
+            if (fd >= 0 && ::fchmod(fd, 0666) == 0 && ::flock(fd, LOCK_EX) == 0)
+                held = 'y';
+        }
+        (void)!::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool asOther = ::read(ready[0], &held, 1) == 1 && held == 'y';
+    ::close(ready[0]);
+    if (!asOther) {
+        Kill(other);
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+
+    const pid_t viewer = ::fork();
+    if (viewer == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("XDG_CACHE_HOME");
+        ::setenv("TMPDIR", shared.c_str(), 1);
+        ::setenv("HOME", dir.File("home").c_str(), 1);
+        ::setenv("SENDALO_INI", dir.File("sendalo.ini").c_str(), 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(SENDALO_EXE, SENDALO_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(viewer, 0);
+    const std::string lock = dir.File("home/.cache/sendalo/") + LOCK_NAME;
+    const bool runs = WaitFor(viewer, [&] { return LockHolder(lock) == viewer; });
+    Kill(viewer);
+    Kill(other);
+    EXPECT_TRUE(runs) << "the viewer took no lock of its own";
+    EXPECT_TRUE(std::filesystem::is_empty(squatted));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("home/.cache/sendalo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ std::string UnreadableReason(std::int32_t loadResult, const IniLoadInfo& info)
     if (loadResult != 0 && !info.bMissing)
         return info.strError.empty() ? std::string("cannot be read") : info.strError;
     if (loadResult == 0 && info.nContentLines > 0 && info.nEntries == 0)
-        return "no setting could be read from it (not a UTF-16 settings file)";
+        return "not a settings file in UTF-16: no setting could be read from it";
     return {};
 }
 
