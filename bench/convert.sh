@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Times `sendaki convert` and `sendaki totext` against `cat` of the same file,
-# side by side in one run (median of 5 each, runs interleaved), and reports
-# entries per second and the peak memory of each.
+# side by side in one run (median of RUNS each, default 5, runs interleaved),
+# and reports entries per second and the peak memory of each. Given another
+# sendaki (an older build), it checks that both write the same bytes and
+# times its `convert` in the same rounds.
 #
-#   bench/convert.sh [BUILD_DIR] [ENTRIES]
+#   bench/convert.sh [BUILD_DIR] [ENTRIES] [OTHER_SENDAKI]
+#   taskset -c 0,1 bench/convert.sh build 2000000 /tmp/old/sendaki   # on two cores
 #
 # The text (about 200 MB for 2 million entries) is generated into a temporary
 # folder and removed afterwards.
 set -euo pipefail
 build=${1:-build}
 entries=${2:-2000000}
-runs=5
+other=${3:-}
+runs=${RUNS:-5}
 sendaki=$build/converter/sendaki
 generate=$build/bench/make_bench_text
-for tool in "$sendaki" "$generate" /usr/bin/time; do
+for tool in "$sendaki" "$generate" /usr/bin/time ${other:+"$other"}; do
   [ -x "$tool" ] || { echo "missing $tool (build first)" >&2; exit 1; }
 done
 
@@ -39,11 +43,21 @@ convert() { "$sendaki" convert "$text" --data "$work/bench.sdd" --index "$work/b
 catData() { cat "$work/bench.sdd" >"$work/cat.sdd"; }
 totext() { "$sendaki" totext "$work/bench.sdd" --out "$work/back.txt"; }
 
+otherConvert() { "$other" convert "$text" --data "$work/other.sdd" --index "$work/other.sdx"; }
+
 convert >/dev/null
-catTimes=() convertTimes=() catDataTimes=() totextTimes=()
+if [ -n "$other" ]; then
+  otherConvert >/dev/null
+  cmp "$work/bench.sdd" "$work/other.sdd" && cmp "$work/bench.sdx" "$work/other.sdx" ||
+    { echo "the two converters wrote different files" >&2; exit 1; }
+fi
+catTimes=() convertTimes=() catDataTimes=() totextTimes=() otherTimes=()
 for ((i = 0; i < runs; i++)); do
   catTimes+=("$(elapsed catText)")
+  # The two converters take turns going first.
+  [ -z "$other" ] || ((i % 2 == 0)) || otherTimes+=("$(elapsed otherConvert)")
   convertTimes+=("$(elapsed convert)")
+  [ -z "$other" ] || ((i % 2 == 1)) || otherTimes+=("$(elapsed otherConvert)")
   catDataTimes+=("$(elapsed catData)")
   totextTimes+=("$(elapsed totext)")
 done
@@ -53,13 +67,14 @@ catMedian=$(median "${catTimes[@]}")
 convertMedian=$(median "${convertTimes[@]}")
 catDataMedian=$(median "${catDataTimes[@]}")
 totextMedian=$(median "${totextTimes[@]}")
+otherMedian=$([ -z "$other" ] || median "${otherTimes[@]}")
 convertPeak=$(peakKiB "$sendaki" convert "$text" --data "$work/bench.sdd" --index "$work/bench.sdx")
 totextPeak=$(peakKiB "$sendaki" totext "$work/bench.sdd" --out "$work/back.txt")
 records=$(($(stat -c %s "$work/bench.sdx") / 4))
 
 awk -v n="$records" -v keys="$keyBytes" -v bytes="$textBytes" \
     -v cat="$catMedian" -v conv="$convertMedian" -v catd="$catDataMedian" -v tot="$totextMedian" \
-    -v convPeak="$convertPeak" -v totPeak="$totextPeak" -v runs="$runs" '
+    -v convPeak="$convertPeak" -v totPeak="$totextPeak" -v runs="$runs" -v other="$otherMedian" '
 function verdict(ok) { return ok ? "ok" : "OVER" }
 BEGIN {
   budget = (keys + 48 * n + 16 * 1024 * 1024) / 1024
@@ -68,8 +83,11 @@ BEGIN {
   printf "%-26s %9.3f s\n", "cat TEXT > OUT", cat
   printf "%-26s %9.3f s  %6.2f x cat  (target 3 x: %s)  %.0f entries/s\n", \
          "sendaki convert", conv, conv / cat, verdict(conv <= 3 * cat), n / conv
-  printf "%-26s %9d KiB  budget %d KiB = keys + 48 B/entry + 16 MiB (%s)\n\n", \
+  printf "%-26s %9d KiB  budget %d KiB = keys + 48 B/entry + 16 MiB (%s)\n", \
          "  peak memory", convPeak, budget, verdict(convPeak <= budget)
+  if (other != "")
+    printf "%-26s %9.3f s  new / other %.3f (same bytes)\n", "other sendaki convert", other, conv / other
+  printf "\n"
   printf "%-26s %9.3f s\n", "cat DATA > OUT", catd
   printf "%-26s %9.3f s  %6.2f x cat  (target 1.5 x: %s)\n", \
          "sendaki totext", tot, tot / catd, verdict(tot <= 1.5 * catd)
