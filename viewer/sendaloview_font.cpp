@@ -6,6 +6,7 @@
 #include "fontselectdlg.h"
 #include "savesettings.h"
 #include "sendalo.h"
+#include "settingsinuse.h"
 #include "settingskeys.h"
 
 void CSendaloView::ApplyFont(std::u16string face, int size, int bold, int italic)
@@ -19,8 +20,7 @@ void CSendaloView::ApplyFont(std::u16string face, int size, int bold, int italic
 void CSendaloView::LoadStoredFont()
 {
     CIniFile ini;
-    ini.SetPath(g_strIniPath);
-    ini.Load();
+    LoadSettingsInUse(ini, g_strIniPath);
     const FontInfo font = ReadFontInfo(ini);
     ApplyFont(font.strFace, font.nSize, font.bBold ? 1 : 0, font.bItalic ? 1 : 0);
 }
@@ -29,8 +29,7 @@ void CSendaloView::OnFontSetting()
 {
     CFontSelectDlg dlg;
     CIniFile ini;
-    ini.SetPath(g_strIniPath);
-    ini.Load();
+    LoadSettingsInUse(ini, g_strIniPath);
     FontInfo font = ReadFontInfo(ini);
     dlg.SetFontFace(font.strFace);
     dlg.SetFontSize(font.nSize);
@@ -44,8 +43,7 @@ void CSendaloView::OnFontSetting()
         ApplyFont(font.strFace, font.nSize, font.bBold ? 1 : 0, font.bItalic ? 1 : 0);
     }
     // Written whatever the ending: a cancel stores the values read, normalised.
-    WriteFontInfo(ini, font);
-    SaveSettings(ini);
+    SaveSettingsChange(g_strIniPath, [font](CIniFile& store) { return WriteFontInfo(store, font); });
 }
 
 void CSendaloView::OnDicManage()

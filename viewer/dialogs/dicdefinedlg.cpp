@@ -1,6 +1,7 @@
 #include "dicdefinedlg.h"
 
 #include "path.h"
+#include "settingskeys.h"
 #include "ui/prompts.h"
 #include "wstr.h"
 
@@ -76,14 +77,29 @@ void CDicDefineDlg::OnDicFile()
 void CDicDefineDlg::OnOK()
 {
     UpdateData(true);
+    // The settings file drops blanks at the end of a value when it is read;
+    // dropped here (and in the box, which the closing reads again), the name
+    // stays what the next start shows.
+    m_strName = platform::TrimRight(m_strName);
+    UpdateData(false);
     if (m_strName.empty()) {
         AfxMessageBox(Q("사전이름을 입력해 주시기 바랍니다."));
+        return;
+    }
+    // A line break would start a line of its own in the settings file.
+    if (!KeepsInSettingsFile(m_strName)) {
+        AfxMessageBox(Q("사전이름에는 줄바꿈 문자나 NUL 문자를 넣을 수 없습니다."));
         return;
     }
     // The folder is set only by the picker (or preset with the file names),
     // so an empty one means no usable data file was chosen.
     if (m_strPath.empty()) {
         AfxMessageBox(Q("사전파일을 선택해 주시기 바랍니다."));
+        return;
+    }
+    if (!KeepsInSettingsFile(m_strPath) || !KeepsInSettingsFile(m_strData) || !KeepsInSettingsFile(m_strIndex)) {
+        AfxMessageBox(Q("사전파일의 경로에 줄바꿈 문자나 NUL 문자가 있거나 경로가 공백으로 끝나서 "
+                        "설정 파일에 저장할 수 없습니다."));
         return;
     }
     CDialog::OnOK();

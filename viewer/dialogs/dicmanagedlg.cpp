@@ -129,8 +129,7 @@ void CDicManageDlg::AppendRow(const std::u16string& name, const std::u16string& 
 void CDicManageDlg::LoadDicList()
 {
     CIniFile ini;
-    ini.SetPath(g_strIniPath);
-    ini.Load();
+    LoadSettingsInUse(ini, g_strIniPath);
     const std::int32_t count = ReadDicCount(ini);
     for (const std::int32_t n : StoredDicNumbers(ini, count)) {
         const DicInfo info = ReadDicInfo(ini, n);
@@ -204,12 +203,9 @@ void CDicManageDlg::OnOK()
         const QTreeWidgetItem* item = m_listDic->topLevelItem(i);
         list.push_back({Cell(item, 0), Cell(item, 1), Cell(item, 2), Cell(item, 3)});
     }
-    // Loading first keeps every other setting, the font among them.
-    CIniFile ini;
-    ini.SetPath(g_strIniPath);
-    ini.Load();
-    WriteDicList(ini, list);
-    SaveSettings(ini);
+    // Applied to the file as it stands, which keeps every other setting, the
+    // font among them. Not saved, the list still serves this run.
+    SaveSettingsChange(g_strIniPath, [list](CIniFile& ini) { return WriteDicList(ini, list); });
     CDialog::OnOK();
 }
 

@@ -1,6 +1,6 @@
 // Dictionary management: the registered dictionaries as a four-column list
-// that the user edits; the settings file is read when the dialog opens and
-// rewritten only on OK.
+// that the user edits; the settings in use are read when the dialog opens and
+// the file is changed only on OK.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "displayfont.h"
+#include "settingskeys.h"
 #include "ui/prompts.h"
 #include "wstr.h"
 
@@ -165,6 +166,13 @@ void CFontSelectDlg::OnOK()
     const QComboBox* face = m_comboFace.GetCombo();
     if (face->currentIndex() < 0) {
         AfxMessageBox(Q("글꼴을 선택해 주시기 바랍니다."));
+        return;
+    }
+    // What the settings file could not give back would be another face, or
+    // lines of their own, at the next start.
+    if (!KeepsInSettingsFile(face->currentText().toStdU16String())) {
+        AfxMessageBox(Q("글꼴 이름에 줄바꿈 문자나 NUL 문자가 있거나 이름이 공백으로 끝나서 "
+                        "설정 파일에 저장할 수 없습니다."));
         return;
     }
     m_strFontFace = face->currentText().toStdU16String();

@@ -1,8 +1,12 @@
-// Saving the settings where the user changed them: a failed save is said,
-// naming the file, instead of passing in silence. The file keeps what it held.
+// Saving a change of the settings where the user made it: under the file's
+// lock and never over a file that could not be read (see ChangeSettings).
+// A change that is not saved is said, naming the file, and stays in force
+// while the viewer runs, to be saved with the next change that succeeds.
 #pragma once
 
-#include "inifile.h"
+#include <string>
 
-// The result of CIniFile::Save.
-std::int32_t SaveSettings(CIniFile& ini);
+#include "settingsinuse.h"
+
+// True when the change is in the file.
+bool SaveSettingsChange(const std::u16string& path, const SettingsChange& change);

@@ -260,3 +260,54 @@ TEST(DicDefineDlg, OnANarrowScreenTheDialogFillsTheWidth)
     OverrideAvailableScreenSize(std::nullopt);
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
 }
+
+// What the settings file could not give back as it is would scramble it or
+// come back as another name or file at the next start.
+TEST(DicDefineDlg, WhatTheSettingsFileCannotKeepIsRefusedAndTheDialogStaysOpen)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        const char* picked;
+        const char* message; // nullptr: accepted
+        const char* kept;    // the name OK returns
+    };
+    const char* const nameMessage = "사전이름에는 줄바꿈 문자나 NUL 문자를 넣을 수 없습니다.";
+    const char* const fileMessage =
+        "사전파일의 경로에 줄바꿈 문자나 NUL 문자가 있거나 경로가 공백으로 끝나서 설정 파일에 저장할 수 없습니다.";
+    const Case cases[] = {
+        {"keys in the name", Q("a\n[COMMON]\nDIC_COUNT=0"), "/dict/e.sdd", nameMessage, nullptr},
+        {"CR in the name", Q("a\rb"), "/dict/e.sdd", nameMessage, nullptr},
+        {"NUL in the name", Q("a") + QChar(0) + Q("b"), "/dict/e.sdd", nameMessage, nullptr},
+        {"line break in the folder", Q("영한"), "/line\nbreak/e.sdd", fileMessage, nullptr},
+        {"folder ending in a blank", Q("영한"), "/blank /e.sdd", fileMessage, nullptr},
+        {"data file ending in a blank", Q("영한"), "/dict/e.sdd ", fileMessage, nullptr},
+        {"only blanks", Q(" \u3000 "), "/dict/e.sdd", "사전이름을 입력해 주시기 바랍니다.", nullptr},
+        {"blanks at the end dropped", Q(" 영한 \t"), "/dict/e.sdd", nullptr, " 영한"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder user;
+        bool open = false;
+        user.Drive([&](QDialog& d) {
+                CDicDefineDlg& dlg = Dlg(d);
+                Click(dlg, kPick);
+                Type(dlg, kName, c.typed);
+                Click(dlg, IDOK);
+                open = dlg.isVisible();
+                if (open)
+                    Click(dlg, IDCANCEL);
+            })
+            .ChooseFile(Q(c.picked));
+        if (c.message)
+            user.AnswerMessageBox();
+        CDicDefineDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), c.message ? IDCANCEL : IDOK);
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+        EXPECT_EQ(open, c.message != nullptr);
+        EXPECT_EQ(user.MessageTexts(), c.message ? QStringList{Q(c.message)} : QStringList{});
+        if (c.kept) {
+            EXPECT_EQ(dlg.GetDicName(), U(c.kept));
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "codepage.h"
 #include "dialogs_fixture.h"
 #include "dicdefinedlg.h"
 #include "dicmanagedlg.h"
@@ -415,4 +417,75 @@ TEST_F(DicManageDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
     CDicManageDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     OverrideAvailableScreenSize(std::nullopt);
+}
+
+// OK on a settings file in a folder that cannot be made: the message names
+// the file, and the dialog's list stays in use (the next dialog shows it)
+// until a save succeeds, which then writes it.
+TEST_F(DicManageDlgTest, AFailedSaveSaysSoAndKeepsTheListInUseUntilASaveSucceeds)
+{
+    settings.Dir().Write("block", "");
+    const std::string iniPath = settings.Dir().File("block/sendalo.ini");
+    g_strIniPath = platform::FromUtf8(iniPath);
+    user.Drive([&](QDialog& d) {
+        Click(Dlg(d), kAdd);
+        Click(Dlg(d), IDOK);
+    });
+    DefineDictionary(user, "영한", "/d/english.sdd").AnswerMessageBox();
+    {
+        CDicManageDlg dlg;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+    }
+    ASSERT_EQ(user.MessageTexts().size(), 1);
+    const QString message = user.MessageTexts().front();
+    EXPECT_TRUE(message.startsWith(Q("설정 파일을 저장하지 못했습니다 - ") + QString::fromStdString(iniPath)))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(Q("바뀐 설정은 센달로를 끝낼 때까지만 쓰입니다."))) << message.toStdString();
+
+    std::filesystem::remove(settings.Dir().File("block"));
+    user.Clear();
+    user.Drive([&](QDialog& d) {
+        EXPECT_EQ(Rows(Dlg(d)), QStringList{Q("영한|/d|english.sdx|english.sdd")});
+        Click(Dlg(d), IDOK);
+    });
+    {
+        CDicManageDlg dlg;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_TRUE(user.MessageTexts().isEmpty());
+    const CIniFile ini = LoadIni(iniPath);
+    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "1");
+    EXPECT_EQ(Value(ini, "DIC0", "DIC_NAME"), "영한");
+}
+
+// A settings file in another encoding holds settings that were never read
+// (the font, other dictionaries): OK does not save over it.
+TEST_F(DicManageDlgTest, OkDoesNotSaveOverASettingsFileThatCannotBeRead)
+{
+    const std::string utf8 = "[FONT_INFO]\nFONT_FACE=NanumGothic\n[COMMON]\nDIC_COUNT=0\n";
+    settings.Dir().Write("sendalo.ini", utf8);
+    user.Drive([&](QDialog& d) {
+        EXPECT_TRUE(Rows(Dlg(d)).isEmpty());
+        Click(Dlg(d), kAdd);
+        Click(Dlg(d), IDOK);
+    });
+    DefineDictionary(user, "영한", "/d/english.sdd").AnswerMessageBox();
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(user.MessageTexts().size(), 1);
+    EXPECT_TRUE(user.MessageTexts().front().startsWith(Q("설정 파일을 읽을 수 없어 저장하지 않았습니다 - ") +
+                                                       QString::fromStdString(settings.IniPath())));
+    EXPECT_EQ(ReadFileBytes(settings.IniPath()), utf8);
+}
+
+// The folder of a settings file named by hand is made on the first save.
+TEST_F(DicManageDlgTest, TheMissingFolderOfTheSettingsFileIsMade)
+{
+    const std::string iniPath = settings.Dir().File("new/folder/sendalo.ini");
+    g_strIniPath = platform::FromUtf8(iniPath);
+    user.Drive([&](QDialog& d) { Click(Dlg(d), IDOK); });
+    CDicManageDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(user.MessageTexts().isEmpty());
+    EXPECT_EQ(Value(LoadIni(iniPath), "COMMON", "DIC_COUNT"), "0");
 }

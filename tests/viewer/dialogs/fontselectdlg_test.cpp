@@ -273,3 +273,32 @@ TEST_F(FontSelectDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     OverrideAvailableScreenSize(std::nullopt);
 }
+
+// A face the settings file could not give back (a family name with a line
+// break, or a blank at its end) is refused as the other checks refuse.
+TEST_F(FontSelectDlgTest, AFaceTheSettingsFileCannotKeepIsRefused)
+{
+    const QString message =
+        Q("글꼴 이름에 줄바꿈 문자나 NUL 문자가 있거나 이름이 공백으로 끝나서 설정 파일에 저장할 수 없습니다.");
+    for (const QString& face : {Q("Bad\nFace"), Q("Trailing "), Q("Nul") + QChar(0)}) {
+        SCOPED_TRACE(face.toStdString());
+        user.Clear();
+        user.Drive([&](QDialog& d) {
+                CFontSelectDlg& dlg = Dlg(d);
+                QComboBox* faces = Combo(dlg, kFace);
+                faces->addItem(face);
+                faces->setCurrentIndex(faces->findText(face));
+                Combo(dlg, kSize)->setCurrentIndex(Combo(dlg, kSize)->findText("12"));
+                Click(dlg, IDOK);
+                EXPECT_TRUE(dlg.isVisible());
+                faces->setCurrentIndex(faces->findText("NanumGothic"));
+                Click(dlg, IDOK);
+            })
+            .AnswerMessageBox();
+        CFontSelectDlg dlg;
+        dlg.SetFontFace(u"NanumGothic");
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(user.MessageTexts(), QStringList{message});
+        EXPECT_EQ(dlg.GetFontFace(), u"NanumGothic");
+    }
+}
