@@ -290,6 +290,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                    "JSON output is not one line: %s", fuzz::Shown(r.out).c_str());
         FUZZ_CHECK(JsonCheck(std::string_view(r.out).substr(0, r.out.size() - 1)).Document(),
                    "output is not a JSON object: %s", fuzz::Shown(r.out, 400).c_str());
+        // Trouble, also part way through a list, is said in the object.
+        FUZZ_CHECK((r.status == 2) == (r.out.find("\"error\":") != std::string::npos),
+                   "status %d, but the object %s an \"error\" member: %s", r.status,
+                   r.status == 2 ? "lacks" : "has", fuzz::Shown(r.out, 400).c_str());
     }
     if (r.status == 0) {
         // Found: the word, in code page 949, is the key of an entry.

@@ -63,6 +63,11 @@ def main():
     write("reader", "all-at-last-byte", reader_seed(0, b"z", DICT, index_of([len(DICT) - 1] * 6) + b"\x02\x03"))
     write("reader", "long-entry", reader_seed(1, cp949("긴항목"), LONG, index_of([0, 19, 3000])))
     write("reader", "empty", b"")
+    # an entry without an end mark, longer than the bounds the target reads with
+    no_end = b"a" + cp949("가") * 2600
+    write("reader", "no-end-mark-long", reader_seed(0, b"a", no_end, index_of([0, 1, 4000])))
+    # an index longer than one block of the whole-index check, some records past the end
+    write("reader", "index-of-many-blocks", reader_seed(1, b"m", DICT, index_of(i * 7 for i in range(17000))))
 
     # converter: the source text itself
     write("converter", "dictionary", DICT)
@@ -99,6 +104,15 @@ def main():
     write("lookup", "missing-and-folder", lookup_seed([b"--json", b"a", b"@M"], DICT, good))
     write("lookup", "folder", lookup_seed([b"a", b"@F"], DICT, good))
     write("lookup", "usage", lookup_seed([b"--list", b"x", b"--bogus"], b"", b""))
+    # damage met part way through a list: the last entry points past the end,
+    # or at bytes that are no code page 949 text
+    past_last = good[:-4] + index_of([9999])
+    write("lookup", "list-damaged-part-way-json",
+          lookup_seed([b"--json", b"--list", b"100", b"apple", b"@D"], DICT, past_last))
+    write("lookup", "list-damaged-part-way", lookup_seed([b"--list", b"100", b"apple", b"@D"], DICT, past_last))
+    not_text = DICT + b"\xff\xff\n\n"
+    write("lookup", "list-not-text-part-way-json",
+          lookup_seed([b"--json", b"--list", b"100", b"apple", b"@D"], not_text, good[:-4] + index_of([len(DICT)])))
     return 0
 
 

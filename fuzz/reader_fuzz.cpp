@@ -35,8 +35,10 @@ public:
 
     std::uint32_t Read(void* buffer, std::uint32_t count) override
     {
-        // The callers read records, headwords and entry chunks, nothing else.
-        FUZZ_CHECK(count == INDEX_RECORD_SIZE || count == HEADWORD_READ || count == ENTRY_CHUNK,
+        // The callers read records, headwords and entry chunks, nothing else;
+        // the check of a whole index reads blocks of whole records.
+        FUZZ_CHECK(count == INDEX_RECORD_SIZE || count == HEADWORD_READ || count == ENTRY_CHUNK ||
+                       (blockReads && count % INDEX_RECORD_SIZE == 0 && count <= INDEX_CHECK_BLOCK),
                    "%s: read of %u bytes", m_name, count);
         ++m_reads;
         FUZZ_CHECK(m_reads <= m_readLimit, "%s: %llu reads, more than the bound %llu (a loop that does not end?)",
@@ -79,6 +81,7 @@ public:
     std::uint64_t Reads() const { return m_reads; }
 
     std::vector<ReadLog> log;
+    bool blockReads = false;
 
 private:
     const char* m_name;
@@ -181,6 +184,34 @@ void CheckEntryText(CheckedSource& data, const std::string& text, std::uint32_t 
         return false;
     });
     FUZZ_CHECK(!stopped && calls == 1, "stopping at the first chunk: result %d after %d calls", stopped, calls);
+
+    // Bounded: a prefix of the whole text, no more bytes read than the limit,
+    // and cut exactly when the read stopped early with bytes of the file left.
+    data.Expect(std::numeric_limits<std::uint64_t>::max());
+    const std::string wholeText = ReadEntryTextBytes(data, offset);
+    const std::uint64_t wholeReads = data.Reads();
+    for (const std::uint64_t limit : {std::uint64_t(0), std::uint64_t(ENTRY_CHUNK), std::uint64_t(2 * ENTRY_CHUNK + 7),
+                                      std::uint64_t(3 * ENTRY_CHUNK)}) {
+        data.Expect(limit / ENTRY_CHUNK);
+        bool cut = false;
+        const std::string bounded = ReadEntryTextBytes(data, offset, limit, &cut);
+        std::uint64_t at = offset; // where the next chunk would start
+        for (const ReadLog& r : data.log) {
+            const std::string_view raw = r.position < text.size()
+                                             ? std::string_view(text).substr(r.position, r.got)
+                                             : std::string_view();
+            at = r.position + r.got - (HighBits(raw) % 2 == 1 ? 1 : 0);
+        }
+        const bool early = data.Reads() < wholeReads;
+        FUZZ_CHECK(wholeText.compare(0, bounded.size(), bounded) == 0, "bounded text at %u (limit %llu) is no prefix",
+                   offset, (unsigned long long)limit);
+        FUZZ_CHECK(cut == (early && at < text.size()), "text at %u (limit %llu): cut %d after %llu of %llu reads",
+                   offset, (unsigned long long)limit, cut, (unsigned long long)data.Reads(),
+                   (unsigned long long)wholeReads);
+        if (!cut)
+            FUZZ_CHECK(bounded == wholeText, "text at %u not cut (limit %llu) but not whole", offset,
+                       (unsigned long long)limit);
+    }
 }
 
 std::string Record(std::uint32_t offset)
@@ -274,6 +305,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (std::uint32_t off = 0; ReadNextOffset(index, off); ++sequential)
         FUZZ_CHECK(off == offsets[sequential], "record %lld read in turn differs", (long long)sequential);
     FUZZ_CHECK(sequential == n, "%lld records read in turn of %lld", (long long)sequential, (long long)n);
+
+    // The whole index against the data file, in blocks; the counts are those
+    // of the records one by one.
+    std::uint64_t pastEnd = 0;
+    std::int64_t firstPastEnd = -1;
+    for (std::int64_t k = 0; k < n; ++k)
+        if (offsets[k] >= text.size() && pastEnd++ == 0)
+            firstPastEnd = k;
+    index.Expect(indexBytes.size() / INDEX_CHECK_BLOCK + 1);
+    index.blockReads = true;
+    const IndexFit fit = CheckIndexFit(index, text.size());
+    index.blockReads = false;
+    FUZZ_CHECK(fit.pastEnd == pastEnd && fit.firstPastEnd == firstPastEnd && !fit.readFailed,
+               "index fit: %llu past the end from entry %lld, expected %llu from %lld",
+               (unsigned long long)fit.pastEnd, (long long)fit.firstPastEnd, (unsigned long long)pastEnd,
+               (long long)firstPastEnd);
+    FUZZ_CHECK(firstPastEnd < 0 || fit.firstPastEndOffset == offsets[firstPastEnd], "index fit: first offset %u",
+               fit.firstPastEndOffset);
+    FUZZ_CHECK(fit.Fits() == (pastEnd == 0 && indexBytes.size() % INDEX_RECORD_SIZE == 0), "index fit: Fits");
 
     // Rule 3 for the entries above, an offset of the input and the ends.
     std::vector<std::uint32_t> probes;
