@@ -128,23 +128,59 @@ void CSendaloView::OnSelectDictionary(int nID)
     OnWordSearch();
 }
 
+namespace {
+
+// "Cannot open - PATH", with the reason where it is that the path names no
+// regular file (a pipe would hold the viewer for ever, a device never end).
+void CannotOpen(const std::u16string& path, const platform::File& file)
+{
+    std::u16string text = platform::Format(u"Cannot open - %s", path);
+    if (file.GetErrorText() == "not a regular file")
+        text += u": not a regular file";
+    platform::ui::AfxMessageBox(QString::fromStdU16String(text));
+}
+
+// What a user reads when the index does not fit the data file: the list
+// would show blank or cut headwords for the records concerned.
+std::u16string IndexFitMessage(const IndexFit& fit, const std::u16string& indexPath, const std::u16string& dataPath)
+{
+    std::u16string text = platform::Format(u"사전 파일이 서로 맞지 않습니다 - %s", indexPath);
+    if (!IsWholeRecords(fit.indexLength))
+        text += platform::Format(u"\n색인 파일의 크기(%d바이트)가 4의 배수가 아닙니다.",
+                                 static_cast<long long>(fit.indexLength));
+    if (fit.pastEnd > 0)
+        text += platform::Format(u"\n항목 %d개가 자료 파일의 끝(%d바이트) 너머를 가리킵니다 - %s\n"
+                                 u"첫째는 %d번 항목(위치 %d)입니다.",
+                                 static_cast<long long>(fit.pastEnd), static_cast<long long>(fit.dataLength),
+                                 dataPath, static_cast<long long>(fit.firstPastEnd),
+                                 static_cast<long long>(fit.firstPastEndOffset));
+    return text;
+}
+
+} // namespace
+
 int CSendaloView::OpenDictionaryFiles()
 {
     m_fileData.Close();
     m_fileIndex.Close();
     m_bDicOpen = 0;
 
+    // Only regular files: opened without blocking, then checked.
     const std::u16string dataPath = platform::JoinPath(m_strDicPath, m_strDataFile);
-    if (!m_fileData.Open(platform::ToUtf8(dataPath))) {
-        platform::ui::AfxMessageBox(QString::fromStdU16String(platform::Format(u"Cannot open - %s", dataPath)));
+    if (!m_fileData.OpenRegular(platform::ToUtf8(dataPath))) {
+        CannotOpen(dataPath, m_fileData);
         return -1;
     }
     const std::u16string indexPath = platform::JoinPath(m_strDicPath, m_strIndexFile);
-    if (!m_fileIndex.Open(platform::ToUtf8(indexPath))) {
-        platform::ui::AfxMessageBox(QString::fromStdU16String(platform::Format(u"Cannot open - %s", indexPath)));
+    if (!m_fileIndex.OpenRegular(platform::ToUtf8(indexPath))) {
+        CannotOpen(indexPath, m_fileIndex);
         m_fileData.Close();
         return -1;
     }
     m_bDicOpen = 1;
+    // Said once, here; the dictionary stays open and shows what it can.
+    const IndexFit fit = CheckIndexFit(m_fileIndex, m_fileData.GetLength());
+    if (!fit.Fits())
+        platform::ui::AfxMessageBox(QString::fromStdU16String(IndexFitMessage(fit, indexPath, dataPath)));
     return 0;
 }

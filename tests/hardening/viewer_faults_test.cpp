@@ -332,6 +332,44 @@ TEST_F(ViewerFaultTest, FontThatCannotBeSavedIsSaidAndTheFileKept)
     EXPECT_TRUE(messages[0].contains(QString::fromStdString(m_iniPath))) << messages[0].toStdString();
 }
 
+TEST_F(ViewerFaultTest, OnlyRegularFilesOpenAsDictionary)
+{
+    // A pipe would hold the viewer for ever, a device never end: each is
+    // refused at once with the reason.
+    WriteDictionary(m_dir.Path(), "dic", NumberedEntries(5));
+    ASSERT_EQ(::mkfifo(m_dir.File("pipe.sdd").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(m_dir.File("pipe.sdx").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        DicRecord record;
+        std::string refused;
+    } cases[] = {
+        {"data a pipe", {"관", m_dir.Path(), "dic.sdx", "pipe.sdd"}, m_dir.File("pipe.sdd")},
+        {"index a pipe", {"관", m_dir.Path(), "pipe.sdx", "dic.sdd"}, m_dir.File("pipe.sdx")},
+        {"data a device", {"관", "/dev", "dic.sdx", "zero"}, "/dev/zero"},
+        {"index a device", {"관", m_dir.Path(), "zero.sdx", "dic.sdd"}, m_dir.File("zero.sdx")},
+    };
+    ASSERT_EQ(::symlink("/dev/zero", m_dir.File("zero.sdx").c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        theApp.ExitInstance();
+        WriteSettings(m_iniPath, {c.record});
+        platform::ui::ScriptedResponder user;
+        ASSERT_TRUE(Start());
+        user.AnswerMessageBox();
+        {
+            Watchdog watchdog(10);
+            Command(ID_DIC_FIRST);
+        }
+        EXPECT_EQ(user.MessageTexts(),
+                  QStringList{Q("Cannot open - %1: not a regular file").arg(QString::fromStdString(c.refused))});
+        EXPECT_EQ(user.Shown().size(), 1u); // no search dialog
+        EXPECT_FALSE(View()->IsDicOpen());
+        EXPECT_EQ(Caption(), Q("센달로"));
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+}
+
 TEST_F(ViewerFaultTest, OnlyRegularFilesOpenAsDocument)
 {
     // On the command line the start ends; with Ctrl+O the text stays.

@@ -129,6 +129,61 @@ TEST_F(DictionaryMenuTest, MissingFileGivesOneMessageAndClosesThePreviousDiction
     }
 }
 
+TEST_F(DictionaryMenuTest, FilesThatDoNotFitAreSaidOnceAndTheDictionaryStillOpens)
+{
+    // Dictionary a holds apple (offset 0) and banana (offset 12), 30 bytes.
+    const std::string index = ReadFileBytes(m_dir.File("a.sdx"));
+    std::string pastEnd = index;
+    pastEnd[4] = '\x1e'; // banana now points at offset 30, the data file's end
+    const struct {
+        const char* name;
+        std::string index;
+        std::uint64_t dataLength; // the data file cut to this, if less than 30
+        QStringList lines;        // the message after its first line
+        QStringList rows;         // what the search lists
+    } cases[] = {
+        {"partial record", index + "\x01\x02", 30, {Q("색인 파일의 크기(10바이트)가 4의 배수가 아닙니다.")},
+         {"apple", "banana"}},
+        {"record at the end",
+         pastEnd,
+         30,
+         {Q("항목 1개가 자료 파일의 끝(30바이트) 너머를 가리킵니다 - %1").arg(QString::fromStdString(m_dir.File("f.sdd"))),
+          Q("첫째는 1번 항목(위치 30)입니다.")},
+         {"apple", ""}},
+        {"data cut short",
+         index + "\x01",
+         10,
+         {Q("색인 파일의 크기(9바이트)가 4의 배수가 아닙니다."),
+          Q("항목 1개가 자료 파일의 끝(10바이트) 너머를 가리킵니다 - %1").arg(QString::fromStdString(m_dir.File("f.sdd"))),
+          Q("첫째는 1번 항목(위치 12)입니다.")},
+         {"apple", ""}},
+    };
+    WriteSettings(m_iniPath, {Record("F", "f")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        theApp.ExitInstance();
+        m_user.Clear();
+        const std::string data = ReadFileBytes(m_dir.File("a.sdd"));
+        WriteBytes(m_dir.File("f.sdd"), data.substr(0, c.dataLength));
+        WriteBytes(m_dir.File("f.sdx"), c.index);
+        ASSERT_TRUE(Start());
+        QStringList rows;
+        m_user.AnswerMessageBox().Drive(LookAndCancel(nullptr, &rows));
+        Command(ID_DIC_FIRST);
+        const QStringList expected =
+            QStringList{Q("사전 파일이 서로 맞지 않습니다 - ") + QString::fromStdString(m_dir.File("f.sdx"))} + c.lines;
+        EXPECT_EQ(m_user.MessageTexts(), QStringList{expected.join('\n')});
+        // Open all the same: checked, captioned, searched, and what can be shown is.
+        EXPECT_TRUE(View()->IsDicOpen());
+        EXPECT_EQ(Caption(), Q("센달로-F"));
+        EXPECT_EQ(rows, c.rows);
+        View()->ShowEntry(0, true);
+        EXPECT_TRUE(Text().startsWith("apple"));
+        View()->ShowEntry(1, true);
+        EXPECT_EQ(m_user.MessageTexts().size(), 1) << "said more than once";
+    }
+}
+
 TEST_F(DictionaryMenuTest, RebuildingTheMenuReplacesItsItems)
 {
     WriteSettings(m_iniPath, {Record("A", "a")});

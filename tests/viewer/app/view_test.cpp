@@ -240,6 +240,7 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
     struct Case {
         const char* what;
         std::string data, index;
+        bool fits;            // no message that the files do not fit together
         bool readable = true; // every entry decodes (to an empty text or not)
     };
     auto record = [](std::uint32_t offset) {
@@ -256,12 +257,12 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
     std::string scrambledText = "aaa\r\nfirst\r\n\r\n";
     ScrambleBuffer(scrambledText.data(), scrambledText.size());
     const std::vector<Case> cases = {
-        {"offset past the end of the data", scrambledText, record(0) + record(100000) + record(0xFFFFFFFF)},
-        {"empty data file", "", record(0) + record(5)},
-        {"index not a multiple of 4", scrambledText, record(0) + "\x01\x02"},
-        {"empty index", scrambledText, ""},
-        {"random bytes in both", noise, noiseIndex, false},
-        {"random data, sound index", noise, record(0) + record(1000) + record(19999), false},
+        {"offset past the end of the data", scrambledText, record(0) + record(100000) + record(0xFFFFFFFF), false},
+        {"empty data file", "", record(0) + record(5), false},
+        {"index not a multiple of 4", scrambledText, record(0) + "\x01\x02", false},
+        {"empty index", scrambledText, "", true},
+        {"random bytes in both", noise, noiseIndex, false, false},
+        {"random data, sound index", noise, record(0) + record(1000) + record(19999), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +285,13 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
         if (count == 0) {
             EXPECT_EQ(View()->GetCurEntry(), -1);
         }
-        for (const QString& text : user.MessageTexts()) {
+        // Files that do not fit are said once, first, when the dictionary opens.
+        QStringList texts = user.MessageTexts();
+        if (!c.fits) {
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.takeFirst().startsWith(Q("사전 파일이 서로 맞지 않습니다 - ")));
+        }
+        for (const QString& text : texts) {
             EXPECT_TRUE(text == Q("설명 변환중 오류발생") || text == Q("단어 변환중 오류발생")) << text.toStdString();
         }
         for (int i = 0; i < 60; ++i) {
@@ -297,7 +304,7 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
     WriteBytes(m_dir.File("bad.sdd"), scrambledText);
     WriteBytes(m_dir.File("bad.sdx"), record(0) + record(100000));
     ASSERT_TRUE(Start());
-    m_user.Drive(LookAndCancel(nullptr));
+    m_user.AnswerMessageBox().Drive(LookAndCancel(nullptr));
     Command(ID_DIC_FIRST);
     View()->ShowEntry(0, true);
     EXPECT_FALSE(Text().isEmpty());
