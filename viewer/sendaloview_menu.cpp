@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "sendalo.h"
 #include "sendaloview.h"
+#include "settingsinuse.h"
 #include "settingskeys.h"
 #include "ui/prompts.h"
 #include "wstr.h"
@@ -66,8 +67,7 @@ void CSendaloView::BuildDictionaryMenu()
     if (ClearDictionaryMenu() == -1)
         return;
     CIniFile ini;
-    ini.SetPath(g_strIniPath);
-    ini.Load();
+    LoadSettingsInUse(ini, g_strIniPath);
     const std::int32_t count = ReadDicCount(ini);
     if (count == 0) {
         AddNoDictionaryItem();
@@ -111,8 +111,7 @@ void CSendaloView::OnSelectDictionary(int nID)
     ResetDictionary();
 
     CIniFile ini;
-    ini.SetPath(g_strIniPath);
-    ini.Load();
+    LoadSettingsInUse(ini, g_strIniPath);
     const DicInfo info = ReadDicInfo(ini, nID - ID_DIC_FIRST);
     m_strDicName = info.strName;
     m_strDicPath = info.strPath;

@@ -1,6 +1,8 @@
 // The entry view's display font and its two dialog commands, in a started
 // viewer: what the view shows and what the settings file holds afterwards.
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -238,4 +240,88 @@ TEST_F(ViewFontTest, EndToEndRegisterReadAndChooseTheFont)
     ASSERT_TRUE(Start());
     EXPECT_EQ(View()->font().pixelSize(), -DisplayFontHeight(14, View()->logicalDpiY()));
     EXPECT_EQ(View()->font().weight(), QFont::Bold);
+}
+
+// The settings file's folder cannot be made (a file stands in its place):
+// each save says so, and what the dialogs chose serves the running viewer,
+// the registered dictionary in the menu and the font, until a save works.
+TEST_F(ViewFontTest, ChangesWhoseSaveFailedServeTheViewerUntilASaveSucceeds)
+{
+    WriteDictionary(m_dir.Path(), "words", NumberedEntries(3));
+    Write("block", "");
+    const std::string iniPath = m_dir.File("block/sendalo.ini");
+    ::setenv("SENDALO_INI", iniPath.c_str(), 1);
+    ASSERT_TRUE(Start());
+
+    m_user
+        .Drive([&](QDialog& d) {
+            Click(d, 1008); // 추가
+            Click(d, IDOK);
+        })
+        .Drive([&](QDialog& d) {
+            Click(d, 1012); // 사전파일
+            static_cast<CDialog&>(d).Item<QLineEdit>(1010)->setText(Q("단어"));
+            Click(d, IDOK);
+        })
+        .ChooseFile(QString::fromStdString(m_dir.File("words.sdd")))
+        .AnswerMessageBox();
+    Command(ID_DIC_MANAGE);
+    ASSERT_EQ(m_user.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_user.MessageTexts()[0].startsWith(Q("설정 파일을 저장하지 못했습니다 - ") +
+                                                    QString::fromStdString(iniPath)));
+    ASSERT_EQ(DictionaryItems().size(), 1u);
+    EXPECT_EQ(DictionaryItems()[0], std::make_pair(Q("단어"), ID_DIC_FIRST));
+    QString word;
+    m_user.Drive(LookAndCancel(&word));
+    Command(ID_DIC_FIRST);
+    EXPECT_EQ(Caption(), Q("센달로-단어"));
+    EXPECT_TRUE(View()->IsDicOpen());
+
+    m_user
+        .Drive([&](QDialog& d) {
+            Combo(d, kFace)->setCurrentIndex(Combo(d, kFace)->findText("NanumGothic"));
+            Combo(d, kSize)->setCurrentIndex(Combo(d, kSize)->findText("14"));
+            Click(d, IDOK);
+        })
+        .AnswerMessageBox();
+    Command(ID_FONT_SETTING);
+    QString size;
+    m_user
+        .Drive([&](QDialog& d) {
+            size = Combo(d, kSize)->currentText();
+            d.reject();
+        })
+        .AnswerMessageBox();
+    Command(ID_FONT_SETTING);
+    EXPECT_EQ(size, "14");
+    EXPECT_EQ(m_user.MessageTexts().size(), 3);
+    EXPECT_FALSE(std::filesystem::exists(iniPath));
+
+    std::filesystem::remove(m_dir.File("block"));
+    m_user.Drive([](QDialog& d) { d.reject(); });
+    Command(ID_FONT_SETTING);
+    EXPECT_EQ(m_user.MessageTexts().size(), 3);
+    EXPECT_EQ(StoredFont(iniPath), "NanumGothic|14|0|0|");
+    CIniFile ini;
+    ini.SetPath(platform::FromUtf8(iniPath));
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_EQ(ReadDicInfo(ini, 0).strName, u"단어");
+}
+
+// A FIFO in place of the settings file neither holds the start up (it is not
+// read) nor a save (it is not written into): defaults, and a message.
+TEST_F(ViewFontTest, AFifoAsTheSettingsFileIsNeitherReadNorWritten)
+{
+    ASSERT_EQ(::mkfifo(m_iniPath.c_str(), 0600), 0);
+    ::alarm(30); // a start or save that blocks ends the test here
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(View()->font().family(), "Tahoma");
+    EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("사전없음"), ID_DIC_NONE}}));
+    m_user.Drive([](QDialog& d) { d.reject(); }).AnswerMessageBox();
+    Command(ID_FONT_SETTING);
+    ::alarm(0);
+    ASSERT_EQ(m_user.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_user.MessageTexts()[0].startsWith(Q("설정 파일을 읽을 수 없어 저장하지 않았습니다 - ") +
+                                                    QString::fromStdString(m_iniPath)));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_iniPath));
 }
