@@ -79,7 +79,10 @@ void CSendakiApp::OnFileOpen()
     if (dialog.DoModal() != IDOK)
         return;
     if (!m_pDoc->OnOpenDocument(dialog.GetPathName())) {
-        AfxMessageBox(QStringLiteral("Cannot open - %1").arg(dialog.GetPathName()));
+        QString message = QStringLiteral("Cannot open - %1").arg(dialog.GetPathName());
+        if (!m_pDoc->GetRefusal().isEmpty())
+            message += QStringLiteral(": ") + m_pDoc->GetRefusal();
+        AfxMessageBox(message);
         return;
     }
     UpdateFrameTitle();

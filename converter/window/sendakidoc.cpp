@@ -13,7 +13,9 @@ bool CSendakiDoc::OnOpenDocument(const QString& path)
 {
     // Only a regular file: opening a pipe would hold the window for ever.
     platform::File file;
-    if (!file.OpenRegular(path.toStdString()))
+    const bool opened = file.OpenRegular(path.toStdString());
+    m_strRefusal = QString::fromStdString(file.GetRefusal());
+    if (!opened)
         return false;
     SetTitle(QString::fromStdString(platform::NameOf(path.toStdString())));
     return true;

@@ -9,10 +9,13 @@ public:
     bool OnNewDocument();
     // Opening loads nothing: the file only names the document.
     bool OnOpenDocument(const QString& path);
+    // Why the last open was refused by us ("not a regular file"), or empty.
+    const QString& GetRefusal() const { return m_strRefusal; }
 
     QString GetTitle() const { return m_strTitle; }
     void SetTitle(const QString& title) { m_strTitle = title; }
 
 private:
     QString m_strTitle;
+    QString m_strRefusal;
 };

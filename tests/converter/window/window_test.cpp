@@ -1,6 +1,7 @@
 // The converter window as its user sees it: offscreen, real widgets, the
 // user's answers scripted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -499,6 +500,14 @@ TEST_F(SendakiWindow, NewOpenAndPrintKeysReachTheirHandlersAndLeaveTheFieldsAlon
     user.ChooseFile(QString::fromStdString(dir.File("none.txt"))).AnswerMessageBox();
     QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(user.MessageTexts().value(0), QStringLiteral("Cannot open - %1").arg(QString::fromStdString(dir.File("none.txt"))));
+    EXPECT_EQ(frame->windowTitle(), U("sample.sdx - sendaki"));
+    // A pipe is refused at once, saying why, instead of holding the window.
+    const std::string fifo = dir.File("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    user.Clear();
+    user.ChooseFile(QString::fromStdString(fifo)).AnswerMessageBox();
+    QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(user.MessageTexts().value(0), QStringLiteral("Cannot open - %1: not a regular file").arg(QString::fromStdString(fifo)));
     EXPECT_EQ(frame->windowTitle(), U("sample.sdx - sendaki"));
 
     // Print: the standard print dialog, cancelled here.
