@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "dictbuilder.h"
 #include "dictformat.h"
 #include "memsource.h"
 #include "reader.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::vector<std::string> Chunks(const std::string& text, std::uint32_t offset = 0)
 {
-    MemorySource data(ScrambledCopy(text));
+    MemorySource data(Scrambled(text));
     std::vector<std::string> chunks;
     EXPECT_TRUE(ReadEntryText(data, offset, [&](std::string_view c) {
         chunks.emplace_back(c);
@@ -24,7 +25,7 @@ std::vector<std::string> Chunks(const std::string& text, std::uint32_t offset = 
 
 std::string Joined(const std::string& text, std::uint32_t offset = 0)
 {
-    MemorySource data(ScrambledCopy(text));
+    MemorySource data(Scrambled(text));
     return ReadEntryTextBytes(data, offset);
 }
 
@@ -64,7 +65,7 @@ TEST(Reader, HeadwordIsCutAtLineEndOrAfter256Bytes)
         {std::string(300, 'w') + "\n", 0, std::string(256, 'w')},
     };
     for (const Case& c : cases) {
-        MemorySource data(ScrambledCopy(c.text));
+        MemorySource data(Scrambled(c.text));
         EXPECT_EQ(ReadHeadwordBytes(data, c.offset), c.headword) << c.text;
     }
 }
@@ -125,7 +126,7 @@ TEST(Reader, TextExactlyOneChunkLongEndsAfterOneEmptyRead)
 
 TEST(Reader, StoppingCallbackStopsTheRead)
 {
-    MemorySource data(ScrambledCopy(std::string(5000, 'x')));
+    MemorySource data(Scrambled(std::string(5000, 'x')));
     int calls = 0;
     EXPECT_FALSE(ReadEntryText(data, 0, [&](std::string_view) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
@@ -157,7 +158,7 @@ TEST(Reader, BoundedEntryTextStopsAtTheLimitAndSaysSo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemorySource data(ScrambledCopy(c.text));
+        MemorySource data(Scrambled(c.text));
         const std::string whole = ReadEntryTextBytes(data, 0);
         data.reads = 0;
         bool cut = !c.cut;
@@ -179,7 +180,7 @@ TEST(Reader, BoundedEntryTextIsAPrefixOfTheWholeOnRandomTexts)
             c = alphabet[random() % sizeof alphabet];
         const auto offset = static_cast<std::uint32_t>(text.empty() ? 0 : random() % text.size());
         const std::uint64_t limit = random() % 7000;
-        MemorySource data(ScrambledCopy(text));
+        MemorySource data(Scrambled(text));
         const std::string whole = ReadEntryTextBytes(data, offset);
         data.reads = 0;
         bool cut = false;
@@ -193,7 +194,7 @@ TEST(Reader, BoundedEntryTextIsAPrefixOfTheWholeOnRandomTexts)
 
 TEST(Reader, BoundedReadOfACallbackThatStopsIsNoCut)
 {
-    MemorySource data(ScrambledCopy(std::string(5000, 'x')));
+    MemorySource data(Scrambled(std::string(5000, 'x')));
     bool cut = true;
     EXPECT_FALSE(ReadEntryText(data, 0, [](std::string_view) { return false; }, 2048, &cut));
     EXPECT_FALSE(cut);
@@ -282,7 +283,7 @@ protected:
     {
         const std::string text = "fig\n1\n\ncherry\n2\n\napple\n3\n\ndate\n4\n\nbanana\n5\n";
         auto at = [&](const char* w) { return static_cast<std::uint32_t>(text.find(std::string(w) + "\n")); };
-        data = MemorySource(ScrambledCopy(text));
+        data = MemorySource(Scrambled(text));
         index = MemorySource(IndexOf({at("apple"), at("banana"), at("cherry"), at("date"), at("fig")}));
     }
     std::int64_t Find(const std::string& word) { return FindHeadword(index, data, word, &reads); }
@@ -311,7 +312,7 @@ TEST_F(FindHeadwordTest, PresentAndAbsentWords)
 
 TEST(FindHeadword, EmptyAndDamagedIndexes)
 {
-    MemorySource data(ScrambledCopy("a\n\nb\n"));
+    MemorySource data(Scrambled("a\n\nb\n"));
     MemorySource empty;
     EXPECT_EQ(FindHeadword(empty, data, "a"), 0);
     MemorySource oneByte("\x01");
@@ -358,17 +359,6 @@ private:
     std::uint64_t m_badFrom;
     std::uint64_t m_pos = 0;
 };
-
-std::string IndexBytes(const std::vector<std::uint32_t>& offsets)
-{
-    std::string index;
-    for (const std::uint32_t offset : offsets) {
-        std::uint8_t record[4];
-        WriteIndexRecord(record, offset);
-        index.append(reinterpret_cast<const char*>(record), 4);
-    }
-    return index;
-}
 
 // A random dictionary: keys of letters (either case), Hangul syllables,
 // blanks and a rare long line; entry texts short or long; stored in the
@@ -483,7 +473,7 @@ TEST(FindHeadwordCache, AgreesWithThePlainSearchOnRandomDictionaries)
     std::uint32_t seed = 1;
     for (const auto& c : cases) {
         const RandomDictionary dic(c.entries, seed++, c.shuffled, c.bodyBytes);
-        MemorySource data(ScrambledCopy(dic.text)), index(IndexBytes(dic.offsets));
+        MemorySource data(Scrambled(dic.text)), index(IndexOf(dic.offsets));
         HeadwordSearchCache cache;
         const std::string what = std::to_string(c.entries) + (c.shuffled ? " shuffled" : " sorted") + " body " +
                                  std::to_string(c.bodyBytes);
@@ -518,16 +508,16 @@ TEST(FindHeadwordCache, AgreesOnEmptyDamagedAndFailingFiles)
     } cases[] = {
         {"empty index", "", ~0ull, ~0ull},
         {"one byte", "\x01", ~0ull, ~0ull},
-        {"partial last record", IndexBytes(dic.offsets) + "\x01\x02", ~0ull, ~0ull},
-        {"wild offsets", IndexBytes(wild), ~0ull, ~0ull},
-        {"windows past the end", IndexBytes(nearEnd), ~0ull, ~0ull},
-        {"index fails from record 301", IndexBytes(dic.offsets), 301 * 4 + 2, ~0ull},
-        {"index fails from record 3", IndexBytes(dic.offsets), 3 * 4, ~0ull},
-        {"data fails halfway", IndexBytes(dic.offsets), ~0ull, dic.text.size() / 2},
-        {"data fails at once", IndexBytes(dic.offsets), ~0ull, 0},
+        {"partial last record", IndexOf(dic.offsets) + "\x01\x02", ~0ull, ~0ull},
+        {"wild offsets", IndexOf(wild), ~0ull, ~0ull},
+        {"windows past the end", IndexOf(nearEnd), ~0ull, ~0ull},
+        {"index fails from record 301", IndexOf(dic.offsets), 301 * 4 + 2, ~0ull},
+        {"index fails from record 3", IndexOf(dic.offsets), 3 * 4, ~0ull},
+        {"data fails halfway", IndexOf(dic.offsets), ~0ull, dic.text.size() / 2},
+        {"data fails at once", IndexOf(dic.offsets), ~0ull, 0},
     };
     for (const auto& c : cases) {
-        FailingSource data(ScrambledCopy(dic.text), c.dataBadFrom), index(c.index, c.indexBadFrom);
+        FailingSource data(Scrambled(dic.text), c.dataBadFrom), index(c.index, c.indexBadFrom);
         HeadwordSearchCache cache;
         ExpectSameSearches(index, data, words, cache, c.what, false);
         // The disk recovers: nothing read short while it failed is kept.
@@ -537,7 +527,7 @@ TEST(FindHeadwordCache, AgreesOnEmptyDamagedAndFailingFiles)
     }
     // Errors that only the long reads of the cached search meet.
     for (const std::uint32_t limit : {0u, 4u, 300u, 1000u}) {
-        FailingSource data(ScrambledCopy(dic.text), ~0ull), index(IndexBytes(dic.offsets), ~0ull);
+        FailingSource data(Scrambled(dic.text), ~0ull), index(IndexOf(dic.offsets), ~0ull);
         data.longReadLimit = index.longReadLimit = std::max<std::uint32_t>(limit, HEADWORD_READ);
         if (limit == 4u)
             index.longReadLimit = 4; // the records of the last probes one by one
@@ -561,8 +551,8 @@ TEST(FindHeadwordCache, FollowsAnotherIndexAndStaysWithinItsBound)
         words.push_back(std::string(key) + std::string(240, 'k'));
         words.push_back(key);
     }
-    MemorySource bigData(ScrambledCopy(text)), bigIndex(IndexBytes(offsets));
-    MemorySource smallData(ScrambledCopy(small.text)), smallIndex(IndexBytes(small.offsets));
+    MemorySource bigData(Scrambled(text)), bigIndex(IndexOf(offsets));
+    MemorySource smallData(Scrambled(small.text)), smallIndex(IndexOf(small.offsets));
     // One cache over two dictionaries in turn: the one of another length
     // replaces what the other left.
     HeadwordSearchCache cache;
@@ -597,7 +587,7 @@ TEST(Reader, HeadwordsReadTogetherAreTheHeadwordsReadAlone)
         {"none", dic, {}, ~0ull, 0},
     };
     for (const auto& c : cases) {
-        FailingSource data(ScrambledCopy(c.dic.text), c.badFrom);
+        FailingSource data(Scrambled(c.dic.text), c.badFrom);
         data.reads = 0;
         const std::vector<std::string> together = ReadHeadwordsBytes(data, c.offsets);
         EXPECT_LE(data.reads, c.maxReads) << c.what;

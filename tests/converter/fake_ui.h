@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion.h"
+#include "dictbuilder.h"
 #include "sendakiform.h"
 #include "dictformat.h"
 #include "file.h"
@@ -60,17 +61,3 @@ public:
     }
     bool ReplacesWithoutAsking() const override { return replacesWithoutAsking; }
 };
-
-inline std::string Scrambled(std::string bytes)
-{
-    ScrambleBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
-
-inline std::vector<std::uint32_t> IndexRecords(const std::string& bytes)
-{
-    std::vector<std::uint32_t> records;
-    for (std::size_t i = 0; i + INDEX_RECORD_SIZE <= bytes.size(); i += INDEX_RECORD_SIZE)
-        records.push_back(ReadIndexRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + i)));
-    return records;
-}

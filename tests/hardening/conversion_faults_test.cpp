@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "dictbuilder.h"
 #include "dictformat.h"
 #include "sendakiform.h"
 #include "tempdir.h"
@@ -38,12 +39,6 @@ public:
     std::string status;
 };
 
-std::string Scrambled(std::string bytes)
-{
-    ScrambleBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
-
 // Entries whose headwords sort in the order of the text: "entry0000000"...
 constexpr std::size_t ENTRY_BYTES = 33; // "entry0000000\n" 13, the body 19, the blank line 1
 std::string Entries(std::size_t count)
@@ -56,14 +51,6 @@ std::string Entries(std::size_t count)
         text += line;
     }
     return text;
-}
-
-std::vector<std::uint32_t> Records(const std::string& index)
-{
-    std::vector<std::uint32_t> out;
-    for (std::size_t i = 0; i + 4 <= index.size(); i += 4)
-        out.push_back(ReadIndexRecord(reinterpret_cast<const std::uint8_t*>(index.data()) + i));
-    return out;
 }
 
 // Waits (a bounded time) until some file of folder other than source, that
@@ -112,7 +99,7 @@ void ExpectDictionaryOfAPrefix(int result, const RecordingUi& ui, const std::str
     std::vector<std::uint32_t> expected;
     for (std::size_t at = 0; at + 13 <= read.size(); at += ENTRY_BYTES)
         expected.push_back(static_cast<std::uint32_t>(at));
-    EXPECT_EQ(Records(ReadFileBytes(dir.File("a.sdx"))), expected);
+    EXPECT_EQ(IndexRecords(ReadFileBytes(dir.File("a.sdx"))), expected);
 }
 
 TEST(SourceChangesWhileRead, ATextThatShrinksGivesTheDictionaryOfWhatWasRead)
@@ -151,7 +138,7 @@ TEST(SourceChangesWhileRead, ARemovedTextIsReadToItsEnd)
     remove.join();
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ReadFileBytes(dir.File("a.sdd")) == Scrambled(text));
-    EXPECT_EQ(Records(ReadFileBytes(dir.File("a.sdx"))).size(), 200000u);
+    EXPECT_EQ(IndexRecords(ReadFileBytes(dir.File("a.sdx"))).size(), 200000u);
 }
 
 TEST(SourceChangesWhileRead, ADataFileThatShrinksOrGoesGivesTheTextRead)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dictbuilder.h"
 #include "dictformat.h"
 #include "lockfile.h"
 #include "tempdir.h"
@@ -24,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Scrambled(std::string bytes)
-{
-    ScrambleBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
 
 std::string Entries(std::size_t count, const char* tag)
 {

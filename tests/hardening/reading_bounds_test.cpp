@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "dictbuilder.h"
 #include "dictformat.h"
 #include "file.h"
 #include "reader.h"
@@ -48,24 +49,6 @@ void WithinSeconds(int seconds, Body body)
     done.get();
 }
 
-std::string Scrambled(std::string text)
-{
-    ScrambleBuffer(text.data(), text.size());
-    return text;
-}
-
-std::string Records(std::initializer_list<std::uint32_t> offsets, std::size_t repeat = 1)
-{
-    std::string out;
-    for (std::size_t r = 0; r < repeat; ++r)
-        for (const std::uint32_t offset : offsets) {
-            std::uint8_t record[4];
-            WriteIndexRecord(record, offset);
-            out.append(reinterpret_cast<const char*>(record), 4);
-        }
-    return out;
-}
-
 struct Case {
     const char* name;
     std::string text;  // unscrambled
@@ -85,13 +68,13 @@ TEST(ReadingBounds, EveryLoopEndsOnDamagedFiles)
         return s;
     }();
     const Case cases[] = {
-        {"all records at the last byte", "apple\nfruit\n\nbanana\n", Records({20}, 5000), "banana"},
-        {"records past the end", "ab\n\ncd\n", Records({7, 8, 0xFFFFFFFFu, 0x80000000u}), "cd"},
-        {"data without LF", noLf, Records({0, 1, 2, 3, 150000}), "a"},
-        {"one double-byte character after another", hangul, Records({0, 1, 199999}), "\xb0\xa1"},
+        {"all records at the last byte", "apple\nfruit\n\nbanana\n", IndexOf({20}, 5000), "banana"},
+        {"records past the end", "ab\n\ncd\n", IndexOf({7, 8, 0xFFFFFFFFu, 0x80000000u}), "cd"},
+        {"data without LF", noLf, IndexOf({0, 1, 2, 3, 150000}), "a"},
+        {"one double-byte character after another", hangul, IndexOf({0, 1, 199999}), "\xb0\xa1"},
         {"index of one byte", "apple\n", "\x01", "apple"},
-        {"index of three records and a partial one", "a\n\nb\n\nc\n", Records({0, 3, 6}) + "\x01\x02", "b"},
-        {"empty data, full index", "", Records({0, 1, 2}, 1000), "x"},
+        {"index of three records and a partial one", "a\n\nb\n\nc\n", IndexOf({0, 3, 6}) + "\x01\x02", "b"},
+        {"empty data, full index", "", IndexOf({0, 1, 2}, 1000), "x"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -133,7 +116,7 @@ TEST(ReadingBounds, EntryNumbersFarOutOfRangeReadNoRecord)
     // back for it, nor for a negative k.
     TempDir dir;
     platform::File index;
-    ASSERT_TRUE(index.Open(dir.Write("d.sdx", Records({11, 22, 33}))));
+    ASSERT_TRUE(index.Open(dir.Write("d.sdx", IndexOf({11, 22, 33}))));
     const std::int64_t huge[] = {-1,
                                  3,
                                  std::numeric_limits<std::int64_t>::min(),

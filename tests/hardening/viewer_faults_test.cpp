@@ -152,19 +152,6 @@ std::string SparseFile(const std::string& path, std::uint64_t size,
     return path;
 }
 
-std::string Scrambled(std::string text)
-{
-    ScrambleBuffer(text.data(), text.size());
-    return text;
-}
-
-std::string Record(std::uint32_t offset)
-{
-    std::uint8_t record[4];
-    WriteIndexRecord(record, offset);
-    return std::string(reinterpret_cast<const char*>(record), 4);
-}
-
 // A responder that notes the view's text when a message box comes up.
 class TextAtMessages : public platform::ui::ScriptedResponder {
 public:
@@ -409,7 +396,7 @@ TEST_F(ViewerFaultTest, EntryWithoutAnEndShowsWhatWasReadAndSaysItWasCut)
     // a lead byte whose trail a1 lies past the cut, so it is left out.
     const std::uint64_t cut = ENTRY_TEXT_LIMIT;
     SparseFile(m_dir.File("zero.sdd"), 3ull << 30, {{cut - 3, Scrambled("\x81\x41\xb0\xa1")}});
-    WriteBytes(m_dir.File("zero.sdx"), Record(0));
+    WriteBytes(m_dir.File("zero.sdx"), IndexRecord(0));
     WriteSettings(m_iniPath, {{"영", m_dir.Path(), "zero.sdx", "zero.sdd"}});
     ASSERT_TRUE(Start());
     TextAtMessages user(View());
@@ -438,7 +425,7 @@ TEST_F(ViewerFaultTest, LackOfMemoryForAnEntryIsSaidAndTheViewKeepsItsState)
     // entry's text grows until memory runs out.
     const std::string first = "first\r\n" + Cp949("첫 항목") + "\r\n\r\n";
     SparseFile(m_dir.File("big.sdd"), 1ull << 30, {{0, Scrambled(first)}});
-    WriteBytes(m_dir.File("big.sdx"), Record(0) + Record(static_cast<std::uint32_t>(first.size())));
+    WriteBytes(m_dir.File("big.sdx"), IndexRecord(0) + IndexRecord(static_cast<std::uint32_t>(first.size())));
     WriteSettings(m_iniPath, {{"큰", m_dir.Path(), "big.sdx", "big.sdd"}});
     ASSERT_TRUE(Start());
     m_user.Drive(SearchAndPick("first"));

@@ -41,9 +41,3 @@ private:
     std::string m_bytes;
     std::uint64_t m_pos = 0;
 };
-
-// Scrambled bytes of a text: what a data file holds.
-std::string ScrambledCopy(std::string text);
-
-// An index file of the given offsets.
-std::string IndexOf(std::initializer_list<std::uint32_t> offsets);

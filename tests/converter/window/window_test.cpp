@@ -21,6 +21,7 @@
 
 #include "aboutdlg.h"
 #include "codepage.h"
+#include "dictbuilder.h"
 #include "dictformat.h"
 #include "mainfrm.h"
 #include "path.h"
@@ -39,28 +40,6 @@ namespace {
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-std::string Cp949(const char* utf8)
-{
-    std::string ansi;
-    EXPECT_TRUE(platform::WideToAnsi(platform::FromUtf8(utf8), ansi));
-    return ansi;
-}
-
-std::string Scrambled(std::string bytes)
-{
-    ScrambleBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
-
-std::string IndexOf(std::initializer_list<std::uint32_t> offsets)
-{
-    std::string bytes;
-    for (std::uint32_t offset : offsets)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<char>((offset >> shift) & 0xFF));
-    return bytes;
 }
 
 // Three entries; the third headword is 15 Hangul syllables, 30 bytes and

@@ -13,8 +13,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "codepage.h"
+#include "dictbuilder.h"
+#include "dictformat.h"
 #include "reader.h"
-#include "testdict.h"
 
 namespace {
 
@@ -314,17 +316,6 @@ std::string SparseData(const std::string& path, std::uint64_t size,
     return path;
 }
 
-std::string Records(const std::vector<std::uint32_t>& offsets)
-{
-    std::string index;
-    for (const std::uint32_t offset : offsets) {
-        std::uint8_t record[4];
-        WriteIndexRecord(record, offset);
-        index.append(reinterpret_cast<const char*>(record), 4);
-    }
-    return index;
-}
-
 // A scrambled zero byte reads as 'Z': a headword of 256 of them, no end mark.
 const std::string kZeros(HEADWORD_READ, 'Z');
 
@@ -382,7 +373,7 @@ TEST(LookupText, EntryWithoutAnEndIsCutAtTheBound)
     TempDir dir;
     const std::uint64_t cut = ENTRY_TEXT_LIMIT;
     const std::string path = SparseData(dir.File("zero.sdd"), 3ull << 30, {{cut - 3, "\x81\x41\xb0\xa1"}});
-    dir.Write("zero.sdx", Records({0}));
+    dir.Write("zero.sdx", IndexOf({0}));
     std::u16string tail;
     ASSERT_TRUE(platform::AnsiToWide("\x81\x41", tail));
     const std::string expected = std::string(cut - 3, 'Z') + platform::ToUtf8(tail);
@@ -415,7 +406,7 @@ TEST(LookupText, LackOfMemoryIsTroubleNotACrash)
         GTEST_SKIP() << "a sanitizer reserves far more address space than the limit";
     TempDir dir;
     const std::string path = SparseData(dir.File("zero.sdd"), 1ull << 30);
-    dir.Write("zero.sdx", Records({0}));
+    dir.Write("zero.sdx", IndexOf({0}));
     const rlim_t limit = 40 << 20; // less than a 16 MiB text takes decoded
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json);
@@ -462,7 +453,7 @@ TEST(LookupList, DamageMetPartWayEndsWhatWasPrinted)
         std::string data = text;
         ScrambleBuffer(data.data(), data.size());
         const std::string dataPath = dir.Write(std::string(c.name) + ".sdd", data);
-        dir.Write(std::string(c.name) + ".sdx", Records(damaged));
+        dir.Write(std::string(c.name) + ".sdx", IndexOf(damaged));
 
         RunResult r = RunLookup({"--list", "1000000000", "b", dataPath});
         EXPECT_EQ(r.status, 2);

@@ -15,9 +15,11 @@
 #include <memory>
 #include <random>
 
+#include "codepage.h"
+#include "dictbuilder.h"
+#include "dictformat.h"
 #include "file.h"
 #include "reader.h"
-#include "testdict.h"
 #include "ui/inputpanel.h"
 #include "ui/scripted_responder.h"
 #include "wordsearchdlg.h"

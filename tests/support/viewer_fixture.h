@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "dictbuilder.h"
 #include "dictformat.h"
 #include "inifile.h"
 #include "mainfrm.h"
@@ -34,15 +35,6 @@
 inline QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-// A UTF-8 literal in code page 949.
-inline std::string Cp949(const std::string& utf8)
-{
-    std::string ansi;
-    if (!platform::WideToAnsi(platform::FromUtf8(utf8), ansi))
-        ADD_FAILURE() << "not encodable: " << utf8;
-    return ansi;
 }
 
 // What the view shows for a text: line ends become the document's breaks.
@@ -64,23 +56,6 @@ inline QString ShownCp949(const std::string& ansi)
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Writes title.sdd (the entries' bytes one after another, scrambled) and
-// title.sdx (the entries' offsets in the order given) into folder.
-inline void WriteDictionary(const std::string& folder, const std::string& title,
-                            const std::vector<std::string>& entries)
-{
-    std::string data, index;
-    for (const std::string& entry : entries) {
-        std::uint8_t record[4];
-        WriteIndexRecord(record, static_cast<std::uint32_t>(data.size()));
-        index.append(reinterpret_cast<const char*>(record), 4);
-        data += entry;
-    }
-    ScrambleBuffer(data.data(), data.size());
-    WriteBytes(folder + "/" + title + ".sdd", data);
-    WriteBytes(folder + "/" + title + ".sdx", index);
 }
 
 // Entry i of a numbered dictionary: headword "wordNNN" and a Hangul line.
