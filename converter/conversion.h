@@ -64,7 +64,3 @@ std::string PathBeside(const std::string& path, const std::string& name);
 ConvertPaths DictionaryPathsBeside(const std::string& textPath);
 // The text of a data file: its title + ".txt" in its folder.
 std::string TextPathBeside(const std::string& dataPath);
-
-// Callers of the form's handlers that still include this header instead of
-// sendakiform.h.
-#include "sendakiform.h"

@@ -2,8 +2,8 @@
 // the command line registers it, the viewer opens, searches and steps.
 #include <filesystem>
 
-#include "conversion.h"
 #include "register.h"
+#include "sendakiform.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "conversion.h"
 #include "dicdefinedlg.h"
 #include "dicmanagedlg.h"
 #include "displayfont.h"
 #include "fontselectdlg.h"
+#include "sendakiform.h"
 #include "viewer_fixture.h"
 
 using namespace platform::ui;
