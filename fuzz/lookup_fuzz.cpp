@@ -1,6 +1,6 @@
 // The terminal look-up's argument and file handling: arguments and the two
-// dictionary files come from the input. Its program is compiled in with its
-// main renamed, and run once per input with stdout and stderr captured.
+// dictionary files come from the input. It runs in-process once per input,
+// its output and error streams captured in files.
 //
 // Input: [argument bytes length, 2 bytes LE][arguments, NUL-separated]
 //        [data length, 2 bytes LE][text][index]
@@ -21,9 +21,8 @@
 #include "codepage.h"
 #include "dictformat.h"
 #include "fuzzcheck.h"
+#include "lookup.h"
 #include "reader.h"
-
-int SendaloLookupMain(int argc, char** argv);
 
 namespace {
 
@@ -174,8 +173,8 @@ std::string_view Take(std::string_view& in, std::size_t n)
     return part;
 }
 
-// Runs the look-up with stdout and stderr going to files of the scratch
-// folder; the standard streams are the library's variables and may be set.
+// Runs the look-up with its output and errors going to files of the scratch
+// folder.
 struct Captured {
     int status;
     std::string out, err;
@@ -195,15 +194,9 @@ Captured Run(std::vector<std::string> args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    FILE* const savedOut = stdout;
-    FILE* const savedErr = stderr;
-    stdout = out;
-    stderr = err;
-    const int status = SendaloLookupMain(static_cast<int>(args.size()), argv.data());
+    const int status = RunLookup(static_cast<int>(args.size()), argv.data(), out, err);
     std::fflush(out);
     std::fflush(err);
-    stdout = savedOut;
-    stderr = savedErr;
 
     Captured c{status, {}, {}};
     c.out = fuzz::ReadWhole(fuzz::ScratchDir() + "/stdout");
