@@ -25,7 +25,6 @@ enum : unsigned {
 // Size change kinds passed to CDialog::OnSize.
 enum : unsigned {
     SIZE_RESTORED = 0,
-    SIZE_MINIMIZED = 1,
     SIZE_MAXIMIZED = 2,
 };
 
