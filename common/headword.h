@@ -1,5 +1,6 @@
 // Turning the bytes of a headword read from a dictionary into text for a
-// list: shared by the search dialog and the terminal look-up.
+// list: shared by the search dialog and the terminal look-up. The decoding
+// is the platform's code page 949, so only users of senda_platform include it.
 #pragma once
 
 #include <string>
