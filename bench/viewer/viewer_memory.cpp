@@ -44,7 +44,7 @@
 #include "sendalo.h"
 #include "sendaloview.h"
 #include "ui/application.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 #include "wordsearchdlg.h"
 
 namespace {

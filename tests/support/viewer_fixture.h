@@ -29,7 +29,7 @@
 #include "sendaloview.h"
 #include "settingskeys.h"
 #include "tempdir.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 #include "wordsearchdlg.h"
 
 inline QString Q(const char* utf8)

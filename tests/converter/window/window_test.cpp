@@ -31,7 +31,7 @@
 #include "sendakiview.h"
 #include "tempdir.h"
 #include "ui/commands.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 
 using namespace platform::ui;
 

@@ -9,7 +9,7 @@
 
 #include "ui/dialog.h"
 #include "ui/prompts.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 #include "ui/screen.h"
 
 using namespace platform::ui;

@@ -16,7 +16,7 @@
 #include "ui/wait_cursor.h"
 #include "ui/prompts.h"
 #include "ui/responder.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 
 using namespace platform::ui;
 

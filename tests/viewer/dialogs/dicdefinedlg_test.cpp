@@ -7,7 +7,7 @@
 
 #include "dialogs_fixture.h"
 #include "dicdefinedlg.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 #include "ui/screen.h"
 
 using namespace platform::ui;

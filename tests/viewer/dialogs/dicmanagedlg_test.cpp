@@ -16,7 +16,7 @@
 #include "dicdefinedlg.h"
 #include "dicmanagedlg.h"
 #include "settingskeys.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 #include "ui/screen.h"
 
 using namespace platform::ui;

@@ -21,7 +21,7 @@
 #include "file.h"
 #include "reader.h"
 #include "ui/inputpanel.h"
-#include "ui/scripted_responder.h"
+#include "scripted_responder.h"
 #include "wordsearchdlg.h"
 
 using platform::ui::IDCANCEL;

@@ -1,6 +1,6 @@
 #include "scripted_responder.h"
 
-#include "ids.h"
+#include "ui/ids.h"
 
 namespace platform::ui {
 

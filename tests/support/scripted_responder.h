@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "responder.h"
+#include "ui/responder.h"
 
 namespace platform::ui {
 
