@@ -4,8 +4,6 @@
 
 #include <new>
 
-#include "codepage.h"
-#include "dictformat.h"
 #include "ui/inputpanel.h"
 #include "mainfrm.h"
 #include "ui/prompts.h"
@@ -46,11 +44,7 @@ CSendaloView::CSendaloView(QWidget* parent) : QPlainTextEdit(parent)
     PreCreateWindow();
 }
 
-CSendaloView::~CSendaloView()
-{
-    m_fileData.Close();
-    m_fileIndex.Close();
-}
+CSendaloView::~CSendaloView() = default; // the session closes the files
 
 void CSendaloView::PreCreateWindow()
 {
@@ -101,63 +95,27 @@ void CSendaloView::SetWindowText(const std::u16string& text)
 
 void CSendaloView::ShowEntry(std::int32_t i, bool addToHistory)
 {
-    if (i < 0 || !m_bDicOpen)
-        return;
-    const std::int64_t count = ReadEntryCount(m_fileIndex);
-    if (i > count - 1)
-        return;
-    std::uint32_t offset = 0;
-    if (!ReadEntryOffset(m_fileIndex, i, offset))
-        return;
-
-    // A chunk may end in the first byte of a double-byte character even after
-    // the reading rules gave a byte back; such a byte is held back and decoded
-    // with the next chunk. The text is bounded, so that a data file without
-    // end marks is not followed to its end.
+    std::u16string text;
     bool cut = false;
+    switch (m_session.ReadEntry(i, text, cut)) {
+    case DictionarySession::ReadOutcome::Read:
+        break;
+    case DictionarySession::ReadOutcome::NoSuchEntry:
+        return;
+    case DictionarySession::ReadOutcome::NotDecoded:
+        platform::ui::AfxMessageBox(Q("설명 변환중 오류발생"));
+        return;
+    case DictionarySession::ReadOutcome::OutOfMemory:
+        platform::ui::AfxMessageBox(Q("메모리가 부족하여 설명을 보여 줄 수 없습니다."));
+        return;
+    }
     try {
-        std::u16string text;
-        std::string pending;
-        bool decoded = ReadEntryText(
-            m_fileData, offset,
-            [&](std::string_view chunk) {
-                std::string bytes = std::move(pending);
-                bytes.append(chunk);
-                pending.clear();
-                if (DanglingLeadByte(bytes)) {
-                    pending.assign(1, bytes.back());
-                    bytes.pop_back();
-                }
-                std::u16string wide;
-                if (!platform::AnsiToWide(bytes, wide))
-                    return false;
-                text += wide;
-                return true;
-            },
-            ENTRY_TEXT_LIMIT, &cut);
-        // Where the text was cut, a held-back lead byte lost its trail to the
-        // cut, not to damage.
-        if (decoded && !pending.empty() && !cut) {
-            std::u16string wide;
-            decoded = platform::AnsiToWide(pending, wide);
-        }
-        if (!decoded) {
-            platform::ui::AfxMessageBox(Q("설명 변환중 오류발생"));
-            return;
-        }
         SetWindowText(text);
     } catch (const std::bad_alloc&) {
         platform::ui::AfxMessageBox(Q("메모리가 부족하여 설명을 보여 줄 수 없습니다."));
         return;
     }
-
-    if (addToHistory && i != m_nCurEntry) {
-        m_arHistory.push_back(static_cast<std::uint32_t>(i));
-        if (m_arHistory.size() > static_cast<std::size_t>(MAX_HISTORY))
-            m_arHistory.erase(m_arHistory.begin());
-        m_nHistoryPos = HISTORY_AT_NEWEST;
-    }
-    m_nCurEntry = i;
+    m_session.Shown(i, addToHistory);
     if (cut)
         platform::ui::AfxMessageBox(Q("설명이 너무 길어 앞부분만 보여 줍니다."));
 }
@@ -168,51 +126,35 @@ void CSendaloView::ResetDictionary()
     m_strDicPath.clear();
     m_strIndexFile.clear();
     m_strDataFile.clear();
-    m_bDicOpen = 0;
     m_nCheckedDicCmd = -1;
-    m_nCurEntry = -1;
-    m_nHistoryPos = HISTORY_AT_NEWEST;
-    m_fileData.Close();
-    m_fileIndex.Close();
+    m_session.Close();
     SetWindowText(u"");
-    m_arHistory.clear();
     if (CMainFrame* frame = AfxGetMainWnd())
         frame->SetWindowText(Q("센달로"));
 }
 
 void CSendaloView::OnGoBack()
 {
-    if (m_arHistory.size() <= 1)
-        return;
-    if (m_nHistoryPos == 0)
-        return;
-    if (m_nHistoryPos == HISTORY_AT_NEWEST)
-        m_nHistoryPos = static_cast<std::int32_t>(m_arHistory.size()) - 1;
-    --m_nHistoryPos;
-    ShowEntry(static_cast<std::int32_t>(m_arHistory[m_nHistoryPos]), false);
+    if (const std::int32_t entry = m_session.StepBack(); entry >= 0)
+        ShowEntry(entry, false);
 }
 
 void CSendaloView::OnGoForward()
 {
-    if (m_arHistory.empty())
-        return;
-    const auto last = static_cast<std::int32_t>(m_arHistory.size()) - 1;
-    if (m_nHistoryPos == HISTORY_AT_NEWEST || m_nHistoryPos >= last)
-        return;
-    ++m_nHistoryPos;
-    ShowEntry(static_cast<std::int32_t>(m_arHistory[m_nHistoryPos]), false);
+    if (const std::int32_t entry = m_session.StepForward(); entry >= 0)
+        ShowEntry(entry, false);
 }
 
 void CSendaloView::OnPrevEntry()
 {
-    if (m_nCurEntry >= 0)
-        ShowEntry(m_nCurEntry - 1, true);
+    if (m_session.GetCurEntry() >= 0)
+        ShowEntry(m_session.PrevEntry(), true);
 }
 
 void CSendaloView::OnNextEntry()
 {
-    if (m_nCurEntry >= 0)
-        ShowEntry(m_nCurEntry + 1, true);
+    if (m_session.GetCurEntry() >= 0)
+        ShowEntry(m_session.NextEntry(), true);
 }
 
 void CSendaloView::OnWordSearch()
@@ -221,15 +163,15 @@ void CSendaloView::OnWordSearch()
     // without a parent, so that it opens over it and stays in front.
     CWordSearchDlg dlg(AfxGetMainWnd());
     std::u16string word;
-    if (!m_bDicOpen)
+    if (!m_session.IsOpen())
         return;
     const QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     if (start < end)
         word = platform::Trim(toPlainText().mid(start, end - start).toStdU16String());
-    dlg.SetIndexFile(&m_fileIndex);
-    dlg.SetDataFile(&m_fileData);
+    dlg.SetIndexFile(&m_session.IndexFile());
+    dlg.SetDataFile(&m_session.DataFile());
     if (!word.empty())
         dlg.SetWord(word);
     platform::ui::ShowInputPanel(true);

@@ -5,19 +5,15 @@
 
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "file.h"
-#include "reader.h"
+#include "session.h"
 
 class QMenu;
-
-inline constexpr int MAX_HISTORY = 50;
-inline constexpr int HISTORY_AT_NEWEST = -100;
-// ENTRY_CHUNK (bytes read per step) comes from the reading rules.
 
 class CSendaloView : public QPlainTextEdit {
     Q_OBJECT
@@ -60,10 +56,10 @@ public:
     void SetWindowText(const std::u16string& text);
 
     // For inspection: the state a user sees through the commands.
-    std::int32_t GetCurEntry() const { return m_nCurEntry; }
-    const std::vector<std::uint32_t>& GetHistory() const { return m_arHistory; }
-    std::int32_t GetHistoryPos() const { return m_nHistoryPos; }
-    bool IsDicOpen() const { return m_bDicOpen != 0; }
+    std::int32_t GetCurEntry() const { return m_session.GetCurEntry(); }
+    const std::vector<std::uint32_t>& GetHistory() const { return m_session.GetHistory(); }
+    std::int32_t GetHistoryPos() const { return m_session.GetHistoryPos(); }
+    bool IsDicOpen() const { return m_session.IsOpen(); }
     std::int32_t GetCheckedDicCmd() const { return m_nCheckedDicCmd; }
 
 protected:
@@ -71,13 +67,9 @@ protected:
     std::u16string m_strDicPath;
     std::u16string m_strIndexFile;
     std::u16string m_strDataFile;
-    platform::File m_fileData;
-    platform::File m_fileIndex;
+    // The two files, the entry shown and the history.
+    DictionarySession m_session;
     std::int32_t m_nCheckedDicCmd = -1;
-    std::int32_t m_bDicOpen = 0;
-    std::int32_t m_nCurEntry = -1;
-    std::vector<std::uint32_t> m_arHistory;
-    std::int32_t m_nHistoryPos = HISTORY_AT_NEWEST;
     QFont m_font;
     std::int32_t m_bFontCreated = 0;
 

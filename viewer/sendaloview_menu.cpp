@@ -160,25 +160,21 @@ std::u16string IndexFitMessage(const IndexFit& fit, const std::u16string& indexP
 
 int CSendaloView::OpenDictionaryFiles()
 {
-    m_fileData.Close();
-    m_fileIndex.Close();
-    m_bDicOpen = 0;
-
     // Only regular files: opened without blocking, then checked.
     const std::u16string dataPath = platform::JoinPath(m_strDicPath, m_strDataFile);
-    if (!m_fileData.OpenRegular(platform::ToUtf8(dataPath))) {
-        CannotOpen(dataPath, m_fileData);
-        return -1;
-    }
     const std::u16string indexPath = platform::JoinPath(m_strDicPath, m_strIndexFile);
-    if (!m_fileIndex.OpenRegular(platform::ToUtf8(indexPath))) {
-        CannotOpen(indexPath, m_fileIndex);
-        m_fileData.Close();
+    switch (m_session.Open(platform::ToUtf8(dataPath), platform::ToUtf8(indexPath))) {
+    case DictionarySession::OpenOutcome::Opened:
+        break;
+    case DictionarySession::OpenOutcome::DataNotOpened:
+        CannotOpen(dataPath, m_session.DataFile());
+        return -1;
+    case DictionarySession::OpenOutcome::IndexNotOpened:
+        CannotOpen(indexPath, m_session.IndexFile());
         return -1;
     }
-    m_bDicOpen = 1;
     // Said once, here; the dictionary stays open and shows what it can.
-    const IndexFit fit = CheckIndexFit(m_fileIndex, m_fileData.GetLength());
+    const IndexFit fit = m_session.CheckFit();
     if (!fit.Fits())
         platform::ui::AfxMessageBox(QString::fromStdU16String(IndexFitMessage(fit, indexPath, dataPath)));
     return 0;

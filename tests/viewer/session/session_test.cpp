@@ -1,0 +1,169 @@
+// The open dictionary, the entry shown and the history, without a window.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dictbuilder.h"
+#include "session.h"
+#include "tempdir.h"
+
+namespace {
+
+std::string Entry(int i)
+{
+    return "word" + std::to_string(100 + i) + "\r\n" + Cp949("설명 " + std::to_string(i)) + "\r\n\r\n";
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    // A dictionary of count entries, opened.
+    void Open(int count)
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(Entry(i));
+        WriteDictionary(m_dir.Path(), "dic", entries);
+        ASSERT_EQ(m_session.Open(m_dir.File("dic.sdd"), m_dir.File("dic.sdx")),
+                  DictionarySession::OpenOutcome::Opened);
+    }
+    // Shows entry i as the view does: read, then record.
+    bool Show(std::int32_t i, bool addToHistory = true)
+    {
+        std::u16string text;
+        bool cut = false;
+        if (m_session.ReadEntry(i, text, cut) != DictionarySession::ReadOutcome::Read)
+            return false;
+        m_session.Shown(i, addToHistory);
+        return true;
+    }
+    std::vector<std::uint32_t> History() const { return m_session.GetHistory(); }
+
+    TempDir m_dir;
+    DictionarySession m_session;
+};
+
+} // namespace
+
+TEST_F(SessionTest, OpensDataThenIndexAndOnlyRegularFiles)
+{
+    using Outcome = DictionarySession::OpenOutcome;
+    WriteDictionary(m_dir.Path(), "dic", {Entry(0), Entry(1), Entry(2)});
+    EXPECT_EQ(m_session.Open(m_dir.File("none.sdd"), m_dir.File("dic.sdx")), Outcome::DataNotOpened);
+    EXPECT_FALSE(m_session.IsOpen());
+
+    EXPECT_EQ(m_session.Open(m_dir.File("dic.sdd"), m_dir.File("none.sdx")), Outcome::IndexNotOpened);
+    EXPECT_FALSE(m_session.IsOpen());
+    EXPECT_FALSE(m_session.DataFile().IsOpen()); // closed again
+
+    ASSERT_EQ(::mkfifo(m_dir.File("pipe.sdx").c_str(), 0600), 0);
+    EXPECT_EQ(m_session.Open(m_dir.File("dic.sdd"), m_dir.File("pipe.sdx")), Outcome::IndexNotOpened);
+    EXPECT_EQ(m_session.IndexFile().GetErrorText(), "not a regular file");
+
+    EXPECT_EQ(m_session.Open(m_dir.File("dic.sdd"), m_dir.File("dic.sdx")), Outcome::Opened);
+    EXPECT_TRUE(m_session.IsOpen());
+    EXPECT_EQ(m_session.GetEntryCount(), 3);
+    EXPECT_TRUE(m_session.CheckFit().Fits());
+}
+
+TEST_F(SessionTest, ReadsEntriesInsideTheIndexOnly)
+{
+    using Outcome = DictionarySession::ReadOutcome;
+    std::u16string text;
+    bool cut = true;
+    EXPECT_EQ(m_session.ReadEntry(0, text, cut), Outcome::NoSuchEntry); // nothing open
+
+    Open(3);
+    EXPECT_EQ(m_session.ReadEntry(2, text, cut), Outcome::Read);
+    EXPECT_EQ(text, u"word102\r\n설명 2\r\n\r\n");
+    EXPECT_FALSE(cut);
+    text = u"kept";
+    EXPECT_EQ(m_session.ReadEntry(-1, text, cut), Outcome::NoSuchEntry);
+    EXPECT_EQ(m_session.ReadEntry(3, text, cut), Outcome::NoSuchEntry);
+    EXPECT_EQ(text, u"kept");
+}
+
+TEST_F(SessionTest, TextThatIsNotCodePage949IsNotDecoded)
+{
+    WriteDictionary(m_dir.Path(), "bad", {"word\r\n\xFF\xFF\r\n\r\n"});
+    ASSERT_EQ(m_session.Open(m_dir.File("bad.sdd"), m_dir.File("bad.sdx")),
+              DictionarySession::OpenOutcome::Opened);
+    std::u16string text = u"kept";
+    bool cut = false;
+    EXPECT_EQ(m_session.ReadEntry(0, text, cut), DictionarySession::ReadOutcome::NotDecoded);
+    EXPECT_EQ(text, u"kept");
+}
+
+TEST_F(SessionTest, HistoryWithBackForwardAndNext)
+{
+    Open(20);
+    EXPECT_EQ(m_session.PrevEntry(), -1); // nothing shown
+    EXPECT_EQ(m_session.NextEntry(), -1);
+    for (int i : {5, 8, 12})
+        ASSERT_TRUE(Show(i));
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{5, 8, 12}));
+
+    EXPECT_EQ(m_session.StepBack(), 8);
+    Show(8, false);
+    EXPECT_EQ(m_session.StepBack(), 5);
+    Show(5, false);
+    EXPECT_EQ(m_session.StepBack(), -1); // at the oldest
+    EXPECT_EQ(m_session.GetHistoryPos(), 0);
+    EXPECT_EQ(m_session.StepForward(), 8);
+    Show(8, false);
+
+    // A new entry goes after the newest, also while stepping.
+    EXPECT_EQ(m_session.NextEntry(), 9);
+    Show(9);
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{5, 8, 12, 9}));
+    EXPECT_EQ(m_session.GetHistoryPos(), HISTORY_AT_NEWEST);
+    EXPECT_EQ(m_session.StepForward(), -1); // at the newest
+    EXPECT_EQ(m_session.StepBack(), 12);
+    Show(12, false);
+    EXPECT_EQ(m_session.StepForward(), 9); // onto the last position...
+    Show(9, false);
+    EXPECT_EQ(m_session.StepForward(), -1); // ...which is like the newest
+    EXPECT_EQ(m_session.PrevEntry(), 8);
+
+    // A step is not taken back when the entry then cannot be shown.
+    EXPECT_EQ(m_session.StepBack(), 12);
+    EXPECT_EQ(m_session.GetHistoryPos(), 2);
+    EXPECT_EQ(m_session.GetCurEntry(), 9);
+}
+
+TEST_F(SessionTest, SameEntryOnceAndTheLastFiftyKept)
+{
+    Open(60);
+    EXPECT_EQ(m_session.StepForward(), -1); // empty
+    Show(3);
+    Show(3);
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(m_session.StepBack(), -1); // a single entry
+    Show(3, false);
+    for (int i = 4; i <= 53; ++i) // 51 recorded in all
+        Show(i);
+    ASSERT_EQ(History().size(), static_cast<std::size_t>(MAX_HISTORY));
+    EXPECT_EQ(History().front(), 4u);
+    EXPECT_EQ(History().back(), 53u);
+    EXPECT_FALSE(Show(60)); // past the last: nothing recorded
+    EXPECT_EQ(m_session.GetCurEntry(), 53);
+}
+
+TEST_F(SessionTest, ClosingForgetsTheEntryAndTheHistory)
+{
+    Open(5);
+    Show(1);
+    Show(2);
+    EXPECT_EQ(m_session.StepBack(), 1);
+    m_session.Close();
+    EXPECT_FALSE(m_session.IsOpen());
+    EXPECT_FALSE(m_session.DataFile().IsOpen());
+    EXPECT_FALSE(m_session.IndexFile().IsOpen());
+    EXPECT_EQ(m_session.GetCurEntry(), -1);
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(m_session.GetHistoryPos(), HISTORY_AT_NEWEST);
+    EXPECT_EQ(m_session.StepBack(), -1);
+    EXPECT_EQ(m_session.GetEntryCount(), 0);
+}

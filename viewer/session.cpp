@@ -1,0 +1,129 @@
+#include "session.h"
+
+#include <new>
+
+#include "codepage.h"
+#include "dictformat.h"
+
+DictionarySession::OpenOutcome DictionarySession::Open(const std::string& dataPath, const std::string& indexPath)
+{
+    // The history stays: a reset forgets it, where the caller wants that.
+    CloseFiles();
+    if (!m_fileData.OpenRegular(dataPath))
+        return OpenOutcome::DataNotOpened;
+    if (!m_fileIndex.OpenRegular(indexPath)) {
+        m_fileData.Close();
+        return OpenOutcome::IndexNotOpened;
+    }
+    m_bDicOpen = true;
+    return OpenOutcome::Opened;
+}
+
+void DictionarySession::CloseFiles()
+{
+    m_bDicOpen = false;
+    m_fileData.Close();
+    m_fileIndex.Close();
+}
+
+void DictionarySession::Close()
+{
+    CloseFiles();
+    m_nCurEntry = -1;
+    m_nHistoryPos = HISTORY_AT_NEWEST;
+    m_arHistory.clear();
+}
+
+std::int64_t DictionarySession::GetEntryCount()
+{
+    return m_bDicOpen ? ReadEntryCount(m_fileIndex) : 0;
+}
+
+IndexFit DictionarySession::CheckFit()
+{
+    return CheckIndexFit(m_fileIndex, m_fileData.GetLength());
+}
+
+DictionarySession::ReadOutcome DictionarySession::ReadEntry(std::int32_t i, std::u16string& text, bool& cut)
+{
+    cut = false;
+    if (i < 0 || !m_bDicOpen)
+        return ReadOutcome::NoSuchEntry;
+    if (i > ReadEntryCount(m_fileIndex) - 1)
+        return ReadOutcome::NoSuchEntry;
+    std::uint32_t offset = 0;
+    if (!ReadEntryOffset(m_fileIndex, i, offset))
+        return ReadOutcome::NoSuchEntry;
+
+    // A chunk may end in the first byte of a double-byte character even after
+    // the reading rules gave a byte back; such a byte is held back and decoded
+    // with the next chunk. The text is bounded, so that a data file without
+    // end marks is not followed to its end.
+    try {
+        std::u16string whole;
+        std::string pending;
+        bool decoded = ReadEntryText(
+            m_fileData, offset,
+            [&](std::string_view chunk) {
+                std::string bytes = std::move(pending);
+                bytes.append(chunk);
+                pending.clear();
+                if (DanglingLeadByte(bytes)) {
+                    pending.assign(1, bytes.back());
+                    bytes.pop_back();
+                }
+                std::u16string wide;
+                if (!platform::AnsiToWide(bytes, wide))
+                    return false;
+                whole += wide;
+                return true;
+            },
+            ENTRY_TEXT_LIMIT, &cut);
+        // Where the text was cut, a held-back lead byte lost its trail to the
+        // cut, not to damage.
+        if (decoded && !pending.empty() && !cut) {
+            std::u16string wide;
+            decoded = platform::AnsiToWide(pending, wide);
+        }
+        if (!decoded)
+            return ReadOutcome::NotDecoded;
+        text = std::move(whole);
+    } catch (const std::bad_alloc&) {
+        return ReadOutcome::OutOfMemory;
+    }
+    return ReadOutcome::Read;
+}
+
+void DictionarySession::Shown(std::int32_t i, bool addToHistory)
+{
+    if (addToHistory && i != m_nCurEntry) {
+        m_arHistory.push_back(static_cast<std::uint32_t>(i));
+        if (m_arHistory.size() > static_cast<std::size_t>(MAX_HISTORY))
+            m_arHistory.erase(m_arHistory.begin());
+        m_nHistoryPos = HISTORY_AT_NEWEST;
+    }
+    m_nCurEntry = i;
+}
+
+std::int32_t DictionarySession::StepBack()
+{
+    if (m_arHistory.size() <= 1)
+        return -1;
+    if (m_nHistoryPos == 0)
+        return -1;
+    if (m_nHistoryPos == HISTORY_AT_NEWEST)
+        m_nHistoryPos = static_cast<std::int32_t>(m_arHistory.size()) - 1;
+    --m_nHistoryPos;
+    return static_cast<std::int32_t>(m_arHistory[m_nHistoryPos]);
+}
+
+std::int32_t DictionarySession::StepForward()
+{
+    if (m_arHistory.empty())
+        return -1;
+    const auto last = static_cast<std::int32_t>(m_arHistory.size()) - 1;
+    if (m_nHistoryPos == HISTORY_AT_NEWEST || m_nHistoryPos >= last)
+        return -1;
+    ++m_nHistoryPos;
+    return static_cast<std::int32_t>(m_arHistory[m_nHistoryPos]);
+}
