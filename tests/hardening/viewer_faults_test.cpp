@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "dicmanagedlg.h"
+#include "fontselectdlg.h"
 #include "reader.h"
 #include "sendalodoc.h"
 #include "viewer_fixture.h"
@@ -66,8 +68,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDicList = 1006, kDicDelete = 1007; // management dialog
-constexpr int kFontFace = 1014, kFontBold = 1017; // font dialog
+constexpr int kDicList = IDC_DIC_LIST, kDicDelete = IDC_DIC_DELETE; // management dialog
+constexpr int kFontFace = IDC_FONT_FACE, kFontBold = IDC_FONT_BOLD; // font dialog
 
 class ViewerFaultTest : public ViewerTest {
 protected:

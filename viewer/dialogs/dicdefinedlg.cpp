@@ -9,13 +9,6 @@ using namespace platform::ui;
 
 namespace {
 
-enum : int {
-    IDC_DIC_NAME = 1010,
-    IDC_DIC_FILE = 1011,
-    IDC_DIC_FILE_BUTTON = 1012,
-    IDC_DIC_NAME_LABEL = 1013,
-};
-
 QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);

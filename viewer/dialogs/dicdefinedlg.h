@@ -7,6 +7,11 @@
 #include "ui/dialog.h"
 
 inline constexpr int IDD_DIC_DEFINE = 132;
+// Its controls, for the tests that drive it.
+inline constexpr int IDC_DIC_NAME = 1010;
+inline constexpr int IDC_DIC_FILE = 1011;
+inline constexpr int IDC_DIC_FILE_BUTTON = 1012;
+inline constexpr int IDC_DIC_NAME_LABEL = 1013;
 
 class CDicDefineDlg : public platform::ui::CDialog {
     Q_OBJECT

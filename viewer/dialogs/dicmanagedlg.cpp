@@ -17,13 +17,6 @@ using namespace platform::ui;
 
 namespace {
 
-enum : int {
-    IDC_DIC_LIST = 1006,
-    IDC_DIC_DELETE = 1007,
-    IDC_DIC_ADD = 1008,
-    IDC_DIC_CHANGE = 1009,
-};
-
 QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);

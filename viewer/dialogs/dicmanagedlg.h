@@ -11,6 +11,11 @@
 class QTreeWidget;
 
 inline constexpr int IDD_DIC_MANAGE = 131;
+// Its controls, for the tests that drive it.
+inline constexpr int IDC_DIC_LIST = 1006;
+inline constexpr int IDC_DIC_DELETE = 1007;
+inline constexpr int IDC_DIC_ADD = 1008;
+inline constexpr int IDC_DIC_CHANGE = 1009;
 
 // The settings file, set once at start-up by the program.
 extern std::u16string g_strIniPath;

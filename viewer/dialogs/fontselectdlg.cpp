@@ -16,16 +16,6 @@ using namespace platform::ui;
 
 namespace {
 
-enum : int {
-    IDC_FONT_FACE = 1014,
-    IDC_FONT_SIZE = 1016,
-    IDC_FONT_BOLD = 1017,
-    IDC_FONT_ITALIC = 1018,
-    IDC_FONT_PREVIEW = 1020,
-    IDC_FONT_FACE_LABEL = 1021,
-    IDC_FONT_SIZE_LABEL = 1022,
-};
-
 QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);

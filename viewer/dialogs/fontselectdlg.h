@@ -12,6 +12,14 @@
 class QComboBox;
 
 inline constexpr int IDD_FONT_SELECT = 133;
+// Its controls, for the tests that drive it.
+inline constexpr int IDC_FONT_FACE = 1014;
+inline constexpr int IDC_FONT_SIZE = 1016;
+inline constexpr int IDC_FONT_BOLD = 1017;
+inline constexpr int IDC_FONT_ITALIC = 1018;
+inline constexpr int IDC_FONT_PREVIEW = 1020;
+inline constexpr int IDC_FONT_FACE_LABEL = 1021;
+inline constexpr int IDC_FONT_SIZE_LABEL = 1022;
 
 // The face list: a combo box that fills itself with the installed families.
 // It wraps the dialog's combo box rather than replacing it, so the control

@@ -14,7 +14,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kName = 1010, kFile = 1011, kPick = 1012, kLabel = 1013;
+constexpr int kName = IDC_DIC_NAME, kFile = IDC_DIC_FILE, kPick = IDC_DIC_FILE_BUTTON, kLabel = IDC_DIC_NAME_LABEL;
 
 CDicDefineDlg& Dlg(QDialog& dialog)
 {

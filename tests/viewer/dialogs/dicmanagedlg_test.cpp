@@ -23,7 +23,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kList = 1006, kDelete = 1007, kAdd = 1008, kChange = 1009;
+constexpr int kList = IDC_DIC_LIST, kDelete = IDC_DIC_DELETE, kAdd = IDC_DIC_ADD, kChange = IDC_DIC_CHANGE;
 
 CDicManageDlg& Dlg(QDialog& dialog)
 {
@@ -73,8 +73,8 @@ ScriptedResponder& DefineDictionary(ScriptedResponder& user, const char* name, c
     return user
         .Drive([typed](QDialog& d) {
             auto& define = static_cast<CDicDefineDlg&>(d);
-            define.Item<QLineEdit>(1010)->setText(typed);
-            define.Item<QPushButton>(1012)->click();
+            define.Item<QLineEdit>(IDC_DIC_NAME)->setText(typed);
+            define.Item<QPushButton>(IDC_DIC_FILE_BUTTON)->click();
             define.Item<QPushButton>(IDOK)->click();
         })
         .ChooseFile(Q(dataFile));
@@ -327,10 +327,10 @@ TEST_F(DicManageDlgTest, ChangeRewritesOnlyTheSelectedRow)
         .Drive([&](QDialog& d) {
             auto& define = static_cast<CDicDefineDlg&>(d);
             // Opened with the row's values.
-            EXPECT_EQ(define.Item<QLineEdit>(1010)->text(), "c");
-            EXPECT_EQ(define.Item<QLineEdit>(1011)->text(), "/p/c.sdd");
+            EXPECT_EQ(define.Item<QLineEdit>(IDC_DIC_NAME)->text(), "c");
+            EXPECT_EQ(define.Item<QLineEdit>(IDC_DIC_FILE)->text(), "/p/c.sdd");
             EXPECT_EQ(define.GetDicIndex(), u"c-index.sdx");
-            define.Item<QLineEdit>(1010)->setText("changed");
+            define.Item<QLineEdit>(IDC_DIC_NAME)->setText("changed");
             define.Item<QPushButton>(IDCANCEL)->click();
         });
     DefineDictionary(user, "다른", "/q/z.sdd");

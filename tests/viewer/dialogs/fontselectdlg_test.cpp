@@ -18,8 +18,8 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kFace = 1014, kSize = 1016, kBold = 1017, kItalic = 1018, kPreview = 1020, kFaceLabel = 1021,
-              kSizeLabel = 1022;
+constexpr int kFace = IDC_FONT_FACE, kSize = IDC_FONT_SIZE, kBold = IDC_FONT_BOLD, kItalic = IDC_FONT_ITALIC,
+              kPreview = IDC_FONT_PREVIEW, kFaceLabel = IDC_FONT_FACE_LABEL, kSizeLabel = IDC_FONT_SIZE_LABEL;
 
 CFontSelectDlg& Dlg(QDialog& dialog)
 {

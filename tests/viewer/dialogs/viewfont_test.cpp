@@ -20,7 +20,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kFace = 1014, kSize = 1016, kBold = 1017;
+constexpr int kFace = IDC_FONT_FACE, kSize = IDC_FONT_SIZE, kBold = IDC_FONT_BOLD;
 
 std::string StoredFont(const std::string& iniPath)
 {
@@ -177,8 +177,8 @@ TEST_F(ViewFontTest, EndToEndRegisterReadAndChooseTheFont)
 
     m_user
         .Drive([&](QDialog& d) {
-            Click(d, 1008); // 추가
-            auto* list = static_cast<CDialog&>(d).Item<QTreeWidget>(1006);
+            Click(d, IDC_DIC_ADD); // 추가
+            auto* list = static_cast<CDialog&>(d).Item<QTreeWidget>(IDC_DIC_LIST);
             ASSERT_EQ(list->topLevelItemCount(), 1);
             EXPECT_EQ(list->topLevelItem(0)->text(0), Q("작은 국어사전"));
             list->setCurrentItem(list->topLevelItem(0));
@@ -188,9 +188,9 @@ TEST_F(ViewFontTest, EndToEndRegisterReadAndChooseTheFont)
         })
         .Drive([&](QDialog& d) {
             auto& define = static_cast<CDicDefineDlg&>(d);
-            Click(d, 1012); // 사전파일
-            EXPECT_EQ(define.Item<QLineEdit>(1010)->text(), Q("국어"));
-            define.Item<QLineEdit>(1010)->setText(Q("작은 국어사전"));
+            Click(d, IDC_DIC_FILE_BUTTON); // 사전파일
+            EXPECT_EQ(define.Item<QLineEdit>(IDC_DIC_NAME)->text(), Q("국어"));
+            define.Item<QLineEdit>(IDC_DIC_NAME)->setText(Q("작은 국어사전"));
             SaveShot(d, "dicdefine.png");
             Click(d, IDOK);
         })
@@ -255,12 +255,12 @@ TEST_F(ViewFontTest, ChangesWhoseSaveFailedServeTheViewerUntilASaveSucceeds)
 
     m_user
         .Drive([&](QDialog& d) {
-            Click(d, 1008); // 추가
+            Click(d, IDC_DIC_ADD); // 추가
             Click(d, IDOK);
         })
         .Drive([&](QDialog& d) {
-            Click(d, 1012); // 사전파일
-            static_cast<CDialog&>(d).Item<QLineEdit>(1010)->setText(Q("단어"));
+            Click(d, IDC_DIC_FILE_BUTTON); // 사전파일
+            static_cast<CDialog&>(d).Item<QLineEdit>(IDC_DIC_NAME)->setText(Q("단어"));
             Click(d, IDOK);
         })
         .ChooseFile(QString::fromStdString(m_dir.File("words.sdd")))
