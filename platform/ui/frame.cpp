@@ -1,12 +1,15 @@
 #include "frame.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "application.h"
 #include "commands.h"
@@ -45,22 +48,24 @@ QMenu* FrameWindow::BuildPopup(const MenuItem& item)
         else
             menu->addAction(MakeAction(child));
     }
-    // The prompt of the last hovered item goes when the menu closes.
+    // The prompt of the last hovered item goes when the menu closes. A
+    // window without a status bar does not get one for it.
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        if (statusBar())
-            statusBar()->clearMessage();
+        if (auto* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+            bar->clearMessage();
     });
     return menu;
 }
 
 void FrameWindow::SetMenu(const std::vector<MenuItem>& popups)
 {
-    menuBar()->clear();
+    QMenuBar* bar = MenuBar();
+    bar->clear();
     m_popups.clear();
     for (const MenuItem& item : popups) {
         QMenu* menu = BuildPopup(item);
         m_popups.push_back(menu);
-        menuBar()->addMenu(menu);
+        bar->addMenu(menu);
     }
     if (QAction* toggle = Action(ID_VIEW_STATUS_BAR)) {
         toggle->setCheckable(true);
@@ -79,9 +84,65 @@ QMenu* FrameWindow::Popup(int position) const
     return position >= 0 && position < static_cast<int>(m_popups.size()) ? m_popups[position] : nullptr;
 }
 
+QMenuBar* FrameWindow::MenuBar() const
+{
+    return m_commandBarMenu ? m_commandBarMenu : const_cast<FrameWindow*>(this)->menuBar();
+}
+
+bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<CommandButton>& buttons, QSize iconSize)
+{
+    auto* bar = new QToolBar(title, this);
+    bar->setObjectName(QStringLiteral("CommandBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(iconSize);
+    bar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    auto* menu = new QMenuBar(this);
+    menu->setNativeMenuBar(false);
+    menu->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    bar->addWidget(menu);
+    for (const CommandButton& entry : buttons) {
+        if (entry.id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        const QPixmap image(entry.image);
+        if (image.isNull()) {
+            delete bar;
+            return false;
+        }
+        auto* button = new QAction(this);
+        button->setIcon(QIcon(image));
+        button->setToolTip(entry.tip);
+        button->setData(entry.id);
+        const int id = entry.id;
+        connect(button, &QAction::triggered, this, [this, id] { SendCommand(id); });
+        bar->addAction(button);
+    }
+    addToolBar(Qt::TopToolBarArea, bar);
+    m_commandBar = bar;
+    m_commandBarMenu = menu;
+    return true;
+}
+
+void FrameWindow::RouteMenuCommands(QMenu* menu)
+{
+    // The frame's own items send their command already.
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        if (action->parent() != this)
+            SendCommand(action->data().toInt());
+    });
+}
+
 void FrameWindow::BindCommand(int id, std::function<void()> handler)
 {
     m_commands[id] = std::move(handler);
+}
+
+void FrameWindow::BindCommandRange(int first, int last, std::function<void(int)> handler)
+{
+    m_ranges.push_back({first, last, std::move(handler)});
 }
 
 bool FrameWindow::SendCommand(int id)
@@ -90,6 +151,12 @@ bool FrameWindow::SendCommand(int id)
     if (bound != m_commands.end()) {
         bound->second();
         return true;
+    }
+    for (const CommandRange& range : m_ranges) {
+        if (id >= range.first && id <= range.last) {
+            range.handler(id);
+            return true;
+        }
     }
     if (id == ID_APP_EXIT) {
         close();
@@ -105,6 +172,7 @@ bool FrameWindow::SendCommand(int id)
 QAction* FrameWindow::AddAccelerator(const QKeySequence& keys, int id)
 {
     auto* action = new QAction(this);
+    action->setData(id);
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });

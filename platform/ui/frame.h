@@ -12,6 +12,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QToolBar;
 
 namespace platform::ui {
 
@@ -36,6 +38,12 @@ inline MenuItem MenuSeparator()
     return {};
 }
 
+struct CommandButton {
+    int id = 0;         // 0: separator
+    QString image = {}; // a resource path
+    QString tip = {};
+};
+
 struct IndicatorPane {
     int id;
     QString text; // "CAP"
@@ -50,11 +58,24 @@ public:
     void SetMenu(const std::vector<MenuItem>& popups);
     QAction* Action(int id) const;
     QMenu* Popup(int position) const;
+    // The bar SetMenu fills: the window's own, or the command bar's.
+    QMenuBar* MenuBar() const;
+
+    // A command bar as on a handheld: one fixed row at the top holding the
+    // menu, then the buttons (icons without text). Call it before SetMenu.
+    // False when a button's image cannot be loaded.
+    bool CreateCommandBar(const QString& title, const std::vector<CommandButton>& buttons, QSize iconSize);
+    QToolBar* CommandBar() const { return m_commandBar; }
+    // Actions code adds to this menu, each with its command as data, send
+    // that command when chosen; the items SetMenu made send theirs once.
+    void RouteMenuCommands(QMenu* menu);
 
     // Commands from the menu, accelerators and code. The frame itself
     // handles ID_APP_EXIT (close) and ID_VIEW_STATUS_BAR (show/hide) unless
     // a handler is bound to them.
     void BindCommand(int id, std::function<void()> handler);
+    // Commands first to last, unless bound one by one, go to one handler.
+    void BindCommandRange(int first, int last, std::function<void(int)> handler);
     bool SendCommand(int id);
     QAction* AddAccelerator(const QKeySequence& keys, int id);
 
@@ -87,13 +108,21 @@ private:
     QAction* MakeAction(const MenuItem& item);
     void UpdateLockPanes(quint32 nativeModifiers);
 
+    struct CommandRange {
+        int first, last;
+        std::function<void(int)> handler;
+    };
+
     std::map<int, std::function<void()>> m_commands;
+    std::vector<CommandRange> m_ranges;
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_popups;
     std::map<int, QLabel*> m_panes;
     std::map<int, QString> m_paneTexts;
     QLabel* m_messagePane = nullptr;
     QString m_idleText;
+    QMenuBar* m_commandBarMenu = nullptr;
+    QToolBar* m_commandBar = nullptr;
 };
 
 } // namespace platform::ui

@@ -1,5 +1,5 @@
 // FrameWindow: menu from a template, commands, status bar panes and toggle,
-// a fixed size around its view.
+// a fixed size around its view, a command bar holding the menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,8 +8,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QPixmap>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include "ui/commands.h"
 #include "ui/frame.h"
@@ -124,6 +127,63 @@ TEST(FrameWindow, CaptionIsDocumentThenProgramTitle)
     TestFrame t;
     t.frame.SetDocumentTitle(QString::fromUtf8("센달키"));
     EXPECT_TRUE(t.frame.windowTitle().startsWith(QString::fromUtf8("센달키 - ")));
+}
+
+TEST(FrameWindow, CommandBarHoldsTheMenuThenTheButtons)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("button.png");
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    ASSERT_TRUE(pixmap.save(image));
+
+    FrameWindow frame;
+    int about = 0;
+    frame.BindCommand(ID_APP_ABOUT, [&] { ++about; });
+    ASSERT_TRUE(frame.CreateCommandBar("bar", {{}, {ID_APP_ABOUT, image, "tip"}, {}}, QSize(16, 16)));
+    frame.SetMenu({MenuPopup(QString::fromUtf8("메뉴"), {MenuCommand(ID_APP_EXIT, QString::fromUtf8("끝"))})});
+    EXPECT_EQ(frame.menuWidget(), nullptr); // no bar of the window's own
+
+    const QList<QAction*> actions = frame.CommandBar()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(frame.CommandBar()->widgetForAction(actions[0]), frame.MenuBar());
+    EXPECT_EQ(frame.MenuBar()->actions().value(0)->text(), QString::fromUtf8("메뉴"));
+    EXPECT_TRUE(actions[1]->isSeparator() && actions[3]->isSeparator());
+    EXPECT_EQ(actions[2]->data().toInt(), ID_APP_ABOUT);
+    EXPECT_TRUE(actions[2]->text().isEmpty());
+    EXPECT_EQ(actions[2]->toolTip(), "tip");
+    EXPECT_FALSE(actions[2]->icon().isNull());
+    actions[2]->trigger();
+    EXPECT_EQ(about, 1);
+
+    // Closing a menu gives a window without a status bar none.
+    emit frame.Popup(0)->aboutToHide();
+    EXPECT_EQ(frame.findChild<QStatusBar*>(), nullptr);
+
+    FrameWindow broken;
+    EXPECT_FALSE(broken.CreateCommandBar("bar", {{ID_APP_ABOUT, dir.filePath("none.png")}}, QSize(16, 16)));
+    EXPECT_EQ(broken.CommandBar(), nullptr);
+}
+
+TEST(FrameWindow, ItemsAddedToARoutedMenuSendTheirCommandToTheRangeOrTheirOwnHandler)
+{
+    TestFrame t;
+    std::vector<int> ranged;
+    int own = 0;
+    t.frame.BindCommandRange(100, 200, [&](int id) { ranged.push_back(id); });
+    t.frame.BindCommand(120, [&] { ++own; });
+    QMenu* menu = t.frame.Popup(2);
+    t.frame.RouteMenuCommands(menu);
+    for (int id : {100, 120, 200, 201}) {
+        auto* item = new QAction(QString::number(id), menu);
+        item->setData(id);
+        menu->addAction(item);
+        item->trigger();
+    }
+    EXPECT_EQ(ranged, (std::vector<int>{100, 200}));
+    EXPECT_EQ(own, 1);
+    t.frame.Action(ID_APP_ABOUT)->trigger(); // the frame's own item, sent once
+    EXPECT_EQ(t.about, 1);
 }
 
 } // namespace
