@@ -8,6 +8,10 @@
 #include "codepage.h"
 #include "path.h"
 
+// Constructed in this order, destroyed in the reverse one.
+std::u16string g_strAppDir;
+std::u16string g_strIniPath;
+
 namespace {
 
 std::string Env(const char* name)

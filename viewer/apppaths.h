@@ -3,6 +3,11 @@
 
 #include <string>
 
+// The folder of the running executable, without a trailing '/'.
+extern std::u16string g_strAppDir;
+// The settings file; set once at start-up.
+extern std::u16string g_strIniPath;
+
 // The folder of an executable path: the part before its last '/', empty for
 // a program in the root folder or a path without a folder.
 std::u16string ProgramFolderOf(const std::u16string& exePath);

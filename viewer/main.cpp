@@ -76,9 +76,11 @@ int main(int argc, char** argv)
     }
 
     auto app = platform::ui::StartApplication(argc, argv, QString::fromUtf8("센달로"));
+    // After the QApplication, so that its windows go first.
+    CSendaloApp sendalo;
     int rc = 1;
-    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+    if (sendalo.InitInstance(QApplication::arguments().mid(1)))
         rc = app->exec();
-    theApp.ExitInstance();
+    sendalo.ExitInstance();
     return rc;
 }

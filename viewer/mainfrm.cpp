@@ -3,12 +3,8 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPixmap>
-#include <QToolBar>
 
 #include "resource.h"
-#include "sendalo.h"
 #include "sendaloview.h"
 #include "ui/screen.h"
 
@@ -50,7 +46,7 @@ constexpr int FRAME_HEIGHT = 600;
 
 } // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {}
+CMainFrame::CMainFrame(QWidget* parent) : FrameWindow(parent) {}
 
 CMainFrame::~CMainFrame() = default;
 
@@ -60,20 +56,18 @@ bool CMainFrame::LoadFrame()
     if (!PreCreateWindow())
         return false;
     setWindowIcon(QIcon(QStringLiteral(":/sendalo/icon.png")));
-    LoadMenu();
+    // The command bar first: the menu is shown in it.
     if (OnCreate() == -1)
         return false;
+    LoadMenu();
     m_pView = new CSendaloView(this);
+    m_pView->SetDictionaryMenu(m_pDictionaryMenu);
+    connect(m_pView, &CSendaloView::CaptionChanged, this, &CMainFrame::SetWindowText);
     setCentralWidget(m_pView);
     resize(platform::ui::FitToScreen(QSize(FRAME_WIDTH, FRAME_HEIGHT), this));
     // Standard keys that reach a handler of the program.
-    for (auto [keys, nID] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_N), int(ID_FILE_NEW)},
-                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_O), int(ID_FILE_OPEN)}}) {
-        QAction* accelerator = NewCommand(QString(), nID);
-        accelerator->setShortcut(keys);
-        accelerator->setShortcutContext(Qt::WindowShortcut);
-        addAction(accelerator);
-    }
+    AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_N), ID_FILE_NEW);
+    AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_O), ID_FILE_OPEN);
     return true;
 }
 
@@ -83,70 +77,31 @@ bool CMainFrame::PreCreateWindow()
     return true;
 }
 
-QAction* CMainFrame::NewCommand(const QString& text, int nID)
-{
-    auto* action = new QAction(text, this);
-    action->setData(nID);
-    connect(action, &QAction::triggered, this, [this, nID] { OnCommand(nID); });
-    return action;
-}
-
-QAction* CMainFrame::AppendCommand(QMenu* menu, const QString& text, int nID)
-{
-    auto* action = new QAction(text, menu);
-    action->setData(nID);
-    connect(action, &QAction::triggered, menu, [nID] {
-        if (CMainFrame* frame = AfxGetMainWnd())
-            frame->OnCommand(nID);
-    });
-    menu->addAction(action);
-    return action;
-}
-
 void CMainFrame::LoadMenu()
 {
-    m_pMenu = new QMenuBar(this);
-    m_pMenu->setNativeMenuBar(false);
-    QMenu* popup = m_pMenu->addMenu(Q("센달로"));
-    QMenu* dictionaries = popup->addMenu(Q("사전선택"));
-    AppendCommand(dictionaries, Q("사전없음"), ID_DIC_NONE);
-    AppendCommand(popup, Q("사전관리"), ID_DIC_MANAGE);
-    AppendCommand(popup, Q("글꼴설정"), ID_FONT_SETTING);
-    popup->addSeparator();
-    AppendCommand(popup, Q("센달로에 대하여"), ID_APP_ABOUT);
-    popup->addSeparator();
-    AppendCommand(popup, Q("그만 보자"), ID_APP_EXIT);
+    using namespace platform::ui;
+    SetMenu({MenuPopup(Q("센달로"), {MenuCommand(ID_DIC_MANAGE, Q("사전관리")),
+                                     MenuCommand(ID_FONT_SETTING, Q("글꼴설정")), MenuSeparator(),
+                                     MenuCommand(ID_APP_ABOUT, Q("센달로에 대하여")), MenuSeparator(),
+                                     MenuCommand(ID_APP_EXIT, Q("그만 보자"))})});
+    // The dictionary submenu changes while the viewer runs; its items carry
+    // their command and send it to this window.
+    QMenu* popup = Popup(0);
+    m_pDictionaryMenu = new QMenu(Q("사전선택"), this);
+    popup->insertMenu(popup->actions().value(0), m_pDictionaryMenu);
+    RouteMenuCommands(m_pDictionaryMenu);
+    auto* none = new QAction(Q("사전없음"), m_pDictionaryMenu);
+    none->setData(ID_DIC_NONE);
+    m_pDictionaryMenu->addAction(none);
 }
 
 int CMainFrame::OnCreate()
 {
-    // The command bar: the menu first, then the buttons, in one row as on
-    // a handheld.
-    m_pCommandBar = new QToolBar(Q("센달로"), this);
-    m_pCommandBar->setObjectName(QStringLiteral("CommandBar"));
-    m_pCommandBar->setMovable(false);
-    m_pCommandBar->setFloatable(false);
-    m_pCommandBar->setIconSize(QSize(16, 16));
-    m_pCommandBar->toggleViewAction()->setVisible(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    m_pMenu->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    m_pCommandBar->addWidget(m_pMenu);
-    for (const ButtonEntry& entry : BUTTONS) {
-        if (entry.nID == 0) {
-            m_pCommandBar->addSeparator();
-            continue;
-        }
-        const QPixmap image(QString::fromLatin1(entry.image));
-        if (image.isNull())
-            return -1;
-        const QIcon icon(image);
-        QAction* button = NewCommand(QString(), entry.nID);
-        button->setIcon(icon);
-        button->setToolTip(Q(entry.tip));
-        m_pCommandBar->addAction(button);
-    }
-    addToolBar(Qt::TopToolBarArea, m_pCommandBar);
-    return 0;
+    std::vector<platform::ui::CommandButton> buttons;
+    for (const ButtonEntry& entry : BUTTONS)
+        buttons.push_back({entry.nID, entry.image ? QString::fromLatin1(entry.image) : QString(),
+                           entry.tip ? Q(entry.tip) : QString()});
+    return CreateCommandBar(Q("센달로"), buttons, QSize(16, 16)) ? 0 : -1;
 }
 
 QAction* CMainFrame::FindCommand(int nID) const
@@ -156,17 +111,4 @@ QAction* CMainFrame::FindCommand(int nID) const
         if (!action->isSeparator() && action->data().toInt() == nID)
             return action;
     return nullptr;
-}
-
-bool CMainFrame::OnCommand(int nID)
-{
-    if (m_pView && m_pView->OnCmdMsg(nID))
-        return true;
-    switch (nID) {
-    case ID_APP_ABOUT: theApp.OnAppAbout(); return true;
-    case ID_FILE_NEW: theApp.OnFileNew(); return true;
-    case ID_FILE_OPEN: theApp.OnFileOpen(); return true;
-    case ID_APP_EXIT: close(); return true;
-    default: return false;
-    }
 }

@@ -2,7 +2,7 @@
 // navigation buttons, and the entry view filling the rest.
 #pragma once
 
-#include <QMainWindow>
+#include "ui/frame.h"
 
 class QAction;
 class QMenu;
@@ -13,32 +13,28 @@ class CSendaloView;
 // Makes the program's images (":/sendalo/...") available.
 void InitSendaloResources();
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public platform::ui::FrameWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // Creates the window from resource 128: caption, menu, command bar and
-    // the entry view. False if the command bar could not be made.
+    // Creates the window from resource 128: caption, command bar, menu and
+    // the entry view, which gets the dictionary submenu and sets the caption.
+    // False if the command bar could not be made.
     bool LoadFrame();
 
     // The menu of resource 128 (its popup 0 is "센달로").
-    QMenuBar* GetMenu() const { return m_pMenu; }
-    QToolBar* GetCommandBar() const { return m_pCommandBar; }
+    QMenuBar* GetMenu() const { return MenuBar(); }
+    QToolBar* GetCommandBar() const { return CommandBar(); }
     CSendaloView* GetActiveView() const { return m_pView; }
-
-    // Routes a command as the class library does: the view first, then the
-    // application. False when nothing handles it.
-    bool OnCommand(int nID);
+    // "사전선택", the submenu at position 0 of the popup "센달로".
+    QMenu* GetDictionaryMenu() const { return m_pDictionaryMenu; }
 
     void SetWindowText(const QString& text) { setWindowTitle(text); }
     QString GetWindowText() const { return windowTitle(); }
 
-    // Appends a string item with a command to a menu; choosing it sends the
-    // command to the main window.
-    static QAction* AppendCommand(QMenu* menu, const QString& text, int nID);
-    // The menu or command-bar action of a command, or null.
+    // The menu, command-bar or accelerator action of a command, or null.
     QAction* FindCommand(int nID) const;
 
 protected:
@@ -47,9 +43,7 @@ protected:
 
 private:
     void LoadMenu();
-    QAction* NewCommand(const QString& text, int nID);
 
-    QMenuBar* m_pMenu = nullptr;
-    QToolBar* m_pCommandBar = nullptr;
+    QMenu* m_pDictionaryMenu = nullptr;
     CSendaloView* m_pView = nullptr;
 };

@@ -7,17 +7,13 @@
 #include <cstdio>
 
 #include "apppaths.h"
-#include "program.h"
 #include "codepage.h"
 #include "mainfrm.h"
+#include "program.h"
 #include "sendalodoc.h"
 #include "sendaloview.h"
+#include "resource.h"
 #include "ui/prompts.h"
-
-// Constructed in this order, destroyed in the reverse one.
-std::u16string g_strAppDir;
-std::u16string g_strIniPath;
-CSendaloApp theApp;
 
 namespace {
 QString Q(const char* utf8)
@@ -28,13 +24,7 @@ QString Q(const char* utf8)
 
 CSendaloApp::CSendaloApp() = default;
 
-CSendaloApp::~CSendaloApp()
-{
-    // Widgets cannot outlive the QApplication; ExitInstance normally went
-    // first, and at process end the system takes back the rest.
-    if (!QCoreApplication::instance())
-        (void)m_pMainWnd.release();
-}
+CSendaloApp::~CSendaloApp() = default;
 
 bool CSendaloApp::InitInstance(const QStringList& arguments)
 {
@@ -73,6 +63,7 @@ bool CSendaloApp::ProcessShellCommand(const QStringList& arguments)
     // The frame is the main window before the view's initial update, which
     // builds the dictionary menu in it.
     m_pMainWnd = std::move(frame);
+    BindCommands();
     m_pDocument = std::make_unique<CSendaloDoc>(m_pMainWnd->GetActiveView());
     const bool loaded = arguments.isEmpty() ? m_pDocument->OnNewDocument()
                                             : m_pDocument->OnOpenDocument(arguments.front().toStdString());
@@ -83,6 +74,25 @@ bool CSendaloApp::ProcessShellCommand(const QStringList& arguments)
     }
     m_pMainWnd->GetActiveView()->OnInitialUpdate();
     return true;
+}
+
+void CSendaloApp::BindCommands()
+{
+    // The entry view's command map, then the application's; ID_APP_EXIT
+    // is the frame's own.
+    CMainFrame* frame = m_pMainWnd.get();
+    CSendaloView* view = frame->GetActiveView();
+    frame->BindCommand(ID_WORD_SEARCH, [view] { view->OnWordSearch(); });
+    frame->BindCommand(ID_DIC_MANAGE, [view] { view->OnDicManage(); });
+    frame->BindCommand(ID_PREV_ENTRY, [view] { view->OnPrevEntry(); });
+    frame->BindCommand(ID_NEXT_ENTRY, [view] { view->OnNextEntry(); });
+    frame->BindCommand(ID_GO_BACK, [view] { view->OnGoBack(); });
+    frame->BindCommand(ID_GO_FORWARD, [view] { view->OnGoForward(); });
+    frame->BindCommand(ID_FONT_SETTING, [view] { view->OnFontSetting(); });
+    frame->BindCommandRange(ID_DIC_FIRST, ID_DIC_LAST, [view](int nID) { view->OnSelectDictionary(nID); });
+    frame->BindCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    frame->BindCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    frame->BindCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
 }
 
 int CSendaloApp::ExitInstance()
@@ -140,8 +150,8 @@ bool CAboutDlg::OnInitDialog()
     CDialog::OnInitDialog();
     // Centred over the main window, or on the screen when there is none.
     QRect area;
-    if (const CMainFrame* frame = AfxGetMainWnd(); frame && frame->isVisible())
-        area = frame->frameGeometry();
+    if (const QWidget* owner = parentWidget(); owner && owner->isVisible())
+        area = owner->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     if (area.isValid())

@@ -6,19 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "apppaths.h"
 #include "singleinstance.h"
 #include "ui/dialog.h"
 
 class CMainFrame;
 class CSendaloDoc;
 
-// The folder of the running executable, without a trailing '/'.
-extern std::u16string g_strAppDir;
-// The settings file; set once at start-up.
-extern std::u16string g_strIniPath;
-
 inline constexpr const char* SENDALO_MUTEX_NAME = "MUTEX_SENDALO_BY_MIROTEL";
 
+// The program makes one in main; it lives while the QApplication does.
 class CSendaloApp {
 public:
     CSendaloApp();
@@ -44,11 +41,14 @@ public:
 
 private:
     bool ProcessShellCommand(const QStringList& arguments);
+    void BindCommands();
 
     std::unique_ptr<CSendaloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };
 
+// The application the tests and benchmarks start and stop in turn; the
+// program does not use it (fixtureapp.cpp, linked only where it is named).
 extern CSendaloApp theApp;
 
 inline CMainFrame* AfxGetMainWnd()

@@ -5,10 +5,7 @@
 #include <new>
 
 #include "ui/inputpanel.h"
-#include "mainfrm.h"
 #include "ui/prompts.h"
-#include "resource.h"
-#include "sendalo.h"
 #include "wordsearchdlg.h"
 #include "wstr.h"
 
@@ -63,25 +60,6 @@ void CSendaloView::OnInitialUpdate()
     LoadStoredFont();
 }
 
-bool CSendaloView::OnCmdMsg(int nID)
-{
-    switch (nID) {
-    case ID_WORD_SEARCH: OnWordSearch(); return true;
-    case ID_DIC_MANAGE: OnDicManage(); return true;
-    case ID_PREV_ENTRY: OnPrevEntry(); return true;
-    case ID_NEXT_ENTRY: OnNextEntry(); return true;
-    case ID_GO_BACK: OnGoBack(); return true;
-    case ID_GO_FORWARD: OnGoForward(); return true;
-    case ID_FONT_SETTING: OnFontSetting(); return true;
-    default:
-        if (nID >= ID_DIC_FIRST && nID <= ID_DIC_LAST) {
-            OnSelectDictionary(nID);
-            return true;
-        }
-        return false;
-    }
-}
-
 std::u16string CSendaloView::GetWindowText() const
 {
     return toPlainText().toStdU16String();
@@ -129,8 +107,7 @@ void CSendaloView::ResetDictionary()
     m_nCheckedDicCmd = -1;
     m_session.Close();
     SetWindowText(u"");
-    if (CMainFrame* frame = AfxGetMainWnd())
-        frame->SetWindowText(Q("센달로"));
+    emit CaptionChanged(Q("센달로"));
 }
 
 void CSendaloView::OnGoBack()
@@ -161,7 +138,7 @@ void CSendaloView::OnWordSearch()
 {
     // Owned by the main window, as the class library does for a dialog
     // without a parent, so that it opens over it and stays in front.
-    CWordSearchDlg dlg(AfxGetMainWnd());
+    CWordSearchDlg dlg(window());
     std::u16string word;
     if (!m_session.IsOpen())
         return;

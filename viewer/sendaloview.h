@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -13,7 +14,6 @@
 
 #include "session.h"
 
-class QMenu;
 
 class CSendaloView : public QPlainTextEdit {
     Q_OBJECT
@@ -25,8 +25,9 @@ public:
     void PreCreateWindow();
     void OnInitialUpdate();
 
-    // The command map; false for a command the view does not handle.
-    bool OnCmdMsg(int nID);
+    // The dictionary-selection submenu, which the view fills; it belongs to
+    // the main window.
+    void SetDictionaryMenu(QMenu* menu) { m_pDictionaryMenu = menu; }
 
     void ShowEntry(std::int32_t i, bool addToHistory);
     void ResetDictionary();
@@ -62,6 +63,10 @@ public:
     bool IsDicOpen() const { return m_session.IsOpen(); }
     std::int32_t GetCheckedDicCmd() const { return m_nCheckedDicCmd; }
 
+signals:
+    // The main window's caption: "센달로", or "센달로-" and the open dictionary.
+    void CaptionChanged(const QString& caption);
+
 protected:
     std::u16string m_strDicName;
     std::u16string m_strDicPath;
@@ -75,4 +80,6 @@ protected:
 
 private:
     void CheckDictionaryItem(int nID, bool checked);
+
+    QPointer<QMenu> m_pDictionaryMenu;
 };

@@ -5,7 +5,7 @@
 #include "displayfont.h"
 #include "fontselectdlg.h"
 #include "savesettings.h"
-#include "sendalo.h"
+#include "apppaths.h"
 #include "settingsinuse.h"
 #include "settingskeys.h"
 

@@ -1,14 +1,12 @@
 // The dictionary-selection submenu and the opening of a dictionary.
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 
 #include "codepage.h"
 #include "inifile.h"
-#include "mainfrm.h"
 #include "path.h"
 #include "resource.h"
-#include "sendalo.h"
+#include "apppaths.h"
 #include "sendaloview.h"
 #include "settingsinuse.h"
 #include "settingskeys.h"
@@ -22,23 +20,19 @@ QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// The submenu at position 0 of a menu, found by position as the menu
-// resource lays it out.
-QMenu* SubMenuAt0(const QWidget* menu)
+// An item that carries its command; the menu sends it to the main window.
+void AppendItem(QMenu* menu, const QString& text, int nID)
 {
-    if (!menu || menu->actions().isEmpty())
-        return nullptr;
-    return menu->actions().front()->menu();
+    auto* action = new QAction(text, menu);
+    action->setData(nID);
+    menu->addAction(action);
 }
 
 } // namespace
 
 QMenu* CSendaloView::GetDictionaryMenu() const
 {
-    CMainFrame* frame = AfxGetMainWnd();
-    if (!frame)
-        return nullptr;
-    return SubMenuAt0(SubMenuAt0(frame->GetMenu()));
+    return m_pDictionaryMenu.data();
 }
 
 int CSendaloView::ClearDictionaryMenu()
@@ -59,7 +53,7 @@ int CSendaloView::ClearDictionaryMenu()
 void CSendaloView::AddNoDictionaryItem()
 {
     if (QMenu* menu = GetDictionaryMenu())
-        CMainFrame::AppendCommand(menu, Q("사전없음"), ID_DIC_NONE);
+        AppendItem(menu, Q("사전없음"), ID_DIC_NONE);
 }
 
 void CSendaloView::BuildDictionaryMenu()
@@ -85,7 +79,7 @@ void CSendaloView::BuildDictionaryMenu()
             break;
         const DicInfo info = ReadDicInfo(ini, n);
         if (info.IsComplete())
-            CMainFrame::AppendCommand(menu, QString::fromStdU16String(info.strName), ID_DIC_FIRST + n);
+            AppendItem(menu, QString::fromStdU16String(info.strName), ID_DIC_FIRST + n);
     }
 }
 
@@ -122,8 +116,7 @@ void CSendaloView::OnSelectDictionary(int nID)
         return;
     CheckDictionaryItem(nID, true);
     m_nCheckedDicCmd = nID;
-    if (CMainFrame* frame = AfxGetMainWnd())
-        frame->SetWindowText(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
+    emit CaptionChanged(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
     OnWordSearch();
 }
 
