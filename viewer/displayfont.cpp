@@ -8,12 +8,12 @@ int DisplayFontHeight(int points, int dpiY)
     return (points * dpiY) / -72;
 }
 
-QFont MakeDisplayFont(const std::u16string& face, int points, int bold, int italic, int dpiY)
+QFont MakeDisplayFont(const std::u16string& face, int points, bool bold, bool italic, int dpiY)
 {
     QFont font(QString::fromStdU16String(face));
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(italic != 0);
+    font.setItalic(italic);
     const int pixels = -DisplayFontHeight(points, dpiY);
     // A height of 0 asks for the default height, so the default pixel size
     // stays (Qt refuses a pixel size of 0).

@@ -10,7 +10,7 @@
 // pixels per logical inch: negative, truncated toward zero (9 pt at 96 -> -12).
 int DisplayFontHeight(int points, int dpiY);
 
-// The font for face, size in points, bold and italic (0 or 1), on a device
+// The font for face, size in points, bold and italic, on a device
 // with dpiY pixels per logical inch. A face that is not installed is left to
 // Qt's font matching, with the sans-serif hint; Hangul comes from fallback.
-QFont MakeDisplayFont(const std::u16string& face, int points, int bold, int italic, int dpiY);
+QFont MakeDisplayFont(const std::u16string& face, int points, bool bold, bool italic, int dpiY);

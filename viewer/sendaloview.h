@@ -47,7 +47,7 @@ public:
     int OpenDictionaryFiles();
 
     // The display font and the management command (sendaloview_font.cpp).
-    void ApplyFont(std::u16string face, int size, int bold, int italic);
+    void ApplyFont(std::u16string face, int size, bool bold, bool italic);
     void LoadStoredFont();
     void OnFontSetting();
     void OnDicManage();
@@ -76,7 +76,7 @@ protected:
     DictionarySession m_session;
     std::int32_t m_nCheckedDicCmd = -1;
     QFont m_font;
-    std::int32_t m_bFontCreated = 0;
+    bool m_bFontCreated = false;
 
 private:
     void CheckDictionaryItem(int nID, bool checked);

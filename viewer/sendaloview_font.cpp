@@ -9,11 +9,11 @@
 #include "settingsinuse.h"
 #include "settingskeys.h"
 
-void CSendaloView::ApplyFont(std::u16string face, int size, int bold, int italic)
+void CSendaloView::ApplyFont(std::u16string face, int size, bool bold, bool italic)
 {
     // The same recipe as the font dialog's preview, on this view's device.
     m_font = MakeDisplayFont(face, size, bold, italic, logicalDpiY());
-    m_bFontCreated = 1;
+    m_bFontCreated = true;
     setFont(m_font);
 }
 
@@ -22,7 +22,7 @@ void CSendaloView::LoadStoredFont()
     CIniFile ini;
     LoadSettingsInUse(ini, g_strIniPath);
     const FontInfo font = ReadFontInfo(ini);
-    ApplyFont(font.strFace, font.nSize, font.bBold ? 1 : 0, font.bItalic ? 1 : 0);
+    ApplyFont(font.strFace, font.nSize, font.bBold, font.bItalic);
 }
 
 void CSendaloView::OnFontSetting()
@@ -33,14 +33,14 @@ void CSendaloView::OnFontSetting()
     FontInfo font = ReadFontInfo(ini);
     dlg.SetFontFace(font.strFace);
     dlg.SetFontSize(font.nSize);
-    dlg.SetFontBold(font.bBold ? 1 : 0);
-    dlg.SetFontItalic(font.bItalic ? 1 : 0);
+    dlg.SetFontBold(font.bBold);
+    dlg.SetFontItalic(font.bItalic);
     if (dlg.DoModal() == platform::ui::IDOK) {
         font.strFace = dlg.GetFontFace();
         font.nSize = dlg.GetFontSize();
-        font.bBold = dlg.GetFontBold() != 0;
-        font.bItalic = dlg.GetFontItalic() != 0;
-        ApplyFont(font.strFace, font.nSize, font.bBold ? 1 : 0, font.bItalic ? 1 : 0);
+        font.bBold = dlg.GetFontBold();
+        font.bItalic = dlg.GetFontItalic();
+        ApplyFont(font.strFace, font.nSize, font.bBold, font.bItalic);
     }
     // Written whatever the ending: a cancel stores the values read, normalised.
     SaveSettingsChange(g_strIniPath, [font](CIniFile& store) { return WriteFontInfo(store, font); });

@@ -80,12 +80,8 @@ CFontSelectDlg::~CFontSelectDlg() = default;
 
 void CFontSelectDlg::DoDataExchange(DataExchange& dx)
 {
-    bool bold = m_bBold != 0;
-    bool italic = m_bItalic != 0;
-    DDX_Check(dx, IDC_FONT_BOLD, bold);
-    DDX_Check(dx, IDC_FONT_ITALIC, italic);
-    m_bBold = bold ? 1 : 0;
-    m_bItalic = italic ? 1 : 0;
+    DDX_Check(dx, IDC_FONT_BOLD, m_bBold);
+    DDX_Check(dx, IDC_FONT_ITALIC, m_bItalic);
     // The preview box is read-only: its text only ever goes out, which also
     // keeps the sample's CR LF line ends as they are.
     if (!dx.SaveAndValidate())
@@ -121,7 +117,7 @@ void CFontSelectDlg::UpdatePreview()
     const QString sizeText = m_comboSize->currentIndex() >= 0 ? m_comboSize->currentText() : Q("9");
     const std::int32_t size = platform::_wtol(sizeText.toStdU16String());
     m_fontPreview = MakeDisplayFont(faceName.toStdU16String(), size, m_bBold, m_bItalic, logicalDpiY());
-    m_bPreviewCreated = 1;
+    m_bPreviewCreated = true;
     if (QWidget* preview = Item(IDC_FONT_PREVIEW))
         preview->setFont(m_fontPreview);
 }

@@ -47,13 +47,13 @@ public:
 
     void SetFontFace(std::u16string strFace) { m_strFontFace = std::move(strFace); }
     void SetFontSize(std::int32_t nSize) { m_nFontSize = nSize; }
-    void SetFontBold(std::int32_t bBold) { m_bBold = bBold; }
-    void SetFontItalic(std::int32_t bItalic) { m_bItalic = bItalic; }
+    void SetFontBold(bool bBold) { m_bBold = bBold; }
+    void SetFontItalic(bool bItalic) { m_bItalic = bItalic; }
 
     std::u16string GetFontFace() const { return m_strFontFace; }
     std::int32_t GetFontSize() const { return m_nFontSize; }
-    std::int32_t GetFontBold() const { return m_bBold; }
-    std::int32_t GetFontItalic() const { return m_bItalic; }
+    bool GetFontBold() const { return m_bBold; }
+    bool GetFontItalic() const { return m_bItalic; }
 
     void UpdatePreview();
 
@@ -75,10 +75,10 @@ private:
     std::u16string m_strFontFace;
     std::int32_t m_nFontSize = -1;
     QFont m_fontPreview;
-    std::int32_t m_bPreviewCreated = 0;
+    bool m_bPreviewCreated = false;
     QComboBox* m_comboSize = nullptr;
     CFontFaceCombo m_comboFace;
-    std::int32_t m_bBold = 0;
-    std::int32_t m_bItalic = 0;
+    bool m_bBold = false;
+    bool m_bItalic = false;
     std::u16string m_strPreview;
 };
