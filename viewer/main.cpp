@@ -43,6 +43,24 @@ const char USAGE[] =
     "Exit codes: 0 done, 1 the registration failed (the message says why),\n"
     "2 a usage error.\n";
 
+// The exit codes of --register: 0 registered, 1 it failed (usage errors,
+// 2, are main's).
+int ExitCode(RegisterOutcome outcome)
+{
+    switch (outcome) {
+    case RegisterOutcome::Registered:
+        return 0;
+    case RegisterOutcome::NotKept:
+    case RegisterOutcome::FileMissing:
+    case RegisterOutcome::NoRoom:
+    case RegisterOutcome::OutOfMemory:
+    case RegisterOutcome::SettingsUnreadable:
+    case RegisterOutcome::SettingsNotSaved:
+        break;
+    }
+    return 1;
+}
+
 std::u16string SettingsPath()
 {
     return SettingsPathFor(ProgramFolderOf(platform::FromUtf8(platform::ExecutablePath())));
@@ -67,9 +85,9 @@ int main(int argc, char** argv)
         }
         if (option == "--register" && argc == 4) {
             std::string report;
-            const int rc = RegisterDictionary(argv[2], argv[3], SettingsPath(), report);
-            std::fprintf(rc == 0 ? stdout : stderr, "sendalo: %s\n", report.c_str());
-            return rc == 0 ? 0 : 1;
+            const RegisterOutcome outcome = RegisterDictionary(argv[2], argv[3], SettingsPath(), report);
+            std::fprintf(outcome == RegisterOutcome::Registered ? stdout : stderr, "sendalo: %s\n", report.c_str());
+            return ExitCode(outcome);
         }
         std::fputs(USAGE, stderr);
         return 2;

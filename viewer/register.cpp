@@ -28,25 +28,25 @@ bool SettingsText(const std::string& utf8, std::u16string& wide)
 
 } // namespace
 
-int RegisterDictionary(const std::string& name, const std::string& dataPath,
-                       const std::u16string& iniPath, std::string& report)
+RegisterOutcome RegisterDictionary(const std::string& name, const std::string& dataPath,
+                                   const std::u16string& iniPath, std::string& report)
 {
     std::u16string wideName;
     // Blanks at the end would be trimmed away when the file is read.
     if (!platform::Utf8ToWide(name, wideName) || platform::Trim(wideName).empty()) {
         report = "the dictionary needs a name";
-        return 1;
+        return RegisterOutcome::NotKept;
     }
     wideName = platform::TrimRight(wideName);
     if (!KeepsInSettingsFile(wideName)) {
         report = "the name holds a line break, which the settings file cannot keep";
-        return 1;
+        return RegisterOutcome::NotKept;
     }
     char* resolved = ::realpath(dataPath.c_str(), nullptr);
     if (!resolved || !IsRegularFile(resolved)) {
         std::free(resolved);
         report = "Cannot open - " + dataPath;
-        return 1;
+        return RegisterOutcome::FileMissing;
     }
     const std::string data(resolved);
     std::free(resolved);
@@ -54,7 +54,7 @@ int RegisterDictionary(const std::string& name, const std::string& dataPath,
     const std::string index = platform::TitleOf(data) + ".sdx";
     if (!IsRegularFile(platform::JoinPath(folder, index))) {
         report = "Cannot open - " + platform::JoinPath(folder, index);
-        return 1;
+        return RegisterOutcome::FileMissing;
     }
 
     DicInfo info;
@@ -63,7 +63,7 @@ int RegisterDictionary(const std::string& name, const std::string& dataPath,
         !SettingsText(index, info.strIndexFile) || !SettingsText(platform::NameOf(data), info.strDataFile)) {
         report = "the path " + data +
                  " is not UTF-8, holds a line break or ends in a blank, which the settings file cannot keep";
-        return 1;
+        return RegisterOutcome::NotKept;
     }
 
     // Worked out again from the file as it stands under the lock, so that
@@ -100,18 +100,18 @@ int RegisterDictionary(const std::string& name, const std::string& dataPath,
     switch (result.outcome) {
     case SettingsOutcome::Saved:
         report = "registered \"" + name + "\" (" + data + ") as dictionary " + std::to_string(n) + " in " + settings;
-        return 0;
+        return RegisterOutcome::Registered;
     case SettingsOutcome::Declined:
         report = full ? "no room for another dictionary in the menu" : "out of memory";
-        return 1;
+        return full ? RegisterOutcome::NoRoom : RegisterOutcome::OutOfMemory;
     case SettingsOutcome::Unreadable:
         report = "cannot read the settings file " + settings + " (" + result.reason +
                  "); it is left as it was";
-        return 1;
+        return RegisterOutcome::SettingsUnreadable;
     case SettingsOutcome::Busy:
     case SettingsOutcome::NotSaved:
         break;
     }
     report = "cannot write the settings file " + settings + " (" + result.reason + ")";
-    return 1;
+    return RegisterOutcome::SettingsNotSaved;
 }

@@ -9,6 +9,15 @@
 // name, or updates the complete record that already has that name. Both
 // files must exist, and the name and paths must be texts the settings file
 // keeps. The file is changed under its lock and never saved over when it
-// could not be read. 0 on success; otherwise 1 and a message in report.
-int RegisterDictionary(const std::string& name, const std::string& dataPath,
-                       const std::u16string& iniPath, std::string& report);
+// could not be read. What happened, in words, goes to report.
+enum class RegisterOutcome {
+    Registered,
+    NotKept,            // a name or path the settings file cannot give back
+    FileMissing,        // the data or index file is not a regular file
+    NoRoom,             // the menu has no command left for another dictionary
+    OutOfMemory,
+    SettingsUnreadable, // left as it was
+    SettingsNotSaved,
+};
+RegisterOutcome RegisterDictionary(const std::string& name, const std::string& dataPath,
+                                   const std::u16string& iniPath, std::string& report);

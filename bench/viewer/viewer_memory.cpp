@@ -272,7 +272,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string report;
-    if (RegisterDictionary("bench", argv[1], platform::FromUtf8(ini), report) != 0) {
+    if (RegisterDictionary("bench", argv[1], platform::FromUtf8(ini), report) != RegisterOutcome::Registered) {
         std::fprintf(stderr, "viewer_memory: %s\n", report.c_str());
         std::filesystem::remove_all(folder);
         return 2;

@@ -40,7 +40,8 @@ TEST_F(EndToEndTest, ConvertRegisterOpenSearchReadAndStep)
     ASSERT_EQ(fields.m_strDataPath, m_dir.File("국어.sdd"));
 
     std::string report;
-    ASSERT_EQ(RegisterDictionary("작은 국어사전", fields.m_strDataPath, platform::FromUtf8(m_iniPath), report), 0)
+    ASSERT_EQ(RegisterDictionary("작은 국어사전", fields.m_strDataPath, platform::FromUtf8(m_iniPath), report),
+              RegisterOutcome::Registered)
         << report;
 
     ASSERT_TRUE(Start());
@@ -86,9 +87,9 @@ TEST_F(EndToEndTest, RegisteringTwiceUpdatesTheRecordAndAMissingIndexIsRefused)
     WriteDictionary(m_dir.Path(), "b", NumberedEntries(2));
     std::string report;
     const std::u16string ini = platform::FromUtf8(m_iniPath);
-    ASSERT_EQ(RegisterDictionary("첫째", m_dir.File("a.sdd"), ini, report), 0) << report;
-    ASSERT_EQ(RegisterDictionary("둘째", m_dir.File("b.sdd"), ini, report), 0) << report;
-    ASSERT_EQ(RegisterDictionary("첫째", m_dir.File("b.sdd"), ini, report), 0) << report;
+    ASSERT_EQ(RegisterDictionary("첫째", m_dir.File("a.sdd"), ini, report), RegisterOutcome::Registered) << report;
+    ASSERT_EQ(RegisterDictionary("둘째", m_dir.File("b.sdd"), ini, report), RegisterOutcome::Registered) << report;
+    ASSERT_EQ(RegisterDictionary("첫째", m_dir.File("b.sdd"), ini, report), RegisterOutcome::Registered) << report;
 
     CIniFile store;
     store.SetPath(ini);
@@ -102,8 +103,8 @@ TEST_F(EndToEndTest, RegisteringTwiceUpdatesTheRecordAndAMissingIndexIsRefused)
     EXPECT_EQ(ReadDicInfo(store, 1).strName, u"둘째");
 
     std::filesystem::remove(m_dir.File("a.sdx"));
-    EXPECT_NE(RegisterDictionary("셋째", m_dir.File("a.sdd"), ini, report), 0);
+    EXPECT_EQ(RegisterDictionary("셋째", m_dir.File("a.sdd"), ini, report), RegisterOutcome::FileMissing);
     EXPECT_NE(report.find("a.sdx"), std::string::npos) << report;
-    EXPECT_NE(RegisterDictionary("넷째", m_dir.File("none.sdd"), ini, report), 0);
-    EXPECT_NE(RegisterDictionary("", m_dir.File("b.sdd"), ini, report), 0);
+    EXPECT_EQ(RegisterDictionary("넷째", m_dir.File("none.sdd"), ini, report), RegisterOutcome::FileMissing);
+    EXPECT_EQ(RegisterDictionary("", m_dir.File("b.sdd"), ini, report), RegisterOutcome::NotKept);
 }
