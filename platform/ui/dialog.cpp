@@ -9,20 +9,17 @@
 
 namespace platform::ui {
 
-CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent)
+CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
+    : TemplateWindow(dialogTemplate, parent, [this](int id) { SendCommand(id); })
 {
     setWindowTitle(dialogTemplate.caption);
-    m_units = m_controls.Create(*this, dialogTemplate);
-    m_templateSize = m_units.ToPixels(dialogTemplate.size);
-    resize(m_templateSize);
-    m_controls.ConnectButtons(this, [this](int id) { SendCommand(id); });
 }
 
 int CDialog::DoModal()
 {
-    resize(FitToScreen(m_templateSize, this));
+    resize(FitToScreen(TemplateSize(), this));
     if (OnInitDialog()) {
-        for (QWidget* widget : m_controls.InOrder()) {
+        for (QWidget* widget : Controls().InOrder()) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->isHidden()) {
                 widget->setFocus(Qt::TabFocusReason);
                 break;
@@ -37,18 +34,10 @@ void CDialog::EndDialog(int result)
     QDialog::done(result);
 }
 
-void CDialog::BindCommand(int id, std::function<void()> handler)
-{
-    m_commands[id] = std::move(handler);
-}
-
 bool CDialog::SendCommand(int id)
 {
-    const auto bound = m_commands.find(id);
-    if (bound != m_commands.end()) {
-        bound->second();
+    if (RunBoundCommand(id))
         return true;
-    }
     if (id == IDOK) {
         OnOK();
         return true;
@@ -58,13 +47,6 @@ bool CDialog::SendCommand(int id)
         return true;
     }
     return false;
-}
-
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    DataExchange dx(m_controls, saveAndValidate);
-    DoDataExchange(dx);
-    return true;
 }
 
 bool CDialog::OnInitDialog()
@@ -85,8 +67,6 @@ void CDialog::OnCancel()
 }
 
 void CDialog::OnSize(unsigned, int, int) {}
-
-void CDialog::DoDataExchange(DataExchange&) {}
 
 void CDialog::accept()
 {
@@ -112,7 +92,7 @@ void CDialog::keyPressEvent(QKeyEvent* event)
         // The focused push button, else the default one, else IDOK.
         auto* button = qobject_cast<QPushButton*>(focusWidget());
         if (!button) {
-            for (QWidget* widget : m_controls.InOrder()) {
+            for (QWidget* widget : Controls().InOrder()) {
                 auto* candidate = qobject_cast<QPushButton*>(widget);
                 if (candidate && candidate->isDefault()) {
                     button = candidate;

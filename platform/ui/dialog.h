@@ -43,16 +43,13 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
-#include <map>
 
-#include "data_exchange.h"
-#include "dialog_template.h"
 #include "ids.h"
+#include "template_window.h"
 
 namespace platform::ui {
 
-class CDialog : public QDialog {
+class CDialog : public TemplateWindow<QDialog> {
     Q_OBJECT
 public:
     explicit CDialog(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
@@ -61,42 +58,20 @@ public:
     int DoModal();
     void EndDialog(int result);
 
-    QWidget* Item(int id) const { return m_controls.Item(id); }
-    template <typename T>
-    T* Item(int id) const
-    {
-        return m_controls.Item<T>(id);
-    }
-    const ControlSet& Controls() const { return m_controls; }
-    const DialogUnits& Units() const { return m_units; }
-    // The template's size in pixels.
-    QSize TemplateSize() const { return m_templateSize; }
-
-    // Push buttons send their identifier when clicked; bind a handler to it.
-    void BindCommand(int id, std::function<void()> handler);
     // Runs the command as a click would: a bound handler, else IDOK → OnOK
     // and IDCANCEL → OnCancel. False when nothing handles it.
     bool SendCommand(int id);
-
-    bool UpdateData(bool saveAndValidate = true);
 
 protected:
     virtual bool OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
     virtual void OnSize(unsigned type, int cx, int cy);
-    virtual void DoDataExchange(DataExchange& dx);
 
     void accept() override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    ControlSet m_controls;
-    DialogUnits m_units;
-    QSize m_templateSize;
-    std::map<int, std::function<void()>> m_commands;
 };
 
 } // namespace platform::ui
