@@ -47,15 +47,6 @@ private:
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };
 
-// The application the tests and benchmarks start and stop in turn; the
-// program does not use it (fixtureapp.cpp, linked only where it is named).
-extern CSendaloApp theApp;
-
-inline CMainFrame* AfxGetMainWnd()
-{
-    return theApp.GetMainWnd();
-}
-
 class CAboutDlg : public platform::ui::CDialog {
     Q_OBJECT
 public:

@@ -134,9 +134,17 @@ struct Dialog {
     platform::ui::CDialog& dlg;
 };
 
+// The application, as main() makes it; it lives while the session runs.
+CSendaloApp* g_app = nullptr;
+
+CMainFrame* MainWindow()
+{
+    return g_app ? g_app->GetMainWnd() : nullptr;
+}
+
 void Command(int nID)
 {
-    QAction* action = AfxGetMainWnd() ? AfxGetMainWnd()->FindCommand(nID) : nullptr;
+    QAction* action = MainWindow() ? MainWindow()->FindCommand(nID) : nullptr;
     Check(action != nullptr, "command " + std::to_string(nID));
     if (action)
         action->trigger();
@@ -144,7 +152,7 @@ void Command(int nID)
 
 CSendaloView* View()
 {
-    return AfxGetMainWnd() ? AfxGetMainWnd()->GetActiveView() : nullptr;
+    return MainWindow() ? MainWindow()->GetActiveView() : nullptr;
 }
 
 void ExpectEntry(int entry, const char* what)
@@ -193,7 +201,7 @@ void Session(const QString& hangul, const QString& ascii)
     Command(ID_DIC_FIRST);
     Check(View() && View()->IsDicOpen(), "the dictionary is open");
     ExpectEntry(picked, "picked in the first search");
-    Grab(AfxGetMainWnd(), "main_entry");
+    Grab(MainWindow(), "main_entry");
 
     // The history: picked; next, previous (picked again), back, forward.
     const int first = picked;
@@ -283,6 +291,8 @@ int main(int argc, char** argv)
     {
         int qtArgc = 1;
         auto app = platform::ui::StartApplication(qtArgc, argv, QString::fromUtf8("센달로"));
+        CSendaloApp theApp;
+        g_app = &theApp;
         if (theApp.InitInstance({})) {
             QTimer::singleShot(0, [&] {
                 Session(hangul, ascii);
@@ -293,6 +303,7 @@ int main(int argc, char** argv)
             Check(false, "the viewer started");
         }
         theApp.ExitInstance();
+        g_app = nullptr;
     }
 
     rusage usage {};

@@ -141,6 +141,9 @@ inline platform::ui::ScriptedResponder::Driver LookAndCancel(QString* word, QStr
 // a scripted user that answers every prompt.
 class ViewerTest : public ::testing::Test {
 protected:
+    // The application, as main() makes it, for this test alone.
+    CSendaloApp theApp;
+
     void SetUp() override
     {
         m_iniPath = m_dir.File("sendalo.ini");
@@ -155,7 +158,7 @@ protected:
     }
 
     bool Start(const QStringList& arguments = {}) { return theApp.InitInstance(arguments); }
-    CMainFrame* Frame() const { return AfxGetMainWnd(); }
+    CMainFrame* Frame() const { return theApp.GetMainWnd(); }
     CSendaloView* View() const { return Frame() ? Frame()->GetActiveView() : nullptr; }
     QString Caption() const { return Frame()->GetWindowText(); }
     QString Text() const { return View()->toPlainText(); }
