@@ -1,12 +1,10 @@
-// Turning the bytes of a headword read from a dictionary into text for a
-// list: shared by the search dialog and the terminal look-up. The decoding
-// is the platform's code page 949, so only users of senda_platform include it.
+// The bytes of a headword read from a dictionary that a list shows: shared
+// by the search dialog and the terminal look-up, which decode them with the
+// platform's code page (decodeheadword.h).
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "codepage.h"
 #include "dictformat.h"
 #include "reader.h"
 
@@ -26,10 +24,4 @@ inline std::string_view HeadwordDisplayBytes(std::string_view bytes)
             return bytes.substr(0, last);
     }
     return bytes;
-}
-
-// False when the bytes are not valid code page 949 text.
-inline bool DecodeHeadword(std::string_view bytes, std::u16string& wide)
-{
-    return platform::AnsiToWide(HeadwordDisplayBytes(bytes), wide);
 }

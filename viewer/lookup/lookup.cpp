@@ -14,7 +14,7 @@
 #include "codepage.h"
 #include "dictformat.h"
 #include "file.h"
-#include "headword.h"
+#include "decodeheadword.h"
 #include "path.h"
 #include "reader.h"
 

@@ -17,7 +17,7 @@
 
 #include "codepage.h"
 #include "file.h"
-#include "headword.h"
+#include "decodeheadword.h"
 #include "reader.h"
 #include "ui/inputpanel.h"
 #include "ui/prompts.h"
