@@ -81,7 +81,7 @@ bool File::Refuse(int error, const std::string& reason)
 {
     m_errno = error;
     m_reason = reason;
-    m_nWriteRoom = 0;
+    m_writeRoom = 0;
     return false;
 }
 
@@ -431,7 +431,7 @@ bool File::Fail()
 {
     m_errno = errno ? errno : EIO;
     m_reason.clear();
-    m_nWriteRoom = 0; // no more writes into the buffer either
+    m_writeRoom = 0; // no more writes into the buffer either
     return false;
 }
 
@@ -470,29 +470,29 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count)
         return 0;
     auto* p = static_cast<char*>(buffer);
     std::uint32_t total = 0;
-    if (m_nReadBuffer == 0) {
+    if (m_readBufferSize == 0) {
         total = ReadDirect(p, count, m_position);
     } else {
         while (total < count) {
-            if (m_nReadAt == m_nReadEnd) {
+            if (m_readAt == m_readEnd) {
                 // A read as large as the buffer gains nothing from it.
-                if (count - total >= m_nReadBuffer) {
+                if (count - total >= m_readBufferSize) {
                     total += ReadDirect(p + total, count - total, m_position + total);
                     break;
                 }
-                const ssize_t got = ReadOnce(m_pReadBuffer.get(), m_nReadBuffer, m_position + total);
+                const ssize_t got = ReadOnce(m_readBuffer.get(), m_readBufferSize, m_position + total);
                 if (got < 0) {
                     Fail();
                     break;
                 }
                 if (got == 0)
                     break;
-                m_nReadAt = 0;
-                m_nReadEnd = static_cast<std::size_t>(got);
+                m_readAt = 0;
+                m_readEnd = static_cast<std::size_t>(got);
             }
-            const std::size_t n = std::min<std::size_t>(count - total, m_nReadEnd - m_nReadAt);
-            std::memcpy(p + total, m_pReadBuffer.get() + m_nReadAt, n);
-            m_nReadAt += n;
+            const std::size_t n = std::min<std::size_t>(count - total, m_readEnd - m_readAt);
+            std::memcpy(p + total, m_readBuffer.get() + m_readAt, n);
+            m_readAt += n;
             total += static_cast<std::uint32_t>(n);
         }
     }
@@ -505,24 +505,24 @@ bool File::SetReadBuffer(std::size_t bytes)
     if (m_fd < 0 || m_writing)
         return false;
     // What was read ahead is dropped; reads go on from our position.
-    if (m_nReadAt != m_nReadEnd) {
+    if (m_readAt != m_readEnd) {
         if (m_streaming) {
-            const auto ahead = static_cast<off_t>(m_nReadEnd - m_nReadAt);
+            const auto ahead = static_cast<off_t>(m_readEnd - m_readAt);
             if (::lseek(m_fd, -ahead, SEEK_CUR) < 0)
                 return Fail();
         }
         DropReadAhead();
     }
     if (bytes == 0) {
-        m_pReadBuffer.reset();
-        m_nReadBuffer = 0;
+        m_readBuffer.reset();
+        m_readBufferSize = 0;
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_NORMAL);
         return true;
     }
-    if (bytes != m_nReadBuffer) {
-        m_pReadBuffer.reset(new (std::nothrow) char[bytes]);
-        m_nReadBuffer = m_pReadBuffer ? bytes : 0;
-        if (!m_pReadBuffer)
+    if (bytes != m_readBufferSize) {
+        m_readBuffer.reset(new (std::nothrow) char[bytes]);
+        m_readBufferSize = m_readBuffer ? bytes : 0;
+        if (!m_readBuffer)
             return false; // reads go on straight through
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -548,17 +548,17 @@ static bool WriteAll(int fd, const char* p, std::size_t count)
 
 void File::StartWriteBuffer()
 {
-    if (!m_pWriteBuffer)
-        m_pWriteBuffer.reset(new char[WRITE_BUFFER]);
-    m_pWriteAt = m_pWriteBuffer.get();
-    m_nWriteRoom = WRITE_BUFFER;
+    if (!m_writeBuffer)
+        m_writeBuffer.reset(new char[WRITE_BUFFER]);
+    m_writeAt = m_writeBuffer.get();
+    m_writeRoom = WRITE_BUFFER;
 }
 
 void File::EndWriteBuffer()
 {
-    m_pWriteBuffer.reset();
-    m_pWriteAt = nullptr;
-    m_nWriteRoom = 0;
+    m_writeBuffer.reset();
+    m_writeAt = nullptr;
+    m_writeRoom = 0;
 }
 
 bool File::WriteMore(const void* buffer, std::size_t count)
@@ -571,15 +571,15 @@ bool File::WriteMore(const void* buffer, std::size_t count)
     if (m_errno != 0)
         return false;
     const auto* p = static_cast<const char*>(buffer);
-    if (count > m_nWriteRoom && !Flush())
+    if (count > m_writeRoom && !Flush())
         return false;
     if (count >= WRITE_BUFFER) {
         if (!WriteAll(m_fd, p, count))
             return Fail();
     } else {
-        std::memcpy(m_pWriteAt, p, count);
-        m_pWriteAt += count;
-        m_nWriteRoom -= count;
+        std::memcpy(m_writeAt, p, count);
+        m_writeAt += count;
+        m_writeRoom -= count;
     }
     m_position += count;
     return true;
@@ -591,12 +591,12 @@ bool File::Flush()
         return m_errno == 0;
     if (m_errno != 0)
         return false;
-    const auto buffered = static_cast<std::size_t>(m_pWriteAt - m_pWriteBuffer.get());
+    const auto buffered = static_cast<std::size_t>(m_writeAt - m_writeBuffer.get());
     if (buffered > 0) {
-        if (!WriteAll(m_fd, m_pWriteBuffer.get(), buffered))
+        if (!WriteAll(m_fd, m_writeBuffer.get(), buffered))
             return Fail();
-        m_pWriteAt = m_pWriteBuffer.get();
-        m_nWriteRoom = WRITE_BUFFER;
+        m_writeAt = m_writeBuffer.get();
+        m_writeRoom = WRITE_BUFFER;
     }
     return true;
 }
@@ -636,7 +636,7 @@ bool File::SeekRelative(std::int64_t delta)
         return Seek(static_cast<std::uint64_t>(at + delta));
     }
     // The system's position is ahead of ours by the bytes read ahead.
-    const auto ahead = static_cast<std::int64_t>(m_nReadEnd - m_nReadAt);
+    const auto ahead = static_cast<std::int64_t>(m_readEnd - m_readAt);
     if (delta < std::numeric_limits<std::int64_t>::min() + ahead) {
         errno = EINVAL;
         return Fail();
@@ -676,8 +676,8 @@ bool File::Close()
     m_fd = -1;
     // Never committed: the file it would have replaced stays as it was.
     Forget(true);
-    m_pReadBuffer.reset();
-    m_nReadBuffer = 0;
+    m_readBuffer.reset();
+    m_readBufferSize = 0;
     DropReadAhead();
     return ok;
 }

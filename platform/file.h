@@ -62,10 +62,10 @@ public:
     bool Write(const void* buffer, std::size_t count)
     {
         // Most writes are a line or a record: straight into the buffer.
-        if (count < m_nWriteRoom) {
-            std::memcpy(m_pWriteAt, buffer, count);
-            m_pWriteAt += count;
-            m_nWriteRoom -= count;
+        if (count < m_writeRoom) {
+            std::memcpy(m_writeAt, buffer, count);
+            m_writeAt += count;
+            m_writeRoom -= count;
             m_position += count;
             return true;
         }
@@ -98,7 +98,7 @@ private:
     void EndWriteBuffer();
     ssize_t ReadOnce(char* p, std::size_t count, std::uint64_t at);
     std::uint32_t ReadDirect(char* p, std::uint32_t count, std::uint64_t at);
-    void DropReadAhead() { m_nReadAt = m_nReadEnd = 0; }
+    void DropReadAhead() { m_readAt = m_readEnd = 0; }
 
     int m_fd = -1;
     bool m_writing = false;
@@ -110,13 +110,13 @@ private:
     std::string m_path;
     std::string m_tempPath; // a replacing file's bytes, until Commit
     std::string m_target;   // the file it replaces (a link resolved)
-    std::unique_ptr<char[]> m_pWriteBuffer;
-    char* m_pWriteAt = nullptr;   // end of the bytes not yet written
-    std::size_t m_nWriteRoom = 0; // left in the buffer; 0 unless writing without failure
-    std::unique_ptr<char[]> m_pReadBuffer;
-    std::size_t m_nReadBuffer = 0; // its size; 0 when reads go straight through
-    std::size_t m_nReadAt = 0;     // next byte to hand out
-    std::size_t m_nReadEnd = 0;    // end of the bytes read ahead
+    std::unique_ptr<char[]> m_writeBuffer;
+    char* m_writeAt = nullptr;   // end of the bytes not yet written
+    std::size_t m_writeRoom = 0; // left in the buffer; 0 unless writing without failure
+    std::unique_ptr<char[]> m_readBuffer;
+    std::size_t m_readBufferSize = 0; // its size; 0 when reads go straight through
+    std::size_t m_readAt = 0;     // next byte to hand out
+    std::size_t m_readEnd = 0;    // end of the bytes read ahead
 };
 
 bool CommitTogether(File& first, File& second);
