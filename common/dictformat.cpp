@@ -1,4 +1,4 @@
-#include "dictformat.h"
+#include "common/dictformat.h"
 
 #include <cstring>
 

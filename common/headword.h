@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "dictformat.h"
-#include "reader.h"
+#include "common/dictformat.h"
+#include "common/reader.h"
 
 // The bytes that are shown: those before a zero byte (the decoding takes a
 // zero-terminated string), without a double-byte character that the

@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "common/reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "dictformat.h"
+#include "common/dictformat.h"
 
 std::int64_t ReadEntryCount(IReadSeek& index)
 {

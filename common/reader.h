@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dictformat.h"
+#include "common/dictformat.h"
 
 class IReadSeek {
 public:

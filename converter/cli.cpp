@@ -1,12 +1,12 @@
-#include "cli.h"
+#include "converter/cli.h"
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "sendakiform.h"
+#include "converter/conversion.h"
+#include "converter/sendakiform.h"
 
 namespace {
 

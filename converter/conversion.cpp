@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "converter/conversion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +10,13 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "datawriter.h"
-#include "dictformat.h"
-#include "file.h"
-#include "lockfile.h"
-#include "path.h"
-#include "textscan.h"
-#include "wordentry.h"
+#include "converter/datawriter.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "platform/lockfile.h"
+#include "platform/path.h"
+#include "converter/textscan.h"
+#include "converter/wordentry.h"
 
 namespace {
 

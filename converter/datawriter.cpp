@@ -1,8 +1,8 @@
-#include "datawriter.h"
+#include "converter/datawriter.h"
 
 #include <system_error>
 
-#include "dictformat.h"
+#include "common/dictformat.h"
 
 namespace {
 constexpr std::size_t SLOTS = 16;

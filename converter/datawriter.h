@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "file.h"
+#include "platform/file.h"
 
 // Text position p lies in slot p / SLOT_BYTES of the ring; every slot but the
 // last is filled whole. The scan fills a slot, then commits the bytes it is

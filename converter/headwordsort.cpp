@@ -1,5 +1,5 @@
 // The headword sort of the entry list and the index written from it.
-#include "headwordsort.h"
+#include "converter/headwordsort.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "dictformat.h"
-#include "wordentry.h"
+#include "common/dictformat.h"
+#include "converter/wordentry.h"
 
 namespace {
 

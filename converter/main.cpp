@@ -7,10 +7,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "cleanup.h"
-#include "cli.h"
-#include "path.h"
-#include "program.h"
+#include "platform/cleanup.h"
+#include "converter/cli.h"
+#include "platform/path.h"
+#include "platform/program.h"
 
 namespace {
 

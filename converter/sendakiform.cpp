@@ -1,6 +1,6 @@
-#include "sendakiform.h"
+#include "converter/sendakiform.h"
 
-#include "path.h"
+#include "platform/path.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conversion.h"
+#include "converter/conversion.h"
 
 struct SendakiFields {
     std::string m_strTextPath;    // source text to convert

@@ -1,11 +1,11 @@
-#include "textscan.h"
+#include "converter/textscan.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
 
-#include "dictformat.h"
+#include "common/dictformat.h"
 
 bool TextScan::Feed(const char* p, std::size_t n)
 {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "wordentry.h"
+#include "converter/conversion.h"
+#include "converter/wordentry.h"
 
 inline constexpr const char* NO_ROOM_FOR_WORDS = "단어 저장공간 부족";
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "file.h"
+#include "platform/file.h"
 
 // A plain value: the blocks it lives in are freed without visiting it.
 class WordEntry {

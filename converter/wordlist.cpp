@@ -1,12 +1,12 @@
-#include "wordentry.h"
+#include "converter/wordentry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "dictformat.h"
-#include "headwordsort.h"
+#include "common/dictformat.h"
+#include "converter/headwordsort.h"
 
 namespace {
 constexpr std::size_t BLOCK_BYTES = 1 << 20;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "dictformat.h"
-#include "fuzzcheck.h"
+#include "converter/conversion.h"
+#include "common/dictformat.h"
+#include "fuzz/fuzzcheck.h"
 
 namespace {
 

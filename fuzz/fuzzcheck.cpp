@@ -1,4 +1,4 @@
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <filesystem>
 #include <fstream>

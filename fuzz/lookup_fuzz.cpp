@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "codepage.h"
-#include "dictformat.h"
-#include "fuzzcheck.h"
-#include "lookup.h"
-#include "reader.h"
+#include "platform/codepage.h"
+#include "common/dictformat.h"
+#include "fuzz/fuzzcheck.h"
+#include "viewer/lookup/lookup.h"
+#include "common/reader.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "dictformat.h"
-#include "file.h"
-#include "fuzzcheck.h"
-#include "reader.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "fuzz/fuzzcheck.h"
+#include "common/reader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "inifile.h"
+#include "viewer/settings/inifile.h"
 
 inline std::vector<IniEntry> InSaveOrder(const std::vector<IniEntry>& entries)
 {

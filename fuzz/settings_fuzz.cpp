@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "fuzzcheck.h"
-#include "inifile.h"
-#include "save_order.h"
-#include "wstr.h"
+#include "platform/codepage.h"
+#include "fuzz/fuzzcheck.h"
+#include "viewer/settings/inifile.h"
+#include "fuzz/save_order.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file.h"
+#include "platform/file.h"
 
 namespace platform {
 

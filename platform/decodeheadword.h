@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "codepage.h"
-#include "headword.h"
+#include "platform/codepage.h"
+#include "common/headword.h"
 
 // False when the bytes are not valid code page 949 text.
 inline bool DecodeHeadword(std::string_view bytes, std::u16string& wide)

@@ -1,7 +1,7 @@
-#include "file.h"
+#include "platform/file.h"
 
-#include "cleanup.h"
-#include "path.h"
+#include "platform/cleanup.h"
+#include "platform/path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "reader.h"
+#include "common/reader.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "lockfile.h"
+#include "platform/lockfile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "cleanup.h"
+#include "platform/cleanup.h"
 
 namespace platform {
 

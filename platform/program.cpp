@@ -1,4 +1,4 @@
-#include "program.h"
+#include "platform/program.h"
 
 #include <unistd.h>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "wstr.h"
+#include "platform/wstr.h"
 
 #include <limits>
 

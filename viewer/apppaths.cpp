@@ -1,12 +1,12 @@
-#include "apppaths.h"
+#include "viewer/apppaths.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codepage.h"
-#include "path.h"
+#include "platform/codepage.h"
+#include "platform/path.h"
 
 // Constructed in this order, destroyed in the reverse one.
 std::u16string g_strAppDir;

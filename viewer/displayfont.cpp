@@ -1,4 +1,4 @@
-#include "displayfont.h"
+#include "viewer/displayfont.h"
 
 #include <QString>
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "apppaths.h"
-#include "cleanup.h"
-#include "program.h"
-#include "codepage.h"
-#include "path.h"
-#include "register.h"
-#include "sendalo.h"
-#include "ui/application.h"
+#include "viewer/apppaths.h"
+#include "platform/cleanup.h"
+#include "platform/program.h"
+#include "platform/codepage.h"
+#include "platform/path.h"
+#include "viewer/register.h"
+#include "viewer/sendalo.h"
+#include "platform/ui/application.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "mainfrm.h"
+#include "viewer/mainfrm.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
 
-#include "resource.h"
-#include "sendaloview.h"
-#include "ui/screen.h"
+#include "viewer/resource.h"
+#include "viewer/sendaloview.h"
+#include "platform/ui/screen.h"
 
 // The images live in a static library, which must register them itself.
 void InitSendaloResources()

@@ -2,7 +2,7 @@
 // navigation buttons, and the entry view filling the rest.
 #pragma once
 
-#include "ui/frame.h"
+#include "platform/ui/frame.h"
 
 class QAction;
 class QMenu;

@@ -1,15 +1,15 @@
-#include "register.h"
+#include "viewer/register.h"
 
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "codepage.h"
-#include "inifile.h"
-#include "path.h"
-#include "settingsinuse.h"
-#include "settingskeys.h"
-#include "wstr.h"
+#include "platform/codepage.h"
+#include "viewer/settings/inifile.h"
+#include "platform/path.h"
+#include "viewer/settings/settingsinuse.h"
+#include "viewer/settings/settingskeys.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // item by its command.
 #pragma once
 
-#include "ui/commands.h"
+#include "platform/ui/commands.h"
 
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDR_MAINFRAME = 128;

@@ -1,4 +1,4 @@
-#include "sendalo.h"
+#include "viewer/sendalo.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -6,14 +6,14 @@
 
 #include <cstdio>
 
-#include "apppaths.h"
-#include "codepage.h"
-#include "mainfrm.h"
-#include "program.h"
-#include "sendalodoc.h"
-#include "sendaloview.h"
-#include "resource.h"
-#include "ui/prompts.h"
+#include "viewer/apppaths.h"
+#include "platform/codepage.h"
+#include "viewer/mainfrm.h"
+#include "platform/program.h"
+#include "viewer/sendalodoc.h"
+#include "viewer/sendaloview.h"
+#include "viewer/resource.h"
+#include "platform/ui/prompts.h"
 
 namespace {
 QString Q(const char* utf8)

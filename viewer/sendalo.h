@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "apppaths.h"
-#include "singleinstance.h"
-#include "ui/dialog.h"
+#include "viewer/apppaths.h"
+#include "platform/singleinstance.h"
+#include "platform/ui/dialog.h"
 
 class CMainFrame;
 class CSendaloDoc;

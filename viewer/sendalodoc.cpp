@@ -1,16 +1,16 @@
-#include "sendalodoc.h"
+#include "viewer/sendalodoc.h"
 
 #include <QString>
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "codepage.h"
-#include "dictformat.h"
-#include "file.h"
-#include "sendaloview.h"
-#include "ui/prompts.h"
-#include "wstr.h"
+#include "platform/codepage.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "viewer/sendaloview.h"
+#include "platform/ui/prompts.h"
+#include "platform/wstr.h"
 
 bool CSendaloDoc::OnNewDocument()
 {

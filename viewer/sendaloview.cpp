@@ -1,13 +1,13 @@
-#include "sendaloview.h"
+#include "viewer/sendaloview.h"
 
 #include <QTextCursor>
 
 #include <new>
 
-#include "ui/inputpanel.h"
-#include "ui/prompts.h"
-#include "wordsearchdlg.h"
-#include "wstr.h"
+#include "platform/ui/inputpanel.h"
+#include "platform/ui/prompts.h"
+#include "viewer/search/wordsearchdlg.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
+#include "viewer/session.h"
 
 
 class CSendaloView : public QPlainTextEdit {

@@ -1,13 +1,13 @@
 // The display font and the dictionary management command of the entry view.
-#include "sendaloview.h"
+#include "viewer/sendaloview.h"
 
-#include "dicmanagedlg.h"
-#include "displayfont.h"
-#include "fontselectdlg.h"
-#include "savesettings.h"
-#include "apppaths.h"
-#include "settingsinuse.h"
-#include "settingskeys.h"
+#include "viewer/dialogs/dicmanagedlg.h"
+#include "viewer/displayfont.h"
+#include "viewer/dialogs/fontselectdlg.h"
+#include "viewer/dialogs/savesettings.h"
+#include "viewer/apppaths.h"
+#include "viewer/settings/settingsinuse.h"
+#include "viewer/settings/settingskeys.h"
 
 void CSendaloView::ApplyFont(std::u16string face, int size, bool bold, bool italic)
 {

@@ -2,16 +2,16 @@
 #include <QAction>
 #include <QMenu>
 
-#include "codepage.h"
-#include "inifile.h"
-#include "path.h"
-#include "resource.h"
-#include "apppaths.h"
-#include "sendaloview.h"
-#include "settingsinuse.h"
-#include "settingskeys.h"
-#include "ui/prompts.h"
-#include "wstr.h"
+#include "platform/codepage.h"
+#include "viewer/settings/inifile.h"
+#include "platform/path.h"
+#include "viewer/resource.h"
+#include "viewer/apppaths.h"
+#include "viewer/sendaloview.h"
+#include "viewer/settings/settingsinuse.h"
+#include "viewer/settings/settingskeys.h"
+#include "platform/ui/prompts.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "session.h"
+#include "viewer/session.h"
 
 #include <new>
 
-#include "codepage.h"
-#include "dictformat.h"
+#include "platform/codepage.h"
+#include "common/dictformat.h"
 
 DictionarySession::OpenOutcome DictionarySession::Open(const std::string& dataPath, const std::string& indexPath)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file.h"
-#include "reader.h"
+#include "platform/file.h"
+#include "common/reader.h"
 
 inline constexpr int MAX_HISTORY = 50;
 inline constexpr int HISTORY_AT_NEWEST = -100;

@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "file.h"
-#include "path.h"
-#include "reader.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "common/reader.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codepage.h"
-#include "dictformat.h"
-#include "file.h"
-#include "path.h"
-#include "reader.h"
-#include "wordsearchdlg.h"
+#include "platform/codepage.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "common/reader.h"
+#include "viewer/search/wordsearchdlg.h"
 
 namespace {
 

@@ -37,15 +37,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "codepage.h"
-#include "mainfrm.h"
-#include "register.h"
-#include "resource.h"
-#include "sendalo.h"
-#include "sendaloview.h"
-#include "ui/application.h"
-#include "scripted_responder.h"
-#include "wordsearchdlg.h"
+#include "platform/codepage.h"
+#include "viewer/mainfrm.h"
+#include "viewer/register.h"
+#include "viewer/resource.h"
+#include "viewer/sendalo.h"
+#include "viewer/sendaloview.h"
+#include "platform/ui/application.h"
+#include "tests/support/scripted_responder.h"
+#include "viewer/search/wordsearchdlg.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "aboutdlg.h"
+#include "converter/window/aboutdlg.h"
 
-#include "resource.h"
+#include "converter/window/resource.h"
 
 using namespace platform::ui;
 

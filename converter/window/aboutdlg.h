@@ -1,7 +1,7 @@
 // The about box, dialog 100.
 #pragma once
 
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 class CAboutDlg : public platform::ui::CDialog {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // sendaki-window: the converter's window, which sendaki starts when it is
 // given no arguments.
-#include "window_main.h"
+#include "converter/window/window_main.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
-#include "mainfrm.h"
+#include "converter/window/mainfrm.h"
 
-#include "ui/commands.h"
+#include "platform/ui/commands.h"
 
 using namespace platform::ui;
 

@@ -2,7 +2,7 @@
 // neither resizable nor maximizable.
 #pragma once
 
-#include "ui/frame.h"
+#include "platform/ui/frame.h"
 
 class CMainFrame : public platform::ui::FrameWindow {
     Q_OBJECT

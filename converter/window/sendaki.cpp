@@ -1,15 +1,15 @@
-#include "sendaki.h"
+#include "converter/window/sendaki.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include "aboutdlg.h"
-#include "mainfrm.h"
-#include "sendakidoc.h"
-#include "sendakiview.h"
-#include "ui/application.h"
-#include "ui/commands.h"
-#include "ui/prompts.h"
+#include "converter/window/aboutdlg.h"
+#include "converter/window/mainfrm.h"
+#include "converter/window/sendakidoc.h"
+#include "converter/window/sendakiview.h"
+#include "platform/ui/application.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/prompts.h"
 
 using namespace platform::ui;
 

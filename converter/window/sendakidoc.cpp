@@ -1,7 +1,7 @@
-#include "sendakidoc.h"
+#include "converter/window/sendakidoc.h"
 
-#include "file.h"
-#include "path.h"
+#include "platform/file.h"
+#include "platform/path.h"
 
 bool CSendakiDoc::OnNewDocument()
 {

@@ -1,4 +1,4 @@
-#include "sendakiview.h"
+#include "converter/window/sendakiview.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -8,11 +8,11 @@
 #include <QPrinter>
 #include <QTreeWidget>
 
-#include "resource.h"
-#include "ui/frame.h"
-#include "ui/prompts.h"
-#include "ui/responder.h"
-#include "ui/wait_cursor.h"
+#include "converter/window/resource.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/wait_cursor.h"
 
 using namespace platform::ui;
 

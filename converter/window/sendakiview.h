@@ -3,8 +3,8 @@
 // report into it through ISendakiUi.
 #pragma once
 
-#include "sendakiform.h"
-#include "ui/form_view.h"
+#include "converter/sendakiform.h"
+#include "platform/ui/form_view.h"
 
 class QTreeWidget;
 

@@ -1,12 +1,12 @@
-#include "window_main.h"
+#include "converter/window/window_main.h"
 
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
 
-#include "cleanup.h"
-#include "sendaki.h"
-#include "ui/application.h"
+#include "platform/cleanup.h"
+#include "converter/window/sendaki.h"
+#include "platform/ui/application.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "platform/ui/application.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "data_exchange.h"
+#include "platform/ui/data_exchange.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "dialog_template.h"
+#include "platform/ui/dialog_template.h"
 
 namespace platform::ui {
 

@@ -1,11 +1,11 @@
-#include "dialog.h"
+#include "platform/ui/dialog.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "responder.h"
-#include "screen.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/screen.h"
 
 namespace platform::ui {
 

@@ -44,8 +44,8 @@
 
 #include <QDialog>
 
-#include "ids.h"
-#include "template_window.h"
+#include "platform/ui/ids.h"
+#include "platform/ui/template_window.h"
 
 namespace platform::ui {
 

@@ -1,4 +1,4 @@
-#include "dialog_template.h"
+#include "platform/ui/dialog_template.h"
 
 #include <QApplication>
 #include <QCheckBox>

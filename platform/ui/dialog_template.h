@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "dialog_units.h"
+#include "platform/ui/dialog_units.h"
 
 class QWidget;
 

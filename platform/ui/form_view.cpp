@@ -1,4 +1,4 @@
-#include "form_view.h"
+#include "platform/ui/form_view.h"
 
 namespace platform::ui {
 

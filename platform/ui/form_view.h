@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "template_window.h"
+#include "platform/ui/template_window.h"
 
 namespace platform::ui {
 

@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "platform/ui/frame.h"
 
 #include <QAction>
 #include <QIcon>
@@ -11,8 +11,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "application.h"
-#include "commands.h"
+#include "platform/ui/application.h"
+#include "platform/ui/commands.h"
 
 namespace platform::ui {
 

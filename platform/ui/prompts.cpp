@@ -1,11 +1,11 @@
-#include "prompts.h"
+#include "platform/ui/prompts.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include "application.h"
-#include "path.h"
-#include "responder.h"
+#include "platform/ui/application.h"
+#include "platform/path.h"
+#include "platform/ui/responder.h"
 
 namespace platform::ui {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ids.h"
+#include "platform/ui/ids.h"
 
 class QWidget;
 

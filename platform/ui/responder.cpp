@@ -1,4 +1,4 @@
-#include "responder.h"
+#include "platform/ui/responder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "ids.h"
+#include "platform/ui/ids.h"
 
 namespace platform::ui {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "data_exchange.h"
-#include "dialog_template.h"
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/dialog_template.h"
 
 namespace platform::ui {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dictformat.h"
+#include "common/dictformat.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "memsource.h"
-#include "reader.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "tests/support/memsource.h"
+#include "common/reader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_ui.h"
-#include "tempdir.h"
+#include "tests/converter/fake_ui.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

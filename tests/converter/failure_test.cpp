@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_ui.h"
-#include "tempdir.h"
-#include "wordentry.h"
+#include "tests/converter/fake_ui.h"
+#include "tests/support/tempdir.h"
+#include "converter/wordentry.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "dictbuilder.h"
-#include "sendakiform.h"
-#include "dictformat.h"
-#include "file.h"
+#include "converter/conversion.h"
+#include "tests/support/dictbuilder.h"
+#include "converter/sendakiform.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
 
 class FakeUi : public ISendakiUi {
 public:

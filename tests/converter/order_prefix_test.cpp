@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dictformat.h"
-#include "file.h"
-#include "tempdir.h"
-#include "wordentry.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "tests/support/tempdir.h"
+#include "converter/wordentry.h"
 
 namespace {
 

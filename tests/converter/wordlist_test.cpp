@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wordentry.h"
+#include "converter/wordentry.h"
 
 namespace {
 

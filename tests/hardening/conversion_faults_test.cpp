@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "conversion.h"
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "sendakiform.h"
-#include "tempdir.h"
+#include "converter/conversion.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "converter/sendakiform.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

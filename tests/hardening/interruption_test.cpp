@@ -16,10 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "lockfile.h"
-#include "tempdir.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "platform/lockfile.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <limits>
 #include <string>
 
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "file.h"
-#include "reader.h"
-#include "tempdir.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "common/reader.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

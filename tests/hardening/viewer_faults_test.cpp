@@ -20,11 +20,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "dicmanagedlg.h"
-#include "fontselectdlg.h"
-#include "reader.h"
-#include "sendalodoc.h"
-#include "viewer_fixture.h"
+#include "viewer/dialogs/dicmanagedlg.h"
+#include "viewer/dialogs/fontselectdlg.h"
+#include "common/reader.h"
+#include "viewer/sendalodoc.h"
+#include "tests/support/viewer_fixture.h"
 
 // Lack of memory on demand: while armed, an allocation larger than the bound
 // fails as it would with the memory used up. Everything else goes to malloc.

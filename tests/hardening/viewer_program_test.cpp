@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

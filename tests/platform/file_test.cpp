@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "file.h"
-#include "tempdir.h"
+#include "platform/file.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

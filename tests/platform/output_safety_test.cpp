@@ -14,10 +14,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "cleanup.h"
-#include "file.h"
-#include "lockfile.h"
-#include "tempdir.h"
+#include "platform/cleanup.h"
+#include "platform/file.h"
+#include "platform/lockfile.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the user's own, never a planted link or file, and no other user can hold
 // it or get around it. Acting as another user needs root (the test forks a
 // child that becomes nobody); without it those cases are skipped.
-#include "singleinstance.h"
+#include "platform/singleinstance.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tempdir.h"
+#include "tests/support/tempdir.h"
 
 using platform::SingleInstance;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "codepage.h"
-#include "path.h"
-#include "wstr.h"
+#include "platform/codepage.h"
+#include "platform/path.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "dictbuilder.h"
+#include "tests/support/dictbuilder.h"
 
 #include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "codepage.h"
-#include "dictformat.h"
+#include "platform/codepage.h"
+#include "common/dictformat.h"
 
 std::string Scrambled(std::string bytes)
 {

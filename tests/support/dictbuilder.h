@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tempdir.h"
+#include "tests/support/tempdir.h"
 
 // Scrambled bytes of a text: what a data file holds (and, scrambled again,
 // the text).

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "reader.h"
+#include "common/reader.h"
 
 class MemorySource : public IReadSeek {
 public:

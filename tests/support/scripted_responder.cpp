@@ -1,6 +1,6 @@
-#include "scripted_responder.h"
+#include "tests/support/scripted_responder.h"
 
-#include "ui/ids.h"
+#include "platform/ui/ids.h"
 
 namespace platform::ui {
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/responder.h"
+#include "platform/ui/responder.h"
 
 namespace platform::ui {
 

@@ -19,18 +19,18 @@
 #include <utility>
 #include <vector>
 
-#include "codepage.h"
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "inifile.h"
-#include "mainfrm.h"
-#include "resource.h"
-#include "sendalo.h"
-#include "sendaloview.h"
-#include "settingskeys.h"
-#include "tempdir.h"
-#include "scripted_responder.h"
-#include "wordsearchdlg.h"
+#include "platform/codepage.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "viewer/settings/inifile.h"
+#include "viewer/mainfrm.h"
+#include "viewer/resource.h"
+#include "viewer/sendalo.h"
+#include "viewer/sendaloview.h"
+#include "viewer/settings/settingskeys.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/scripted_responder.h"
+#include "viewer/search/wordsearchdlg.h"
 
 inline QString Q(const char* utf8)
 {

@@ -1,9 +1,9 @@
-#include "dicdefinedlg.h"
+#include "viewer/dialogs/dicdefinedlg.h"
 
-#include "path.h"
-#include "settingskeys.h"
-#include "ui/prompts.h"
-#include "wstr.h"
+#include "platform/path.h"
+#include "viewer/settings/settingskeys.h"
+#include "platform/ui/prompts.h"
+#include "platform/wstr.h"
 
 using namespace platform::ui;
 

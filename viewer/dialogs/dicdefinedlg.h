@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 inline constexpr int IDD_DIC_DEFINE = 132;
 // Its controls, for the tests that drive it.

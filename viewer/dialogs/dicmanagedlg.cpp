@@ -1,4 +1,4 @@
-#include "dicmanagedlg.h"
+#include "viewer/dialogs/dicmanagedlg.h"
 
 #include <QHeaderView>
 #include <QPalette>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "dicdefinedlg.h"
-#include "savesettings.h"
-#include "settingskeys.h"
-#include "ui/prompts.h"
-#include "wstr.h"
+#include "viewer/dialogs/dicdefinedlg.h"
+#include "viewer/dialogs/savesettings.h"
+#include "viewer/settings/settingskeys.h"
+#include "platform/ui/prompts.h"
+#include "platform/wstr.h"
 
 using namespace platform::ui;
 

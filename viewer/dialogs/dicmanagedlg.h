@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 class QTreeWidget;
 

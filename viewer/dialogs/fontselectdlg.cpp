@@ -1,4 +1,4 @@
-#include "fontselectdlg.h"
+#include "viewer/dialogs/fontselectdlg.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "displayfont.h"
-#include "settingskeys.h"
-#include "ui/prompts.h"
-#include "wstr.h"
+#include "viewer/displayfont.h"
+#include "viewer/settings/settingskeys.h"
+#include "platform/ui/prompts.h"
+#include "platform/wstr.h"
 
 using namespace platform::ui;
 

@@ -1,8 +1,8 @@
-#include "savesettings.h"
+#include "viewer/dialogs/savesettings.h"
 
 #include <QString>
 
-#include "ui/prompts.h"
+#include "platform/ui/prompts.h"
 
 bool SaveSettingsChange(const std::u16string& path, const SettingsChange& change)
 {

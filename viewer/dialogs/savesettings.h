@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "settingsinuse.h"
+#include "viewer/settings/settingsinuse.h"
 
 // True when the change is in the file.
 bool SaveSettingsChange(const std::u16string& path, const SettingsChange& change);

@@ -1,6 +1,6 @@
 // sendalo-lookup: looks a word up in a dictionary from a terminal or a script.
 // No Qt, so that it starts in a few milliseconds.
-#include "lookup.h"
+#include "viewer/lookup/lookup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "codepage.h"
-#include "dictformat.h"
-#include "file.h"
-#include "decodeheadword.h"
-#include "path.h"
-#include "reader.h"
+#include "platform/codepage.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "platform/decodeheadword.h"
+#include "platform/path.h"
+#include "common/reader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "lookup.h"
+#include "viewer/lookup/lookup.h"
 
 int main(int argc, char** argv)
 {

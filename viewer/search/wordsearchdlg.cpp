@@ -1,4 +1,4 @@
-#include "wordsearchdlg.h"
+#include "viewer/search/wordsearchdlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,12 +15,12 @@
 #include <new>
 #include <vector>
 
-#include "codepage.h"
-#include "file.h"
-#include "decodeheadword.h"
-#include "reader.h"
-#include "ui/inputpanel.h"
-#include "ui/prompts.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/decodeheadword.h"
+#include "common/reader.h"
+#include "platform/ui/inputpanel.h"
+#include "platform/ui/prompts.h"
 
 using namespace Qt::Literals::StringLiterals;
 using platform::ui::ControlKind;

@@ -7,8 +7,8 @@
 #include <QString>
 #include <string>
 
-#include "reader.h"
-#include "ui/dialog.h"
+#include "common/reader.h"
+#include "platform/ui/dialog.h"
 
 class QListWidget;
 class QScrollBar;

@@ -1,13 +1,13 @@
-#include "inifile.h"
+#include "viewer/settings/inifile.h"
 
 #include <cerrno>
 #include <new>
 #include <sys/stat.h>
 
-#include "archive.h"
-#include "codepage.h"
-#include "file.h"
-#include "wstr.h"
+#include "platform/archive.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settingsinuse.h"
+#include "viewer/settings/settingsinuse.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "codepage.h"
-#include "lockfile.h"
-#include "path.h"
+#include "platform/codepage.h"
+#include "platform/lockfile.h"
+#include "platform/path.h"
 
 namespace {
 

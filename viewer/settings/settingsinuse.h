@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "inifile.h"
+#include "viewer/settings/inifile.h"
 
 // Changes a loaded store; false: nothing is to be saved.
 using SettingsChange = std::function<bool(CIniFile&)>;

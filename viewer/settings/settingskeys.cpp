@@ -1,6 +1,6 @@
-#include "settingskeys.h"
+#include "viewer/settings/settingskeys.h"
 
-#include "wstr.h"
+#include "platform/wstr.h"
 
 std::u16string DicSectionName(std::int32_t n)
 {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inifile.h"
+#include "viewer/settings/inifile.h"
 
 // Names are matched ignoring letter case when read and written as shown.
 inline constexpr std::u16string_view COMMON = u"COMMON";

@@ -19,19 +19,19 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "aboutdlg.h"
-#include "codepage.h"
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "mainfrm.h"
-#include "path.h"
-#include "resource.h"
-#include "sendaki.h"
-#include "sendakidoc.h"
-#include "sendakiview.h"
-#include "tempdir.h"
-#include "ui/commands.h"
-#include "scripted_responder.h"
+#include "converter/window/aboutdlg.h"
+#include "platform/codepage.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "converter/window/mainfrm.h"
+#include "platform/path.h"
+#include "converter/window/resource.h"
+#include "converter/window/sendaki.h"
+#include "converter/window/sendakidoc.h"
+#include "converter/window/sendakiview.h"
+#include "tests/support/tempdir.h"
+#include "platform/ui/commands.h"
+#include "tests/support/scripted_responder.h"
 
 using namespace platform::ui;
 

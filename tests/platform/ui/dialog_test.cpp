@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/dialog.h"
-#include "ui/prompts.h"
-#include "scripted_responder.h"
-#include "ui/screen.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prompts.h"
+#include "tests/support/scripted_responder.h"
+#include "platform/ui/screen.h"
 
 using namespace platform::ui;
 

@@ -3,8 +3,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
-#include "ui/application.h"
-#include "ui/dialog_units.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_units.h"
 
 using namespace platform::ui;
 

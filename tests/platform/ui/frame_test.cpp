@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "ui/commands.h"
-#include "ui/frame.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/frame.h"
 
 using namespace platform::ui;
 

@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <functional>
 
-#include "ui/application.h"
-#include "ui/dialog.h"
-#include "ui/wait_cursor.h"
-#include "ui/prompts.h"
-#include "ui/responder.h"
-#include "scripted_responder.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/wait_cursor.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/responder.h"
+#include "tests/support/scripted_responder.h"
 
 using namespace platform::ui;
 

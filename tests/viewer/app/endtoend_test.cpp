@@ -2,9 +2,9 @@
 // the command line registers it, the viewer opens, searches and steps.
 #include <filesystem>
 
-#include "register.h"
-#include "sendakiform.h"
-#include "viewer_fixture.h"
+#include "viewer/register.h"
+#include "converter/sendakiform.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The dictionary-selection submenu and the opening of a dictionary.
-#include "viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace {
 

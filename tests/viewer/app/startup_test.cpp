@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "apppaths.h"
-#include "program.h"
-#include "sendalodoc.h"
-#include "singleinstance.h"
-#include "ui/screen.h"
-#include "viewer_fixture.h"
+#include "viewer/apppaths.h"
+#include "platform/program.h"
+#include "viewer/sendalodoc.h"
+#include "platform/singleinstance.h"
+#include "platform/ui/screen.h"
+#include "tests/support/viewer_fixture.h"
 
 using platform::SingleInstance;
 

@@ -7,8 +7,8 @@
 
 #include <random>
 
-#include "ui/inputpanel.h"
-#include "viewer_fixture.h"
+#include "platform/ui/inputpanel.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs_fixture.h"
+#include "tests/viewer/dialogs/dialogs_fixture.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 // The program defines it; the dialogs read it.
 std::u16string g_strIniPath;

@@ -10,8 +10,8 @@ class QWidget;
 #include <tuple>
 #include <vector>
 
-#include "inifile.h"
-#include "tempdir.h"
+#include "viewer/settings/inifile.h"
+#include "tests/support/tempdir.h"
 
 inline QString Q(const char* utf8)
 {

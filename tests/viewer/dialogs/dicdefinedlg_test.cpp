@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs_fixture.h"
-#include "dicdefinedlg.h"
-#include "scripted_responder.h"
-#include "ui/screen.h"
+#include "tests/viewer/dialogs/dialogs_fixture.h"
+#include "viewer/dialogs/dicdefinedlg.h"
+#include "tests/support/scripted_responder.h"
+#include "platform/ui/screen.h"
 
 using namespace platform::ui;
 

@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "codepage.h"
-#include "dialogs_fixture.h"
-#include "dicdefinedlg.h"
-#include "dicmanagedlg.h"
-#include "settingskeys.h"
-#include "scripted_responder.h"
-#include "ui/screen.h"
+#include "platform/codepage.h"
+#include "tests/viewer/dialogs/dialogs_fixture.h"
+#include "viewer/dialogs/dicdefinedlg.h"
+#include "viewer/dialogs/dicmanagedlg.h"
+#include "viewer/settings/settingskeys.h"
+#include "tests/support/scripted_responder.h"
+#include "platform/ui/screen.h"
 
 using namespace platform::ui;
 

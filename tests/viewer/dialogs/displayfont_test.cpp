@@ -5,8 +5,8 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include "dialogs_fixture.h"
-#include "displayfont.h"
+#include "tests/viewer/dialogs/dialogs_fixture.h"
+#include "viewer/displayfont.h"
 
 TEST(DisplayFont, HeightsAtCommonResolutions)
 {

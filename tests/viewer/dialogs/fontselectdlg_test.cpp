@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "dialogs_fixture.h"
-#include "fontselectdlg.h"
-#include "scripted_responder.h"
-#include "ui/screen.h"
+#include "tests/viewer/dialogs/dialogs_fixture.h"
+#include "viewer/dialogs/fontselectdlg.h"
+#include "tests/support/scripted_responder.h"
+#include "platform/ui/screen.h"
 
 using namespace platform::ui;
 

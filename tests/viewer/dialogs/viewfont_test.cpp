@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "dicdefinedlg.h"
-#include "dicmanagedlg.h"
-#include "displayfont.h"
-#include "fontselectdlg.h"
-#include "sendakiform.h"
-#include "viewer_fixture.h"
+#include "viewer/dialogs/dicdefinedlg.h"
+#include "viewer/dialogs/dicmanagedlg.h"
+#include "viewer/displayfont.h"
+#include "viewer/dialogs/fontselectdlg.h"
+#include "converter/sendakiform.h"
+#include "tests/support/viewer_fixture.h"
 
 using namespace platform::ui;
 

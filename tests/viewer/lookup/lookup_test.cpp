@@ -13,10 +13,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "codepage.h"
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "reader.h"
+#include "platform/codepage.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "common/reader.h"
 
 namespace {
 

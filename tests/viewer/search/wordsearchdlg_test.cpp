@@ -15,14 +15,14 @@
 #include <memory>
 #include <random>
 
-#include "codepage.h"
-#include "dictbuilder.h"
-#include "dictformat.h"
-#include "file.h"
-#include "reader.h"
-#include "ui/inputpanel.h"
-#include "scripted_responder.h"
-#include "wordsearchdlg.h"
+#include "platform/codepage.h"
+#include "tests/support/dictbuilder.h"
+#include "common/dictformat.h"
+#include "platform/file.h"
+#include "common/reader.h"
+#include "platform/ui/inputpanel.h"
+#include "tests/support/scripted_responder.h"
+#include "viewer/search/wordsearchdlg.h"
 
 using platform::ui::IDCANCEL;
 using platform::ui::IDOK;

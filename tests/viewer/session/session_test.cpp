@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dictbuilder.h"
-#include "session.h"
-#include "tempdir.h"
+#include "tests/support/dictbuilder.h"
+#include "viewer/session.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "archive.h"
+#include "platform/archive.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "initext.h"
-#include "tempdir.h"
+#include "tests/viewer/settings/initext.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Random files of any bytes: loading never fails or hangs, and what a save
 // writes loads back to the same entries and saves to the same bytes.
-#include "inifile.h"
-#include "save_order.h"
-#include "settingskeys.h"
+#include "viewer/settings/inifile.h"
+#include "fuzz/save_order.h"
+#include "viewer/settings/settingskeys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "initext.h"
-#include "tempdir.h"
+#include "tests/viewer/settings/initext.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "inifile.h"
+#include "viewer/settings/inifile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "initext.h"
-#include "tempdir.h"
-#include "wstr.h"
+#include "tests/viewer/settings/initext.h"
+#include "tests/support/tempdir.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "inifile.h"
-#include "tempdir.h"
+#include "viewer/settings/inifile.h"
+#include "tests/support/tempdir.h"
 
 inline std::string Utf16Bytes(std::u16string_view text)
 {

@@ -1,7 +1,7 @@
 // The settings in use: changes made under the file's lock by several
 // processes at once, a file that could not be read left alone, and changes
 // whose save failed kept for the readers of this process.
-#include "settingsinuse.h"
+#include "viewer/settings/settingsinuse.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "initext.h"
-#include "lockfile.h"
-#include "settingskeys.h"
-#include "tempdir.h"
-#include "wstr.h"
+#include "tests/viewer/settings/initext.h"
+#include "platform/lockfile.h"
+#include "viewer/settings/settingskeys.h"
+#include "tests/support/tempdir.h"
+#include "platform/wstr.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "settingskeys.h"
+#include "viewer/settings/settingskeys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "initext.h"
-#include "tempdir.h"
+#include "tests/viewer/settings/initext.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
