@@ -152,7 +152,7 @@ TEST_F(SendakiWindow, FormControlsStandWhereTheTemplatePutsThem)
 
     // Tab order: the template's order.
     std::vector<QWidget*> expected;
-    for (int id : {1000, 1001, 1002, 1004, 1005, 1006, 1007, 1003, 1008, 1009})
+    for (int id : {IDC_EDIT_TEXT_PATH, IDC_BUTTON_SELECT_TEXT, IDC_BUTTON_CONVERT, IDC_EDIT_STATUS, IDC_EDIT_INDEX_PATH, IDC_EDIT_DATA_PATH, IDC_LIST_LONG_WORDS, IDC_EDIT_REVERSE_PATH, IDC_BUTTON_SELECT_DATA, IDC_BUTTON_TO_TEXT})
         expected.push_back(view->Item(id));
     std::vector<QWidget*> stops = TabStops(*view);
     EXPECT_EQ(stops, expected);
@@ -244,13 +244,13 @@ TEST_F(SendakiWindow, ChoosingATextFillsTheUpperFieldsAndForgetsTheOtherDirectio
 TEST_F(SendakiWindow, CancellingEitherFileDialogChangesNothing)
 {
     ConvertSample();
-    const QStringList before = {Text(1000), Text(1003), Text(1004), Text(1005), Text(1006)};
+    const QStringList before = {Text(IDC_EDIT_TEXT_PATH), Text(IDC_EDIT_REVERSE_PATH), Text(IDC_EDIT_STATUS), Text(IDC_EDIT_INDEX_PATH), Text(IDC_EDIT_DATA_PATH)};
     const QStringList rows = ListRows();
     ASSERT_FALSE(rows.isEmpty());
     user.CancelFile().CancelFile();
     Click(IDC_BUTTON_SELECT_TEXT);
     Click(IDC_BUTTON_SELECT_DATA);
-    EXPECT_EQ((QStringList{Text(1000), Text(1003), Text(1004), Text(1005), Text(1006)}), before);
+    EXPECT_EQ((QStringList{Text(IDC_EDIT_TEXT_PATH), Text(IDC_EDIT_REVERSE_PATH), Text(IDC_EDIT_STATUS), Text(IDC_EDIT_INDEX_PATH), Text(IDC_EDIT_DATA_PATH)}), before);
     EXPECT_EQ(ListRows(), rows);
     ExpectScriptKept();
 }
@@ -462,7 +462,7 @@ TEST_F(SendakiWindow, AboutBoxShowsIconVersionAndContact)
 TEST_F(SendakiWindow, NewOpenAndPrintKeysReachTheirHandlersAndLeaveTheFieldsAlone)
 {
     ConvertSample();
-    const QStringList fields = {Text(1000), Text(1004), Text(1005), Text(1006)};
+    const QStringList fields = {Text(IDC_EDIT_TEXT_PATH), Text(IDC_EDIT_STATUS), Text(IDC_EDIT_INDEX_PATH), Text(IDC_EDIT_DATA_PATH)};
     QTreeWidget* list = view->m_listLongWords;
 
     QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
@@ -498,7 +498,7 @@ TEST_F(SendakiWindow, NewOpenAndPrintKeysReachTheirHandlersAndLeaveTheFieldsAlon
     QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(printDialog);
 
-    EXPECT_EQ((QStringList{Text(1000), Text(1004), Text(1005), Text(1006)}), fields);
+    EXPECT_EQ((QStringList{Text(IDC_EDIT_TEXT_PATH), Text(IDC_EDIT_STATUS), Text(IDC_EDIT_INDEX_PATH), Text(IDC_EDIT_DATA_PATH)}), fields);
     EXPECT_EQ(list->columnCount(), 1);
     EXPECT_EQ(ListRows(), QStringList{"7"});
     ExpectScriptKept();
