@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,15 @@ std::string Env(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-bool IsWritableFolder(const std::string& folder)
+// $HOME when absolute, else the password database's; never a shared folder.
+std::string HomeFolder()
 {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK) == 0;
+    const std::string home = Env("HOME");
+    if (!home.empty() && home[0] == '/')
+        return home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    return {};
 }
 
 // mkdir -p; failures show up later as a failed save.
@@ -48,19 +54,17 @@ std::u16string SettingsPathFor(const std::u16string& appDir)
     if (!override.empty())
         return platform::FromUtf8(override);
 
+    // A portable copy (a memory card) keeps its settings beside it; an
+    // installed viewer never writes into its program folder, even when it
+    // could (installed by root, run as root).
     const std::u16string beside = appDir + u"/sendalo.ini";
-    const std::string folder = appDir.empty() ? std::string("/") : platform::ToUtf8(appDir);
-    if (IsWritableFolder(folder)) {
-        const std::string file = platform::ToUtf8(beside);
-        if (::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0)
-            return beside;
-    }
+    struct stat st {};
+    if (::stat(platform::ToUtf8(beside).c_str(), &st) == 0)
+        return beside;
 
     std::string config = Env("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') {
-        const std::string home = Env("HOME");
-        config = (home.empty() ? std::string("/tmp") : home) + "/.config";
-    }
+    if (config.empty() || config[0] != '/')
+        config = HomeFolder() + "/.config";
     const std::string dir = config + "/sendalo";
     MakeFolders(dir);
     return platform::FromUtf8(dir + "/sendalo.ini");

@@ -6,6 +6,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,32 +128,78 @@ TEST(ProgramPathTest, FolderIsThePartBeforeTheLastSeparator)
     EXPECT_EQ(platform::ExecutablePath(), std::filesystem::canonical("/proc/self/exe").string());
 }
 
-TEST(ProgramPathTest, SettingsPathBesideTheProgramOrInTheConfigFolder)
+// Sets or unsets environment variables for one scope, restoring them after.
+class ScopedEnv {
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(ProgramPathTest, SettingsPathIsTheOverrideAPortableCopyOrTheConfigFolder)
 {
-    TempDir dir;
-    ::unsetenv("SENDALO_INI");
-    const std::u16string folder = platform::FromUtf8(dir.Path());
-    EXPECT_EQ(SettingsPathFor(folder), folder + u"/sendalo.ini");
-
-    // A folder the viewer cannot write to (here: one that is not there).
-    ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-    EXPECT_EQ(SettingsPathFor(folder + u"/missing"), platform::FromUtf8(dir.File("config/sendalo/sendalo.ini")));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.File("config/sendalo")));
-
-    ::unsetenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string savedHome = home ? home : "";
-    ::setenv("HOME", dir.File("home").c_str(), 1);
-    EXPECT_EQ(SettingsPathFor(folder + u"/missing"), platform::FromUtf8(dir.File("home/.config/sendalo/sendalo.ini")));
-    ::setenv("HOME", savedHome.c_str(), 1);
-
-    ::setenv("SENDALO_INI", dir.File("other.ini").c_str(), 1);
-    EXPECT_EQ(SettingsPathFor(folder), platform::FromUtf8(dir.File("other.ini")));
-    ::unsetenv("SENDALO_INI");
+    struct Case {
+        const char* what;
+        bool override;           // SENDALO_INI names other.ini
+        bool besideProgram;      // a sendalo.ini lies in the (writable) program folder
+        const char* configHome;  // XDG_CONFIG_HOME, relative to the test folder; nullptr: unset
+        const char* expected;    // relative to the test folder
+    };
+    const Case cases[] = {
+        {"SENDALO_INI wins over a portable copy", true, true, "config", "other.ini"},
+        {"SENDALO_INI wins over the config folder", true, false, "config", "other.ini"},
+        {"a sendalo.ini beside the program is used", false, true, "config", "bin/sendalo.ini"},
+        {"a writable program folder without one: the config folder", false, false, "config",
+         "config/sendalo/sendalo.ini"},
+        {"XDG_CONFIG_HOME unset: ~/.config", false, false, nullptr, "home/.config/sendalo/sendalo.ini"},
+        {"XDG_CONFIG_HOME relative: ~/.config", false, false, "", "home/.config/sendalo/sendalo.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directories(dir.File("bin"));
+        ASSERT_EQ(::access(dir.File("bin").c_str(), W_OK), 0);
+        if (c.besideProgram)
+            dir.Write("bin/sendalo.ini", "");
+        ScopedEnv env;
+        env.Set("SENDALO_INI", c.override ? dir.File("other.ini").c_str() : nullptr);
+        env.Set("HOME", dir.File("home").c_str());
+        const std::string relative = "config-relative";
+        env.Set("XDG_CONFIG_HOME", !c.configHome ? nullptr
+                                   : *c.configHome ? dir.File(c.configHome).c_str()
+                                                   : relative.c_str());
+        EXPECT_EQ(SettingsPathFor(platform::FromUtf8(dir.File("bin"))), platform::FromUtf8(dir.File(c.expected)));
+        if (!c.override && !c.besideProgram) {
+            // The folder is made, so that the first save succeeds; nothing
+            // is written beside the program.
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir.File(c.expected)).parent_path()));
+            EXPECT_FALSE(std::filesystem::exists(dir.File("bin/sendalo.ini")));
+            EXPECT_FALSE(std::filesystem::exists(relative));
+        }
+    }
 }
 
 // The program itself, copied into a folder whose path is far longer than
-// 256 characters, finds its folder and puts its settings there.
+// 256 characters with a portable sendalo.ini beside it, finds its folder and
+// uses that file.
 TEST(ProgramPathTest, LongProgramPathIsReadWhole)
 {
     TempDir dir;
@@ -160,6 +209,7 @@ TEST(ProgramPathTest, LongProgramPathIsReadWhole)
     std::filesystem::create_directories(folder);
     const std::string exe = folder + "/sendalo";
     std::filesystem::copy_file(SENDALO_EXE, exe);
+    std::ofstream(folder + "/sendalo.ini").flush();
     const std::string command = "env -u SENDALO_INI '" + exe + "' --settings-path";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -168,6 +218,26 @@ TEST(ProgramPathTest, LongProgramPathIsReadWhole)
     EXPECT_EQ(::pclose(pipe), 0);
     ASSERT_TRUE(got);
     EXPECT_EQ(std::string(line), folder + "/sendalo.ini\n");
+}
+
+// Installed into a prefix it may write (as root does), the program keeps
+// its settings in the user's config folder, not beside itself.
+TEST(ProgramPathTest, InstalledProgramKeepsItsSettingsOutOfItsFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("prefix/bin"));
+    const std::string exe = dir.File("prefix/bin/sendalo");
+    std::filesystem::copy_file(SENDALO_EXE, exe);
+    const std::string command =
+        "env -u SENDALO_INI -u XDG_CONFIG_HOME HOME='" + dir.File("home") + "' '" + exe + "' --settings-path";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[2048] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    EXPECT_EQ(::pclose(pipe), 0);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(line), dir.File("home/.config/sendalo/sendalo.ini") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("prefix/bin/sendalo.ini")));
 }
 
 using MainWindowTest = ViewerTest;
