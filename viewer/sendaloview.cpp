@@ -58,6 +58,16 @@ void CSendaloView::OnInitialUpdate()
     // selected for the search without a pen.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     LoadStoredFont();
+    ShowHowToAddDictionary();
+}
+
+void CSendaloView::ShowHowToAddDictionary()
+{
+    // Painted while the text is empty; it never enters the document, so a
+    // copy or the history never holds it.
+    setPlaceholderText(m_session.IsOpen() ? QString()
+                                          : Q("사전이 없습니다. 센달로 > 사전관리 > 추가로 사전을 등록하세요. "
+                                              "사전은 sendaki로 텍스트에서 만듭니다."));
 }
 
 std::u16string CSendaloView::GetWindowText() const
@@ -107,6 +117,7 @@ void CSendaloView::ResetDictionary()
     m_nCheckedDicCmd = -1;
     m_session.Close();
     SetWindowText(u"");
+    ShowHowToAddDictionary();
     emit CaptionChanged(Q("센달로"));
 }
 

@@ -80,6 +80,8 @@ protected:
 
 private:
     void CheckDictionaryItem(int nID, bool checked);
+    // The empty view says how to add a dictionary while none is open.
+    void ShowHowToAddDictionary();
 
     QPointer<QMenu> m_pDictionaryMenu;
 };

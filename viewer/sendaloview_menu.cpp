@@ -114,6 +114,7 @@ void CSendaloView::OnSelectDictionary(int nID)
 
     if (OpenDictionaryFiles() != 0)
         return;
+    ShowHowToAddDictionary();
     CheckDictionaryItem(nID, true);
     m_nCheckedDicCmd = nID;
     emit CaptionChanged(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));

@@ -1,10 +1,12 @@
 // The entry view: entries read by the reading rules, the history with back
 // and forward, previous and next, the word search command.
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <filesystem>
 #include <random>
 
 #include "platform/ui/inputpanel.h"
@@ -171,6 +173,56 @@ TEST_F(EntryViewTest, NoSearchWithoutADictionary)
     ASSERT_TRUE(Start());
     Command(ID_WORD_SEARCH);
     EXPECT_EQ(ModalRuns("CWordSearchDlg"), 0);
+}
+
+namespace {
+
+// What a select-all and copy of the view puts on the clipboard.
+QString CopiedAll(CSendaloView* view)
+{
+    QApplication::clipboard()->clear();
+    view->selectAll();
+    view->copy();
+    const QString copied = QApplication::clipboard()->text();
+    view->moveCursor(QTextCursor::Start);
+    return copied;
+}
+
+} // namespace
+
+// While no dictionary is open, the empty view says how to add one; the hint
+// is painted only, never part of the text, a copy or the history.
+TEST_F(EntryViewTest, EmptyViewSaysHowToAddADictionaryUntilOneIsOpen)
+{
+    const QString hint = Q("사전이 없습니다. 센달로 > 사전관리 > 추가로 사전을 등록하세요. "
+                           "사전은 sendaki로 텍스트에서 만듭니다.");
+    WriteDictionary(m_dir.Path(), "dic", NumberedEntries(5));
+    WriteSettings(m_iniPath, {{"시험사전", m_dir.Path(), "dic.sdx", "dic.sdd"},
+                              {"없는사전", m_dir.Path(), "none.sdx", "none.sdd"}});
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Text().isEmpty());
+    EXPECT_EQ(View()->placeholderText(), hint);
+    EXPECT_TRUE(CopiedAll(View()).isEmpty());
+    if (const char* out = std::getenv("SENDA_TEST_OUT")) {
+        std::filesystem::create_directories(out);
+        Frame()->grab().save(QString::fromUtf8(out) + "/sendalo-first-start.png");
+    }
+
+    m_user.Drive(SearchAndPick("word003"));
+    Command(ID_DIC_FIRST);
+    ASSERT_TRUE(View()->IsDicOpen());
+    EXPECT_TRUE(View()->placeholderText().isEmpty());
+    EXPECT_EQ(Text(), Entry(3));
+    EXPECT_EQ(CopiedAll(View()), Text());
+    EXPECT_FALSE(CopiedAll(View()).contains(Q("사전이 없습니다")));
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{3}));
+
+    // A dictionary that cannot be opened leaves none open: the hint is back.
+    m_user.AnswerMessageBox();
+    Command(ID_DIC_FIRST + 1);
+    EXPECT_FALSE(View()->IsDicOpen());
+    EXPECT_TRUE(Text().isEmpty());
+    EXPECT_EQ(View()->placeholderText(), hint);
 }
 
 // Entries laid out byte by byte around the 1024-byte chunks.
