@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
@@ -82,6 +83,12 @@ void CDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, event->size().width(), event->size().height());
+}
+
+void CDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    KeepOnScreen(*this);
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event)

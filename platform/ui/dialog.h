@@ -38,7 +38,8 @@
 // them back and ends with IDOK; OnCancel ends with IDCANCEL. Enter presses
 // the focused or default push button, else sends IDOK; Escape and the close
 // button send IDCANCEL. The dialog opens at its template size, narrowed to
-// the screen's width (and height) when the screen is smaller; OnSize runs
+// the screen's width (and height) when the screen is smaller, and its frame
+// is kept on the screen when it is shown; OnSize runs
 // on every size change, the first included.
 #pragma once
 
@@ -71,6 +72,7 @@ protected:
     void accept() override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

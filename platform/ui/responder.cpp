@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/ui/ids.h"
+#include "platform/ui/screen.h"
 
 namespace platform::ui {
 
@@ -50,12 +51,46 @@ private:
     bool m_busy;
 };
 
+// The prompts size themselves when they are shown; on a small screen they
+// are then kept on it.
+class FittedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        KeepOnScreen(*this);
+    }
+};
+
+class FittedFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // The list of places beside the files takes the width that the
+        // chooser's buttons need on a narrow screen; the folder box and
+        // the back and up buttons still reach every folder.
+        const int room = AvailableScreenGeometry(this).width();
+        if (room > 0 && minimumSizeHint().width() > room) {
+            if (QWidget* sidebar = findChild<QWidget*>(QStringLiteral("sidebar")))
+                sidebar->hide();
+        }
+        QFileDialog::showEvent(event);
+        KeepOnScreen(*this);
+    }
+};
+
 } // namespace
 
 int QtResponder::ShowMessageBox(const MessageBoxRequest& request)
 {
     NormalCursor cursor;
-    QMessageBox box(IconOf(request.type), request.caption, request.text, QMessageBox::NoButton,
+    FittedMessageBox box(IconOf(request.type), request.caption, request.text, QMessageBox::NoButton,
                     request.parent);
     // The programs speak Korean; so do their buttons.
     switch (request.type & MB_TYPEMASK) {
@@ -88,7 +123,7 @@ int QtResponder::ShowMessageBox(const MessageBoxRequest& request)
 std::optional<QString> QtResponder::ShowFileOpen(const FileDialogRequest& request)
 {
     NormalCursor cursor;
-    QFileDialog dialog(request.parent, request.caption, request.directory);
+    FittedFileDialog dialog(request.parent, request.caption, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist: opening it reports the failure.
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -37,4 +37,48 @@ QSize FitToScreen(QSize wanted, const QWidget* widget)
     return wanted.boundedTo(room);
 }
 
+QRect AvailableScreenGeometry(const QWidget* widget)
+{
+    if (Override())
+        return QRect(QPoint(0, 0), *Override());
+    QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect FitFrameInto(const QRect& frame, const QRect& room)
+{
+    if (room.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
+    if (fitted.right() > room.right())
+        fitted.moveRight(room.right());
+    if (fitted.bottom() > room.bottom())
+        fitted.moveBottom(room.bottom());
+    if (fitted.left() < room.left())
+        fitted.moveLeft(room.left());
+    if (fitted.top() < room.top())
+        fitted.moveTop(room.top());
+    return fitted;
+}
+
+void KeepOnScreen(QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect fitted = FitFrameInto(frame, AvailableScreenGeometry(&window));
+    if (fitted == frame)
+        return;
+    // The frame's border and title bar stay as they are; the client area
+    // gives up what is too much.
+    const QSize border = frame.size() - window.size();
+    const QSize client = fitted.size() - border;
+    if (client != window.size()) {
+        // A layout's minimum (a file chooser's) must not keep it wider.
+        window.setMinimumSize(window.minimumSize().boundedTo(client));
+        window.resize(client);
+    }
+    window.move(fitted.topLeft());
+}
+
 } // namespace platform::ui

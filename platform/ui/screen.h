@@ -2,6 +2,7 @@
 // screen, which a test (or a phone port) can replace.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <optional>
 
@@ -18,5 +19,18 @@ void OverrideAvailableScreenSize(std::optional<QSize> size);
 // The size a window of the wanted size opens at: the wanted size, but no
 // wider and no taller than the available screen.
 QSize FitToScreen(QSize wanted, const QWidget* widget = nullptr);
+
+// Available geometry of the screen the widget is on (or the primary
+// screen); with an override, that size at the origin.
+QRect AvailableScreenGeometry(const QWidget* widget = nullptr);
+
+// The rectangle a window frame of the given geometry takes: no larger than
+// the room and moved into it. An empty room leaves the frame as it is.
+QRect FitFrameInto(const QRect& frame, const QRect& room);
+
+// Shrinks a shown top-level window whose frame is wider or taller than the
+// available screen to fit, and moves its frame onto the screen, so that
+// no button lies beyond the edge of a small screen.
+void KeepOnScreen(QWidget& window);
 
 } // namespace platform::ui

@@ -205,8 +205,10 @@ TEST(CDialog, OpensAtTemplateSizeOrFillsTheWidthOfANarrowerScreen)
         ScriptedResponder user;
         CNameDlg dlg;
         QSize opened;
+        QSize border;
         user.Drive([&](QDialog& d) {
             opened = d.size();
+            border = d.frameGeometry().size() - d.size();
             auto& dlg = static_cast<CNameDlg&>(d);
             ASSERT_FALSE(dlg.m_sizes.empty());
             // The layout ran for the size it opened at.
@@ -215,7 +217,8 @@ TEST(CDialog, OpensAtTemplateSizeOrFillsTheWidthOfANarrowerScreen)
             dlg.EndDialog(IDCANCEL);
         });
         dlg.DoModal();
-        EXPECT_EQ(opened, c.expected) << c.screen.width() << "x" << c.screen.height();
+        // Its frame, border and title included, fits the screen.
+        EXPECT_EQ(opened, c.expected.boundedTo(c.screen - border)) << c.screen.width() << "x" << c.screen.height();
     }
     OverrideAvailableScreenSize(std::nullopt);
 }

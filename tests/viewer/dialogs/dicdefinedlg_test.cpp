@@ -248,9 +248,10 @@ TEST(DicDefineDlg, OnANarrowScreenTheDialogFillsTheWidth)
     ScriptedResponder user;
     user.Drive([&](QDialog& d) {
         CDicDefineDlg& dlg = Dlg(d);
-        EXPECT_EQ(dlg.width(), narrow);
-        EXPECT_EQ(dlg.Item(kName)->geometry().right(), narrow - 6);
-        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
+        // Its frame, border included, fills the screen's width.
+        EXPECT_EQ(dlg.frameGeometry().width(), narrow);
+        EXPECT_EQ(dlg.Item(kName)->geometry().right(), dlg.width() - 6);
+        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), dlg.width() - 6);
         EXPECT_GE(dlg.Item(kName)->width(), 40);
         SaveShot(dlg, "dicdefine-narrow.png");
         Click(dlg, IDCANCEL);

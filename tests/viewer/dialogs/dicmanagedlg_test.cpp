@@ -407,9 +407,10 @@ TEST_F(DicManageDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
     OverrideAvailableScreenSize(QSize(narrow, 700));
     user.Drive([&](QDialog& d) {
         CDicManageDlg& dlg = Dlg(d);
-        EXPECT_EQ(dlg.width(), narrow);
-        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
-        EXPECT_EQ(dlg.Item(kList)->geometry().right(), narrow - 6);
+        // Its frame, border included, fills the screen's width.
+        EXPECT_EQ(dlg.frameGeometry().width(), narrow);
+        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), dlg.width() - 6);
+        EXPECT_EQ(dlg.Item(kList)->geometry().right(), dlg.width() - 6);
         EXPECT_GE(dlg.Item(kDelete)->x(), 0);
         SaveShot(dlg, "dicmanage-narrow.png");
         Click(dlg, IDCANCEL);

@@ -262,11 +262,12 @@ TEST_F(FontSelectDlgTest, OnANarrowScreenTheDialogFillsTheWidth)
     OverrideAvailableScreenSize(QSize(narrow, 700));
     user.Drive([&](QDialog& d) {
         CFontSelectDlg& dlg = Dlg(d);
-        EXPECT_EQ(dlg.width(), narrow);
-        EXPECT_EQ(dlg.Item(kSize)->geometry().right(), narrow - 6);
-        EXPECT_EQ(dlg.Item(kPreview)->width(), narrow - 10);
+        // Its frame, border included, fills the screen's width.
+        EXPECT_EQ(dlg.frameGeometry().width(), narrow);
+        EXPECT_EQ(dlg.Item(kSize)->geometry().right(), dlg.width() - 6);
+        EXPECT_EQ(dlg.Item(kPreview)->width(), dlg.width() - 10);
         SaveShot(dlg, "fontselect-narrow.png");
-        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), narrow - 6);
+        EXPECT_EQ(dlg.Item(IDCANCEL)->geometry().right(), dlg.width() - 6);
         Click(dlg, IDCANCEL);
     });
     CFontSelectDlg dlg;
