@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -93,6 +94,43 @@ void CDicManageDlg::DoDataExchange(DataExchange& dx)
     m_listDic = dx.Controls().Item<QTreeWidget>(IDC_DIC_LIST);
 }
 
+std::vector<int> ShareColumnWidths(const std::vector<int>& wanted, const std::vector<int>& minimum, int width,
+                                   int stretch)
+{
+    const std::size_t n = std::min(wanted.size(), minimum.size());
+    std::vector<int> result(n, 0);
+    if (n == 0)
+        return result;
+    width = std::max(width, 0);
+    if (stretch < 0 || static_cast<std::size_t>(stretch) >= n)
+        stretch = 0;
+    long long wantTotal = 0;
+    long long minTotal = 0;
+    std::vector<int> want(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        want[i] = std::max({wanted[i], minimum[i], 0});
+        wantTotal += want[i];
+        minTotal += std::max(minimum[i], 0);
+    }
+    if (wantTotal <= width) {
+        result = want;
+        result[static_cast<std::size_t>(stretch)] += static_cast<int>(width - wantTotal);
+        return result;
+    }
+    long long given = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long long low = std::max(minimum[i], 0);
+        if (minTotal >= width)
+            result[i] = minTotal > 0 ? static_cast<int>(low * width / minTotal) : 0;
+        else
+            result[i] = static_cast<int>(low + (want[i] - low) * (width - minTotal) / (wantTotal - minTotal));
+        given += result[i];
+    }
+    // What the rounding left goes to the stretching column.
+    result[static_cast<std::size_t>(stretch)] += static_cast<int>(width - given);
+    return result;
+}
+
 bool CDicManageDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -105,6 +143,7 @@ bool CDicManageDlg::OnInitDialog()
     m_listDic->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
         m_listDic->setColumnWidth(i, kColumns[i].width);
+    m_listDic->header()->setStretchLastSection(false);
     LoadDicList();
     return true;
 }
@@ -129,6 +168,7 @@ void CDicManageDlg::LoadDicList()
         if (info.IsComplete())
             AppendRow(info.strName, info.strPath, info.strIndexFile, info.strDataFile);
     }
+    FitColumns();
 }
 
 void CDicManageDlg::OnItemChanged()
@@ -154,6 +194,7 @@ void CDicManageDlg::OnDelete()
     m_listDic->clearSelection();
     // Removals are not always reported; read the selection back.
     OnItemChanged();
+    FitColumns();
 }
 
 void CDicManageDlg::OnAdd()
@@ -167,6 +208,7 @@ void CDicManageDlg::OnAdd()
     if (dlg.DoModal() != IDOK)
         return;
     AppendRow(dlg.GetDicName(), dlg.GetDicPath(), dlg.GetDicIndex(), dlg.GetDicData());
+    FitColumns();
 }
 
 void CDicManageDlg::OnChange()
@@ -187,6 +229,7 @@ void CDicManageDlg::OnChange()
     item->setText(1, QString::fromStdU16String(dlg.GetDicPath()));
     item->setText(2, QString::fromStdU16String(dlg.GetDicIndex()));
     item->setText(3, QString::fromStdU16String(dlg.GetDicData()));
+    FitColumns();
 }
 
 void CDicManageDlg::OnOK()
@@ -220,4 +263,24 @@ void CDicManageDlg::OnSize(unsigned type, int cx, int cy)
         if (QWidget* button = Item(buttons[i]))
             button->setGeometry(cx - (5 - i) * (w + 5), cy - h - 5, w, h);
     }
+    FitColumns();
+}
+
+void CDicManageDlg::FitColumns()
+{
+    if (!m_listDic || m_listDic->columnCount() != static_cast<int>(std::size(kColumns)))
+        return;
+    const QScrollBar* bar = m_listDic->verticalScrollBar();
+    const int width = m_listDic->maximumViewportSize().width() -
+                      (bar->isVisibleTo(m_listDic) ? bar->sizeHint().width() : 0);
+    const QAbstractItemView* view = m_listDic; // where its content's width is public
+    std::vector<int> wanted;
+    std::vector<int> minimum;
+    for (int i = 0; i < m_listDic->columnCount(); ++i) {
+        minimum.push_back(m_listDic->header()->sectionSizeHint(i));
+        wanted.push_back(std::max(view->sizeHintForColumn(i), minimum.back()));
+    }
+    const std::vector<int> widths = ShareColumnWidths(wanted, minimum, width, 0);
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        m_listDic->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
@@ -19,6 +20,14 @@ inline constexpr int IDC_DIC_CHANGE = 1009;
 
 // The settings file, set once at start-up by the program.
 extern std::u16string g_strIniPath;
+
+// Widths for list columns that share `width` pixels. Each column wants
+// wanted[i] but never less than minimum[i] (its header); room left over
+// goes to column `stretch`. When the wants do not fit, each column keeps
+// its minimum and the rest is shared in proportion to what it wants beyond
+// it; when even the minimums do not fit, they are shared in proportion.
+std::vector<int> ShareColumnWidths(const std::vector<int>& wanted, const std::vector<int>& minimum, int width,
+                                   int stretch);
 
 class CDicManageDlg : public platform::ui::CDialog {
     Q_OBJECT
@@ -45,6 +54,8 @@ protected:
 private:
     void AppendRow(const std::u16string& name, const std::u16string& path, const std::u16string& index,
                    const std::u16string& data);
+    // The columns share the list's width: paths and names as far as it goes.
+    void FitColumns();
 
     std::int32_t m_nSelItem = -1;
     QTreeWidget* m_listDic = nullptr;

@@ -121,9 +121,13 @@ TEST_F(DicManageDlgTest, ListsTheCompleteEntriesAndOkRenumbersThem)
         EXPECT_EQ(list->headerItem()->text(1), Q("경로"));
         EXPECT_EQ(list->headerItem()->text(2), Q("Index"));
         EXPECT_EQ(list->headerItem()->text(3), Q("Data"));
-        EXPECT_EQ((std::vector<int>{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2),
-                                    list->columnWidth(3)}),
-                  (std::vector<int>{80, 50, 50, 50}));
+        // The four columns share the list's width, none narrower than its header.
+        int total = 0;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE(list->columnWidth(i), list->header()->sectionSizeHint(i)) << i;
+            total += list->columnWidth(i);
+        }
+        EXPECT_EQ(total, list->viewport()->width());
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_EQ(Rows(dlg), (QStringList{Q("영한사전|/card/Dict|english.sdx|english.sdd"),
                                           Q("국어사전|/home/me|korean.sdx|korean.sdd")}));
@@ -489,4 +493,33 @@ TEST_F(DicManageDlgTest, TheMissingFolderOfTheSettingsFileIsMade)
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(user.MessageTexts().isEmpty());
     EXPECT_EQ(Value(LoadIni(iniPath), "COMMON", "DIC_COUNT"), "0");
+}
+
+TEST(DicManageColumns, ShareTheListsWidth)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> wanted, minimum;
+        int width;
+        std::vector<int> expected;
+    } cases[] = {
+        {"room to spare goes to the name", {60, 70, 80, 80}, {40, 40, 50, 40}, 400, {170, 70, 80, 80}},
+        {"exactly the wants", {60, 70, 80, 80}, {40, 40, 50, 40}, 290, {60, 70, 80, 80}},
+        {"a want below its header counts as the header", {10, 70, 80, 80}, {40, 40, 50, 40}, 300, {70, 70, 80, 80}},
+        // 120 are wanted beyond the minimums (20, 30, 30, 40) and 40 are there:
+        // a third of each, rounded down, the odd pixel to the name.
+        {"too little: minimums, the rest by the wants beyond them", {60, 70, 80, 80}, {40, 40, 50, 40}, 210,
+         {47, 50, 60, 53}},
+        {"not even the minimums: in proportion to them", {60, 70, 80, 80}, {40, 40, 50, 40}, 85, {20, 20, 25, 20}},
+        {"nothing", {60, 70}, {40, 40}, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> widths = ShareColumnWidths(c.wanted, c.minimum, c.width, 0);
+        EXPECT_EQ(widths, c.expected);
+        int total = 0;
+        for (int w : widths)
+            total += w;
+        EXPECT_EQ(total, c.width);
+    }
 }
