@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the viewer's command-bar images and program icon as PNG files.
 
+The icon's larger sizes and its SVG come from sendalo-draw-icon.py.
+
 The pictures are the pixel maps below; run this script after changing one
 (python3 resources/sendalo-draw-images.py) and commit the PNG files.
 Only the standard library is used.
@@ -211,7 +213,6 @@ def main():
         write_png(os.path.join(HERE, 'sendalo-%s.png' % name), rows(picture, 16))
     write_png(os.path.join(HERE, 'sendalo-icon-16.png'), rows(ICON16, 16))
     write_png(os.path.join(HERE, 'sendalo-icon-32.png'), rows(ICON32, 32))
-    write_png(os.path.join(HERE, 'sendalo-icon-64.png'), rows(ICON32, 32), scale=2)
 
 
 if __name__ == '__main__':
