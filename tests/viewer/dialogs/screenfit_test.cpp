@@ -1,0 +1,232 @@
+// Every dialog of the viewer, the file chooser and the message boxes on the
+// screen the tests run on (ctest runs this on a 360 × 600 screen and on a
+// 720 × 1440 screen at scale 2): each window's frame lies on the screen's
+// available geometry and each control inside its window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/ui/prompts.h"
+#include "platform/ui/responder.h"
+#include "tests/support/scripted_responder.h"
+#include "tests/viewer/dialogs/dialogs_fixture.h"
+#include "viewer/dialogs/dicdefinedlg.h"
+#include "viewer/dialogs/dicmanagedlg.h"
+#include "viewer/dialogs/fontselectdlg.h"
+#include "viewer/search/wordsearchdlg.h"
+#include "viewer/settings/settingskeys.h"
+
+using namespace platform::ui;
+
+namespace {
+
+QRect Room()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// "360x600" on the small screen, "720x1440" on the large one.
+std::string ScreenName()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    return std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
+}
+
+void Shoot(QWidget& window, const std::string& what)
+{
+    SaveShot(window, ("onscreen-" + ScreenName() + "-" + what + ".png").c_str());
+}
+
+// The window's frame on the screen, and every visible control (or the
+// given ones) wholly inside the window.
+void ExpectFits(QWidget& window, const std::string& what, QList<QWidget*> controls = {})
+{
+    SCOPED_TRACE(what + " on " + ScreenName());
+    const QRect room = Room();
+    EXPECT_TRUE(room.contains(window.frameGeometry()))
+        << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " screen "
+        << room.width() << "x" << room.height();
+    if (controls.isEmpty())
+        for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(&window) && !child->isWindow())
+                controls << child;
+    for (QWidget* control : controls) {
+        const QRect r(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.rect().contains(r))
+            << control->metaObject()->className() << " " << control->objectName().toStdString() << " at "
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in " << window.width() << "x"
+            << window.height();
+    }
+}
+
+// Opens the dialog through a scripted run, checks it and takes its picture.
+void OpenAndCheck(CDialog& dlg, const std::string& what, const std::function<void()>& more = {})
+{
+    ScriptedResponder user;
+    user.Drive([&](QDialog&) {
+        QApplication::processEvents();
+        ExpectFits(dlg, what);
+        if (more)
+            more();
+        Shoot(dlg, what);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(u'\n').toStdString();
+}
+
+TEST(OnScreen, ViewerDialogsFitTheScreen)
+{
+    SettingsFolder settings;
+    WriteIni(settings.IniPath(), {{"COMMON", "DIC_COUNT", "2"},
+                               {"DIC0", "DIC_NAME", "영한사전"},
+                               {"DIC0", "DIC_PATH", "/home/user/사전/영어"},
+                               {"DIC0", "DIC_INDEX", "english.sdx"},
+                               {"DIC0", "DIC_DATA", "english.sdd"},
+                               {"DIC1", "DIC_NAME", "국어"},
+                               {"DIC1", "DIC_PATH", "/tmp/dic"},
+                               {"DIC1", "DIC_INDEX", "korean.sdx"},
+                               {"DIC1", "DIC_DATA", "korean.sdd"}});
+    {
+        CDicManageDlg dlg;
+        OpenAndCheck(dlg, "dicmanage", [&] {
+            // The columns share the list's width; a short path is shown whole.
+            auto* list = qobject_cast<QTreeWidget*>(dlg.Item(IDC_DIC_LIST));
+            ASSERT_NE(list, nullptr);
+            int total = 0;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_GE(list->columnWidth(i), list->header()->sectionSizeHint(i)) << "column " << i;
+                total += list->columnWidth(i);
+            }
+            EXPECT_LE(total, list->viewport()->width());
+            EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance(Q("/tmp/dic")));
+        });
+    }
+    {
+        CDicDefineDlg dlg;
+        dlg.SetDicName(U("영한사전"));
+        dlg.SetDicPath(U("/home/user/사전/영어"));
+        dlg.SetDicIndex(U("english.sdx"));
+        dlg.SetDicData(U("english.sdd"));
+        OpenAndCheck(dlg, "dicdefine");
+    }
+    {
+        CFontSelectDlg dlg;
+        dlg.SetFontFace(U("DejaVu Sans"));
+        dlg.SetFontSize(12);
+        OpenAndCheck(dlg, "fontselect");
+    }
+    {
+        CWordSearchDlg dlg;
+        OpenAndCheck(dlg, "wordsearch");
+    }
+}
+
+// Runs `prompt` with the real dialogs; `look` sees the modal window once it
+// is shown and closes it.
+void WithRealPrompt(const std::function<void()>& prompt, const std::function<void(QWidget&)>& look)
+{
+    Responder* previous = SetResponder(nullptr);
+    bool seen = false;
+    std::function<void()> poll;
+    poll = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        seen = true;
+        QApplication::processEvents();
+        look(*modal);
+        qobject_cast<QDialog*>(modal)->reject();
+    };
+    QTimer::singleShot(0, poll);
+    prompt();
+    SetResponder(previous);
+    EXPECT_TRUE(seen);
+}
+
+TEST(OnScreen, FileChooserFitsTheScreenWithItsButtons)
+{
+    TempDir dir;
+    WithRealPrompt(
+        [&] {
+            FileOpenDialog chooser(Q("센달로 Data Files (*.sdd)|*.sdd||"));
+            chooser.SetDirectory(QString::fromStdString(dir.Path()));
+            EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+        },
+        [](QWidget& window) {
+            ASSERT_NE(qobject_cast<QFileDialog*>(&window), nullptr);
+            QList<QWidget*> controls;
+            for (QAbstractButton* button : window.findChild<QDialogButtonBox*>()->buttons())
+                controls << button;
+            for (const char* name : {"fileNameEdit", "fileTypeCombo", "lookInCombo", "toParentButton"})
+                if (QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(name)))
+                    controls << control;
+            ASSERT_GE(controls.size(), 5);
+            ExpectFits(window, "filechooser", controls);
+            Shoot(window, "filechooser");
+        });
+}
+
+TEST(OnScreen, MessageBoxesFitTheScreen)
+{
+    const char* texts[] = {"선택한 사전을 삭제하시겠습니까?",
+                           "사전파일을 열 수 없습니다: /home/user/Documents/dictionaries/a-rather-long-folder-name/"
+                           "and-an-even-longer-file-name-without-any-blank.sdd"};
+    int n = 0;
+    for (const char* text : texts) {
+        const std::string what = "messagebox" + std::to_string(++n);
+        WithRealPrompt([&] { MessageBox(nullptr, Q(text), Q("사전삭제"), MB_YESNO | MB_ICONQUESTION); },
+                       [&](QWidget& window) {
+                           ASSERT_NE(qobject_cast<QMessageBox*>(&window), nullptr);
+                           QList<QWidget*> controls;
+                           for (QAbstractButton* button : qobject_cast<QMessageBox*>(&window)->buttons())
+                               controls << button;
+                           ExpectFits(window, what, controls);
+                           Shoot(window, what);
+                       });
+    }
+}
+
+TEST(OnScreen, TheProgramsIconIsDrawnForEveryScale)
+{
+    // The installed icons, one picture per size the desktop asks for.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage image(QStringLiteral(SENDA_RESOURCES "/sendalo-icon-%1.png").arg(size));
+        EXPECT_EQ(image.size(), QSize(size, size)) << size;
+        EXPECT_TRUE(image.hasAlphaChannel()) << size;
+    }
+    EXPECT_TRUE(QFile::exists(QStringLiteral(SENDA_RESOURCES "/sendalo.svg")));
+    // The window's icon has a picture of its own for the screen's scale:
+    // at scale 2 the 32-pixel icon is 64 pixels drawn, not 32 enlarged.
+    const qreal scale = qApp->devicePixelRatio();
+    for (const auto& [file, logical] : {std::pair{":/sendalo/icon.png", 32}, std::pair{":/sendalo/icon-16.png", 16}}) {
+        const QIcon icon{QString::fromLatin1(file)};
+        const QImage drawn = icon.pixmap(QSize(logical, logical), scale).toImage();
+        const QImage own(scale > 1 ? QStringLiteral(SENDA_RESOURCES "/sendalo-icon-%1.png").arg(logical * 2)
+                                   : QStringLiteral(SENDA_RESOURCES "/sendalo-icon-%1.png").arg(logical));
+        EXPECT_EQ(drawn.size(), own.size()) << file;
+        // Compared premultiplied, as a pixmap keeps them.
+        EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  own.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << file;
+    }
+}
+
+} // namespace
