@@ -84,12 +84,14 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
 {
     Release();
     m_error.clear();
+    m_path.clear();
     const std::string dir = folder.empty() ? LockFolder() : folder;
     if (dir.empty()) {
         m_error = "no folder of the user's own for the lock";
         return Result::Failed;
     }
     const std::string path = dir + '/' + name;
+    m_path = path;
     // The file is never removed: unlinking a lock another process may be
     // about to take would let two copies run. A link is not followed, and a
     // FIFO put in its place does not hold the open.
@@ -117,7 +119,6 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
         return Result::Failed;
     }
     m_fd = fd;
-    m_path = path;
     return Result::Acquired;
 }
 

@@ -24,6 +24,8 @@ public:
     Result Acquire(const std::string& name, const std::string& folder = {});
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
+    // The lock file, also when another process holds it (a second start
+    // finds the first one's socket beside it).
     const std::string& GetPath() const { return m_path; }
     const std::string& GetErrorText() const { return m_error; }
 

@@ -39,7 +39,9 @@ const char USAGE[] =
     "\n"
     "One viewer runs at a time per user: its lock file lies in $XDG_RUNTIME_DIR,\n"
     "else in ${TMPDIR:-/tmp}/sendalo-UID, else (when another user has taken\n"
-    "that name) in ${XDG_CACHE_HOME:-~/.cache}/sendalo.\n"
+    "that name) in ${XDG_CACHE_HOME:-~/.cache}/sendalo. A second start brings\n"
+    "the running window to the front (through a socket beside the lock) and\n"
+    "says that it runs.\n"
     "\n"
     "Exit codes: 0 done, 1 the registration failed (the message says why),\n"
     "2 a usage error.\n";

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "viewer/activation.h"
 #include "viewer/apppaths.h"
 #include "platform/codepage.h"
 #include "viewer/mainfrm.h"
@@ -37,9 +38,19 @@ bool CSendaloApp::InitInstance(const QStringList& arguments)
     switch (m_hMutex->Acquire(SENDALO_MUTEX_NAME)) {
     case platform::SingleInstance::Result::Acquired:
         break;
-    case platform::SingleInstance::Result::AlreadyRunning:
+    case platform::SingleInstance::Result::AlreadyRunning: {
+        // The running one comes to the front first, so that the message
+        // shows over it; a terminal sees both.
+        QString error;
+        const bool raised = RequestActivation(ActivationSocketPath(m_hMutex->GetPath()), error);
+        std::fprintf(stderr, "sendalo: 이미 센달로가 실행중입니다.\n");
+        if (raised)
+            std::fprintf(stderr, "sendalo: the running viewer came to the front\n");
+        else
+            std::fprintf(stderr, "sendalo: the running viewer did not answer: %s\n", error.toLocal8Bit().constData());
         platform::ui::AfxMessageBox(Q("이미 센달로가 실행중입니다."), platform::ui::MB_OK);
         return false;
+    }
     case platform::SingleInstance::Result::Failed:
         std::fprintf(stderr, "sendalo: running without the single-instance lock: %s\n",
                      m_hMutex->GetErrorText().c_str());
@@ -52,7 +63,33 @@ bool CSendaloApp::InitInstance(const QStringList& arguments)
     if (!ProcessShellCommand(arguments))
         return false;
     m_pMainWnd->show();
+    if (m_hMutex->IsHeld())
+        ListenForSecondStarts();
     return true;
+}
+
+void CSendaloApp::ListenForSecondStarts()
+{
+    auto server = std::make_unique<ActivationServer>();
+    if (!server->Listen(ActivationSocketPath(m_hMutex->GetPath()))) {
+        std::fprintf(stderr, "sendalo: a second start cannot bring this window to the front: %s\n",
+                     server->GetErrorText().toLocal8Bit().constData());
+        return;
+    }
+    QObject::connect(server.get(), &ActivationServer::Requested, [this] { BringToFront(); });
+    m_pActivation = std::move(server);
+}
+
+void CSendaloApp::BringToFront()
+{
+    if (!m_pMainWnd)
+        return;
+    if (m_pMainWnd->isMinimized())
+        m_pMainWnd->showNormal();
+    else
+        m_pMainWnd->show();
+    m_pMainWnd->raise();
+    m_pMainWnd->activateWindow();
 }
 
 bool CSendaloApp::ProcessShellCommand(const QStringList& arguments)
@@ -97,6 +134,8 @@ void CSendaloApp::BindCommands()
 
 int CSendaloApp::ExitInstance()
 {
+    // Stops listening (and removes the socket) while the lock is still held.
+    m_pActivation.reset();
     m_pDocument.reset();
     m_pMainWnd.reset();
     if (m_hMutex)

@@ -10,6 +10,7 @@
 #include "platform/singleinstance.h"
 #include "platform/ui/dialog.h"
 
+class ActivationServer;
 class CMainFrame;
 class CSendaloDoc;
 
@@ -39,12 +40,21 @@ public:
     // The single-instance lock; held from start-up to exit.
     std::unique_ptr<platform::SingleInstance> m_hMutex;
 
+    // Where a second start asks this viewer to come to the front; null when
+    // it does not listen (no lock, or the socket could not be made).
+    ActivationServer* GetActivationServer() const { return m_pActivation.get(); }
+    // The main window to the front, restored when minimised.
+    void BringToFront();
+
 private:
     bool ProcessShellCommand(const QStringList& arguments);
     void BindCommands();
 
+    void ListenForSecondStarts();
+
     std::unique_ptr<CSendaloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    std::unique_ptr<ActivationServer> m_pActivation;
 };
 
 class CAboutDlg : public platform::ui::CDialog {

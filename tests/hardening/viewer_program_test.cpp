@@ -2,7 +2,8 @@
 // keep a second start from running (the kernel lets its lock go with the
 // process; who holds the lock is read from /proc/locks, so that the test
 // never takes it itself and so never turns a start away), nor does another
-// user's lock or folder; its command line says so when it cannot save the
+// user's lock or folder; a second start brings the first to the front and
+// says that it runs; its command line says so when it cannot save the
 // settings file, and keeps the old one; registrations made at once all
 // survive, and a settings file it cannot read is never saved over.
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -105,6 +107,96 @@ TEST(SingleInstanceProgram, AViewerKilledWithSigkillDoesNotKeepTheNextFromRunnin
     const bool runs = WaitFor(second, [&] { return LockHolder(lock) == second; });
     Kill(second);
     EXPECT_TRUE(runs) << "the second start did not get the lock";
+}
+
+// A viewer whose error output comes through a pipe; readFd gets its end.
+pid_t StartViewerSaying(const TempDir& dir, int& readFd)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        ::setenv("SENDALO_INI", dir.File("sendalo.ini").c_str(), 1);
+        std::freopen("/dev/null", "w", stdout);
+        ::execl(SENDALO_EXE, SENDALO_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    readFd = fds[0];
+    return pid;
+}
+
+// What comes through fd until it holds every one of wanted or 30 s pass.
+std::string ReadUntil(int fd, const std::vector<std::string>& wanted)
+{
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto complete = [&] {
+        for (const std::string& w : wanted)
+            if (said.find(w) == std::string::npos)
+                return false;
+        return true;
+    };
+    while (!complete() && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[512];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    return said;
+}
+
+bool IsSocket(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool Running(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// The second start asks the first to come to the front (the first answers
+// only once it has), says that one runs, and never takes its lock.
+TEST(SingleInstanceProgram, ASecondStartBringsTheFirstToTheFrontAndSaysItRuns)
+{
+    TempDir dir;
+    const std::string lock = dir.File(LOCK_NAME);
+    const std::string socket = lock + ".socket";
+    const pid_t first = StartViewer(dir);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitFor(first, [&] { return LockHolder(lock) == first && IsSocket(socket); }))
+        << "the first viewer took no lock or does not listen";
+
+    int said = -1;
+    const pid_t second = StartViewerSaying(dir, said);
+    ASSERT_GT(second, 0);
+    const std::string running = "sendalo: 이미 센달로가 실행중입니다.\n";
+    const std::string raised = "sendalo: the running viewer came to the front\n";
+    const std::string text = ReadUntil(said, {running, raised});
+    ::close(said);
+    EXPECT_NE(text.find(running), std::string::npos) << text;
+    EXPECT_NE(text.find(raised), std::string::npos) << text;
+    EXPECT_EQ(LockHolder(lock), first);
+    EXPECT_TRUE(Running(first));
+    // The second waits at its message box ("이미 센달로가 실행중입니다."),
+    // which nobody answers offscreen.
+    Kill(second);
+    EXPECT_TRUE(Running(first));
+    EXPECT_TRUE(IsSocket(socket));
+    Kill(first);
 }
 
 TEST(ViewerCommandLine, RegisteringWhenTheSettingsCannotBeSavedSaysSoAndKeepsTheFile)

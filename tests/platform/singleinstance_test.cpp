@@ -230,3 +230,18 @@ TEST_F(SingleInstanceTest, AnotherUserCanNeitherBlockNorBypassTheGuard)
 }
 
 } // namespace
+
+// A second start finds the first one's socket beside the lock, so the path
+// is known also when the lock is taken.
+TEST_F(SingleInstanceTest, ThePathNamesTheLockAlsoWhenAnotherHoldsIt)
+{
+    const std::string folder = m_dir.File("own");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    SingleInstance first, second;
+    ASSERT_EQ(first.Acquire(NAME, folder), SingleInstance::Result::Acquired);
+    EXPECT_EQ(first.GetPath(), folder + "/" + NAME);
+    EXPECT_EQ(second.Acquire(NAME, folder), SingleInstance::Result::AlreadyRunning);
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_EQ(second.GetPath(), folder + "/" + NAME);
+}

@@ -1,17 +1,25 @@
-// Start-up: the single-instance guard, the program folder and settings
+// Start-up: the single-instance guard and the second start's request to
+// come to the front, the program folder and settings
 // path, the main window's menu and command bar, the document, the about box.
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
+#include "viewer/activation.h"
 #include "viewer/apppaths.h"
 #include "platform/program.h"
 #include "viewer/sendalodoc.h"
@@ -118,6 +126,132 @@ TEST_F(StartupTest, SecondStartIsRefusedWhileTheFirstRuns)
     EXPECT_EQ(other.Acquire(SENDALO_MUTEX_NAME, m_dir.Path()), SingleInstance::Result::AlreadyRunning);
     theApp.ExitInstance();
     EXPECT_EQ(other.Acquire(SENDALO_MUTEX_NAME, m_dir.Path()), SingleInstance::Result::Acquired);
+}
+
+namespace {
+
+// Runs send on a thread of its own while this one serves the viewer's
+// events, as the second process and the first would.
+template <typename Send>
+bool ServeWhile(Send send)
+{
+    std::atomic<bool> done = false;
+    bool result = false;
+    std::thread client([&] {
+        result = send();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    client.join();
+    return result;
+}
+
+// Sends raw bytes and returns whatever comes back before the viewer hangs up.
+QByteArray SendRaw(const QString& path, const QByteArray& bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(2000))
+        return "not connected";
+    socket.write(bytes);
+    socket.waitForBytesWritten(2000);
+    QByteArray answer;
+    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(2000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+} // namespace
+
+TEST_F(StartupTest, TheRunningViewerListensBesideItsLockInTheUsersOwnFolder)
+{
+    const std::string socket = m_dir.File(SENDALO_MUTEX_NAME) + ".socket";
+    // Left by a viewer that died: the holder of the lock replaces it.
+    Write(std::string(SENDALO_MUTEX_NAME) + ".socket", "stale");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(theApp.GetActivationServer(), nullptr);
+    EXPECT_EQ(theApp.GetActivationServer()->GetPath().toStdString(), socket);
+    struct stat st {};
+    ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    theApp.ExitInstance();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(StartupTest, ASecondStartLeavesTheFirstOnesSocketAlone)
+{
+    const pid_t child = HoldLockInChild(m_dir.Path());
+    ASSERT_GT(child, 0);
+    const std::string socket = Write(std::string(SENDALO_MUTEX_NAME) + ".socket", "the first one's");
+    m_user.AnswerMessageBox();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("이미 센달로가 실행중입니다.")});
+    EXPECT_EQ(theApp.GetActivationServer(), nullptr);
+    EXPECT_EQ(ReadFileBytes(socket), "the first one's");
+    EndChild(child, SIGKILL);
+}
+
+TEST_F(StartupTest, ARequestBringsTheWindowToTheFront)
+{
+    ASSERT_TRUE(Start());
+    ActivationServer* server = theApp.GetActivationServer();
+    ASSERT_NE(server, nullptr);
+    int requests = 0;
+    QObject::connect(server, &ActivationServer::Requested, [&] { ++requests; });
+
+    // Minimised, with another window active.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    Frame()->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Frame()->isMinimized());
+    ASSERT_FALSE(Frame()->isActiveWindow());
+
+    QString error;
+    EXPECT_TRUE(ServeWhile([&] { return RequestActivation(server->GetPath(), error); })) << error.toStdString();
+    EXPECT_EQ(requests, 1);
+    for (int i = 0; i < 100 && !Frame()->isActiveWindow(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(Frame()->isMinimized());
+    EXPECT_TRUE(Frame()->isVisible());
+    EXPECT_TRUE(Frame()->isActiveWindow());
+    EXPECT_TRUE(m_user.Shown().empty());
+}
+
+TEST_F(StartupTest, OnlyTheRequestLineIsAnswered)
+{
+    ASSERT_TRUE(Start());
+    ActivationServer* server = theApp.GetActivationServer();
+    ASSERT_NE(server, nullptr);
+    int requests = 0;
+    QObject::connect(server, &ActivationServer::Requested, [&] { ++requests; });
+    const QString path = server->GetPath();
+    struct Case {
+        QByteArray sent, answer;
+        int requests;
+    };
+    for (const Case& c : {Case{"activate\n", "ok\n", 1}, Case{"hello\n", "", 0}, Case{"activate now\n", "", 0},
+                          Case{QByteArray(200, 'a'), "", 0}}) {
+        SCOPED_TRACE(c.sent.left(20).toStdString());
+        requests = 0;
+        QByteArray answer;
+        ServeWhile([&] {
+            answer = SendRaw(path, c.sent);
+            return true;
+        });
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(requests, c.requests);
+    }
+    // Nobody listening: the second start says so instead of waiting.
+    theApp.ExitInstance();
+    QString error;
+    EXPECT_FALSE(RequestActivation(path, error, 500));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ProgramPathTest, FolderIsThePartBeforeTheLastSeparator)
