@@ -35,9 +35,9 @@ SHAPES = [
 
 
 def converter_icon_script():
-    spec = importlib.util.spec_from_file_location('sendaki_draw_icon', os.path.join(HERE, 'sendaki-draw-icon.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('sendaki_draw_icon', os.path.join(HERE, 'sendaki-draw-icon.py'))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
