@@ -18,6 +18,15 @@ LockFile::~LockFile()
     Release();
 }
 
+int TryLockExclusive(int fd)
+{
+    int rc;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
 std::string LockPathFor(const std::string& path)
 {
     return path + ".lock";
@@ -40,12 +49,7 @@ LockFile::Result LockFile::Acquire(const std::string& path, int waitMilliseconds
             ::close(fd);
             return Result::Failed;
         }
-        int rc;
-        do
-            rc = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const int error = errno;
+        if (const int error = TryLockExclusive(fd)) {
             ::close(fd);
             if (error != EWOULDBLOCK) {
                 m_errno = error;

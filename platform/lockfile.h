@@ -34,6 +34,10 @@ private:
     std::string m_path;
 };
 
+// An exclusive flock of fd without waiting, again after a signal: 0, or the
+// system's error (EWOULDBLOCK while another holds it).
+int TryLockExclusive(int fd);
+
 // The lock file that guards writes of path: "path.lock" beside it.
 std::string LockPathFor(const std::string& path);
 

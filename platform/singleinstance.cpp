@@ -1,5 +1,7 @@
 #include "platform/singleinstance.h"
 
+#include "platform/lockfile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -106,12 +108,7 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
         m_error = path + ": not a regular file of the user's";
         return Result::Failed;
     }
-    int rc;
-    do
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int error = errno;
+    if (const int error = TryLockExclusive(fd)) {
         ::close(fd);
         if (error == EWOULDBLOCK)
             return Result::AlreadyRunning;
