@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "converter/conversion.h"
 #include "converter/sendakiform.h"
 
@@ -50,6 +51,7 @@ struct Arguments {
     std::string data, index, out; // the options, empty when not given
     bool force = false;
     bool help = false;
+    bool version = false;
 };
 
 // A usage error: the reason, or empty when the arguments are sound.
@@ -58,6 +60,10 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
     args.command = argv[1];
     if (args.command == "--help" || args.command == "-h" || args.command == "help") {
         args.help = true;
+        return {};
+    }
+    if (args.command == "--version" && argc == 2) {
+        args.version = true;
         return {};
     }
     std::vector<std::string> options;
@@ -144,6 +150,8 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
            "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
+           "  sendaki --version\n"
+           "      버전을 알려 줍니다.\n"
            "  종료 코드: 0 성공, 1 실패, 2 잘못된 사용법\n"
            "\n"
            "Usage:\n";
@@ -158,6 +166,8 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force]\n"
            "      Converts a data file back into text, by default TITLE.txt beside it;\n"
            "      a TITLE.txt that holds something else is replaced only with --force.\n"
+           "  sendaki --version\n"
+           "      Prints the version.\n"
            "  Exit status: 0 success, 1 failure, 2 usage error\n";
 }
 
@@ -177,6 +187,10 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     }
     if (args.help) {
         PrintSendakiUsage(out, windowBuilt);
+        return SENDAKI_EXIT_OK;
+    }
+    if (args.version) {
+        out << VersionText("sendaki");
         return SENDAKI_EXIT_OK;
     }
 

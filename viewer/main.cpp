@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/version.h"
 #include "viewer/apppaths.h"
 #include "platform/cleanup.h"
 #include "platform/program.h"
@@ -20,6 +21,7 @@ const char USAGE[] =
     "usage: sendalo [FILE]\n"
     "       sendalo --register NAME DATA.sdd\n"
     "       sendalo --settings-path\n"
+    "       sendalo --version\n"
     "\n"
     "Without arguments the viewer opens; choose a dictionary from the menu\n"
     "\"사전선택\". A FILE (code page 949 text) is shown in the view.\n"
@@ -28,6 +30,7 @@ const char USAGE[] =
     "                            DATA.sdx beside it) under NAME in the settings\n"
     "                            file, or update the one of that name; no window\n"
     "  --settings-path           print the settings file the viewer uses\n"
+    "  --version                 print the version\n"
     "  --help                    this text\n"
     "\n"
     "The settings file is $XDG_CONFIG_HOME/sendalo/sendalo.ini (by default\n"
@@ -80,6 +83,10 @@ int main(int argc, char** argv)
         const std::string option = argv[1];
         if (option == "--help") {
             std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (option == "--version" && argc == 2) {
+            std::fputs(VersionText("sendalo").c_str(), stdout);
             return 0;
         }
         if (option == "--settings-path" && argc == 2) {

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
+#include "common/version.h"
 #include "platform/cleanup.h"
 #include "converter/window/sendaki.h"
 #include "platform/ui/application.h"
@@ -20,6 +22,10 @@ bool Set(const char* name)
 
 int RunSendakiWindow(int& argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << VersionText("sendaki-window");
+        return 0;
+    }
     // Without a display Qt would abort; say what to do instead.
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
         std::cerr << "sendaki: 창을 열 화면이 없습니다. 명령줄 사용법: sendaki --help\n"

@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "common/dictformat.h"
+#include "common/version.h"
 #include "platform/file.h"
 #include "platform/decodeheadword.h"
 #include "platform/path.h"
@@ -27,6 +28,7 @@ const char USAGE[] =
     "\n"
     "  --list N  print N headwords from the place where WORD was found\n"
     "  --json    print the result as one JSON object\n"
+    "  --version print the version\n"
     "  --help    print this text\n"
     "\n"
     "Exit status: 0 found (the entry's text is printed), 1 not found (the\n"
@@ -136,7 +138,7 @@ bool ParseCount(const char* text, long& value)
 }
 
 // 0 to go on, otherwise the exit status.
-int ParseArguments(int argc, char** argv, Options& options, bool& help)
+int ParseArguments(int argc, char** argv, Options& options, bool& help, bool& version)
 {
     std::vector<std::string> positional;
     bool optionsEnded = false;
@@ -146,6 +148,9 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help)
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
             help = true;
+            return 0;
+        } else if (!optionsEnded && arg == "--version") {
+            version = true;
             return 0;
         } else if (!optionsEnded && arg == "--json") {
             options.json = true;
@@ -529,11 +534,11 @@ int RunLookup(int argc, char** argv, std::FILE* out, std::FILE* err)
     options.out = out;
     options.err = err;
     try {
-        bool help = false;
-        if (const int status = ParseArguments(argc, argv, options, help))
+        bool help = false, version = false;
+        if (const int status = ParseArguments(argc, argv, options, help, version))
             return status;
-        if (help) {
-            std::fputs(USAGE, options.out);
+        if (help || version) {
+            std::fputs(help ? USAGE : VersionText("sendalo-lookup").c_str(), options.out);
             return 0;
         }
 
