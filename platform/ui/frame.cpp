@@ -13,6 +13,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/commands.h"
+#include "platform/ui/screen.h"
 
 namespace platform::ui {
 
@@ -259,6 +260,12 @@ void FrameWindow::ShrinkToFitAndFix()
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+}
+
+void FrameWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    KeepOnScreen(*this);
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event)

@@ -102,6 +102,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The frame's border is known only once it shows: then the whole frame
+    // is kept on the screen, as a dialog's is.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QMenu* BuildPopup(const MenuItem& item);

@@ -422,13 +422,16 @@ TEST_F(MainWindowTest, MenuAndCommandBarAsLaidOut)
 
 TEST_F(MainWindowTest, HandheldSizeOnADesktopAndTheWholeOfASmallScreen)
 {
-    for (auto [screen, expected] : {std::pair{QSize(1920, 1080), QSize(360, 600)},
-                                    std::pair{QSize(320, 480), QSize(320, 480)}}) {
-        platform::ui::OverrideAvailableScreenSize(screen);
-        ASSERT_TRUE(Start());
-        EXPECT_EQ(Frame()->size(), expected);
-        theApp.ExitInstance();
-    }
+    // On a desktop the window is a handheld's screen; on a small screen its
+    // frame, border included, is the whole screen.
+    platform::ui::OverrideAvailableScreenSize(QSize(1920, 1080));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame()->size(), QSize(360, 600));
+    theApp.ExitInstance();
+    platform::ui::OverrideAvailableScreenSize(QSize(320, 480));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame()->frameGeometry(), QRect(0, 0, 320, 480));
+    theApp.ExitInstance();
     platform::ui::OverrideAvailableScreenSize(std::nullopt);
 }
 

@@ -1,0 +1,88 @@
+// The viewer's main window, with an entry open, and its about box on the
+// screen the tests run on (ctest runs this on a 360 × 600 screen and on a
+// 720 × 1440 screen at scale 2): each frame on the screen's available
+// geometry, the menu bar, command bar and view inside the window.
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/viewer_fixture.h"
+
+namespace {
+
+std::string ScreenName()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    return std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
+}
+
+void Shoot(QWidget& window, const std::string& what)
+{
+    const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QString::fromUtf8(SENDA_TEST_OUT_DEFAULT));
+    std::filesystem::create_directories(folder.toStdString());
+    EXPECT_TRUE(window.grab().save(folder + Q("/onscreen-") + QString::fromStdString(ScreenName() + "-" + what) +
+                                   Q(".png")));
+}
+
+void ExpectFits(QWidget& window, const std::string& what, const QList<QWidget*>& controls)
+{
+    SCOPED_TRACE(what + " on " + ScreenName());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " screen " << room.width() << "x" << room.height();
+    for (QWidget* control : controls) {
+        ASSERT_NE(control, nullptr);
+        const QRect r(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.rect().contains(r)) << control->metaObject()->className() << " at " << r.x() << ","
+                                               << r.y() << " " << r.width() << "x" << r.height();
+    }
+}
+
+using OnScreen = ViewerTest;
+
+TEST_F(OnScreen, MainWindowWithAnEntryAndTheAboutBoxFitTheScreen)
+{
+    WriteDictionary(m_dir.Path(), "words", NumberedEntries(30));
+    WriteSettings(m_iniPath, {{"낱말", m_dir.Path(), "words.sdx", "words.sdd"}});
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    QApplication::processEvents();
+    // Choosing the dictionary opens the word search.
+    m_user.Drive(SearchAndPick(Q("word007")));
+    Command(ID_DIC_FIRST);
+    QApplication::processEvents();
+    ASSERT_TRUE(Text().startsWith(Q("word007"))) << Text().toStdString();
+    QList<QWidget*> parts = {Frame()->menuBar(), View()};
+    for (QToolBar* bar : Frame()->findChildren<QToolBar*>())
+        if (bar->isVisible())
+            parts << bar;
+    ExpectFits(*Frame(), "main", parts);
+    // The view is wide and tall enough to read a line of an entry.
+    EXPECT_GE(View()->width(), Frame()->width() / 2);
+    EXPECT_GE(View()->height(), Frame()->height() / 3);
+    Shoot(*Frame(), "main");
+
+    bool seen = false;
+    m_user.Drive([&](QDialog& dialog) {
+        seen = true;
+        QApplication::processEvents();
+        QList<QWidget*> controls;
+        for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(&dialog) && !child->isWindow())
+                controls << child;
+        EXPECT_FALSE(controls.isEmpty());
+        ExpectFits(dialog, "about", controls);
+        Shoot(dialog, "about");
+        dialog.reject();
+    });
+    Command(ID_APP_ABOUT);
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
