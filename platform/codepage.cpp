@@ -230,6 +230,100 @@ bool WideToUtf8(std::u16string_view wide, std::string& utf8)
     return true;
 }
 
+namespace {
+
+const char* FormName(UnicodeForm form)
+{
+    switch (form) {
+    case UnicodeForm::Utf8: return "UTF-8";
+    case UnicodeForm::Utf16LE: return "UTF-16LE";
+    case UnicodeForm::Utf16BE: return "UTF-16BE";
+    }
+    return "UTF-8";
+}
+
+// The length of the whole character at the start of in, 0 when in starts
+// with no valid character (or only part of one).
+std::size_t CharacterLength(UnicodeForm form, std::string_view in)
+{
+    std::u16string unused;
+    if (form == UnicodeForm::Utf8) {
+        for (std::size_t len = 1; len <= 4 && len <= in.size(); ++len)
+            if (Utf8ToWide(in.substr(0, len), unused))
+                return len;
+        return 0;
+    }
+    auto unit = [&](std::size_t at) -> char16_t {
+        const auto lo = static_cast<unsigned char>(in[at + (form == UnicodeForm::Utf16LE ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(in[at + (form == UnicodeForm::Utf16LE ? 1 : 0)]);
+        return static_cast<char16_t>(lo | (hi << 8));
+    };
+    if (in.size() < 2)
+        return 0;
+    const char16_t first = unit(0);
+    if (first >= 0xDC00 && first < 0xE000)
+        return 0;
+    if (first < 0xD800 || first >= 0xE000)
+        return 2;
+    if (in.size() < 4)
+        return 0;
+    const char16_t second = unit(2);
+    return second >= 0xDC00 && second < 0xE000 ? 4 : 0;
+}
+
+} // namespace
+
+Cp949Encoder::Cp949Encoder(UnicodeForm from)
+    : m_cd(reinterpret_cast<void*>(iconv_open("CP949", FormName(from)))), m_from(from)
+{
+}
+
+Cp949Encoder::~Cp949Encoder()
+{
+    if (m_cd != reinterpret_cast<void*>(-1))
+        iconv_close(reinterpret_cast<iconv_t>(m_cd));
+}
+
+Cp949Encoder::Stop Cp949Encoder::Convert(std::string_view& in, std::string& out, std::size_t& length)
+{
+    length = 0;
+    if (m_cd == reinterpret_cast<void*>(-1))
+        return Stop::Invalid;
+    const auto cd = reinterpret_cast<iconv_t>(m_cd);
+    // A code page 949 character is never longer than its UTF-8 or UTF-16 form.
+    const std::size_t start = out.size();
+    out.resize(start + in.size() + 16);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data() + start;
+    std::size_t dstLeft = out.size() - start;
+    Stop stop = Stop::End;
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1))
+            continue;
+        if (errno == E2BIG) {
+            const std::size_t used = out.size() - dstLeft;
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+            continue;
+        }
+        const std::string_view rest(src, srcLeft);
+        if (errno == EINVAL) {
+            stop = Stop::Cut;
+        } else {
+            // The converter says the same of a character it cannot write and
+            // of bytes that are none: tell them apart.
+            length = CharacterLength(m_from, rest);
+            stop = length > 0 ? Stop::Unencodable : Stop::Invalid;
+        }
+        break;
+    }
+    out.resize(out.size() - dstLeft);
+    in = std::string_view(src, srcLeft);
+    return stop;
+}
+
 std::u16string FromUtf8(std::string_view utf8)
 {
     std::u16string wide;

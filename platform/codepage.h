@@ -18,6 +18,31 @@ std::string WideToAnsiPrefix(std::u16string_view wide);
 bool Utf8ToWide(std::string_view utf8, std::u16string& wide);
 bool WideToUtf8(std::u16string_view wide, std::string& utf8);
 
+// UTF-8 or UTF-16 bytes into code page 949, in pieces of any size. It stops
+// at whatever it cannot convert, so that the caller chooses what to do.
+enum class UnicodeForm { Utf8, Utf16LE, Utf16BE };
+
+class Cp949Encoder {
+public:
+    explicit Cp949Encoder(UnicodeForm from);
+    ~Cp949Encoder();
+    Cp949Encoder(const Cp949Encoder&) = delete;
+    Cp949Encoder& operator=(const Cp949Encoder&) = delete;
+
+    enum class Stop {
+        End,         // all of in converted
+        Cut,         // in holds only the first bytes of a character
+        Unencodable, // in starts with a character, length bytes, that code page 949 lacks
+        Invalid,     // in starts with bytes that are no character of the form
+    };
+    // Appends the conversion of in to out and advances in up to the stop.
+    Stop Convert(std::string_view& in, std::string& out, std::size_t& length);
+
+private:
+    void* m_cd;
+    UnicodeForm m_from;
+};
+
 // Convenience forms for texts known to be valid (our own literals, paths we
 // built): invalid parts are dropped.
 std::u16string FromUtf8(std::string_view utf8);

@@ -1,0 +1,376 @@
+#include "converter/transcode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+std::string Lower(std::string_view s)
+{
+    std::string lower(s);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+platform::UnicodeForm FormOf(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf16LE: return platform::UnicodeForm::Utf16LE;
+    case TextEncoding::Utf16BE: return platform::UnicodeForm::Utf16BE;
+    default: return platform::UnicodeForm::Utf8;
+    }
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view UTF16LE_MARK = "\xFF\xFE";
+constexpr std::string_view UTF16BE_MARK = "\xFE\xFF";
+
+std::string LineList(const UnencodableLines& lines, const char* separator)
+{
+    std::string list;
+    for (const std::uint64_t line : lines.First()) {
+        if (!list.empty())
+            list += separator;
+        list += std::to_string(line);
+    }
+    return list;
+}
+
+// "3, 7, 12" and, when there were more, how many in all.
+std::string KoreanLines(const UnencodableLines& lines)
+{
+    std::string text = "줄 " + LineList(lines, ", ");
+    if (lines.Count() > lines.First().size())
+        text += " 등 모두 " + std::to_string(lines.Count()) + "줄";
+    return text;
+}
+
+std::string EnglishLines(const UnencodableLines& lines)
+{
+    std::string text = (lines.Count() == 1 ? "line " : "lines ") + LineList(lines, ", ");
+    if (lines.Count() > lines.First().size())
+        text += " (" + std::to_string(lines.Count()) + " lines in all)";
+    return text;
+}
+
+} // namespace
+
+bool ParseEncodingChoice(std::string_view name, EncodingChoice& choice)
+{
+    const std::string n = Lower(name);
+    if (n == "auto")
+        choice = EncodingChoice::Auto;
+    else if (n == "cp949")
+        choice = EncodingChoice::Cp949;
+    else if (n == "utf-8" || n == "utf8")
+        choice = EncodingChoice::Utf8;
+    else if (n == "utf-16" || n == "utf16")
+        choice = EncodingChoice::Utf16;
+    else
+        return false;
+    return true;
+}
+
+bool ParseUnencodablePolicy(std::string_view name, UnencodablePolicy& policy)
+{
+    const std::string n = Lower(name);
+    if (n == "fail")
+        policy = UnencodablePolicy::Fail;
+    else if (n == "replace")
+        policy = UnencodablePolicy::Replace;
+    else
+        return false;
+    return true;
+}
+
+const char* EncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp949: return "code page 949";
+    case TextEncoding::Utf8: return "UTF-8";
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return "UTF-16";
+    }
+    return "code page 949";
+}
+
+void EncodingDetector::Decide(TextEncoding encoding)
+{
+    m_result = encoding;
+    m_decided = true;
+}
+
+void EncodingDetector::CheckStart()
+{
+    m_markChecked = true;
+    if (StartsWith(m_start, UTF8_MARK))
+        return Decide(TextEncoding::Utf8);
+    if (StartsWith(m_start, UTF16LE_MARK))
+        return Decide(TextEncoding::Utf16LE);
+    if (StartsWith(m_start, UTF16BE_MARK))
+        return Decide(TextEncoding::Utf16BE);
+    Validate(m_start.data(), m_start.size());
+}
+
+void EncodingDetector::Validate(const char* p, std::size_t n)
+{
+    const char* const end = p + n;
+    for (const char* c = p; c < end && !m_decided; ++c) {
+        const auto b = static_cast<unsigned char>(*c);
+        if (m_pending > 0) {
+            if (b < m_low || b > m_high)
+                return Decide(TextEncoding::Cp949);
+            --m_pending;
+            m_low = 0x80;
+            m_high = 0xBF;
+            continue;
+        }
+        if (b < 0x80) {
+            // Most of a text is ASCII: eight bytes at a time.
+            while (end - c > 8) {
+                std::uint64_t word;
+                std::memcpy(&word, c + 1, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                c += 8;
+            }
+            continue;
+        }
+        m_nonAscii = true;
+        if (b >= 0xC2 && b <= 0xDF) {
+            m_pending = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            m_pending = 2;
+            m_low = b == 0xE0 ? 0xA0 : 0x80;
+            m_high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_pending = 3;
+            m_low = b == 0xF0 ? 0x90 : 0x80;
+            m_high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return Decide(TextEncoding::Cp949);
+        }
+    }
+}
+
+void EncodingDetector::Feed(const char* p, std::size_t n)
+{
+    if (m_decided)
+        return;
+    if (!m_markChecked) {
+        // A mark needs the first three bytes, which may come in pieces.
+        const std::size_t take = std::min(n, 3 - m_start.size());
+        m_start.append(p, take);
+        p += take;
+        n -= take;
+        if (m_start.size() < 3)
+            return;
+        CheckStart();
+    }
+    if (!m_decided)
+        Validate(p, n);
+}
+
+TextEncoding EncodingDetector::Result() const
+{
+    if (!m_markChecked) {
+        // A text of fewer than three bytes.
+        EncodingDetector whole = *this;
+        whole.CheckStart();
+        return whole.Result();
+    }
+    if (m_decided)
+        return m_result;
+    // The end of the text: valid so far, and no character left open.
+    return m_nonAscii && m_pending == 0 ? TextEncoding::Utf8 : TextEncoding::Cp949;
+}
+
+TextEncoding DetectEncoding(std::string_view text)
+{
+    EncodingDetector detector;
+    detector.Feed(text.data(), text.size());
+    return detector.Result();
+}
+
+namespace {
+
+// Zero bytes on the even and on the odd positions of start.
+std::pair<std::size_t, std::size_t> ZeroBytes(std::string_view start)
+{
+    std::size_t even = 0, odd = 0;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (start[i] == '\0')
+            ++(i % 2 == 0 ? even : odd);
+    return {even, odd};
+}
+
+} // namespace
+
+TextEncoding ResolveEncoding(EncodingChoice choice, std::string_view start)
+{
+    switch (choice) {
+    case EncodingChoice::Auto: return DetectEncoding(start);
+    case EncodingChoice::Cp949: return TextEncoding::Cp949;
+    case EncodingChoice::Utf8: return TextEncoding::Utf8;
+    case EncodingChoice::Utf16: break;
+    }
+    if (StartsWith(start, UTF16LE_MARK))
+        return TextEncoding::Utf16LE;
+    if (StartsWith(start, UTF16BE_MARK))
+        return TextEncoding::Utf16BE;
+    // The zero high bytes of ASCII characters come first in big-endian.
+    const auto [even, odd] = ZeroBytes(start);
+    return even > odd ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+}
+
+std::size_t ByteOrderMarkLength(TextEncoding encoding, std::string_view start)
+{
+    switch (encoding) {
+    case TextEncoding::Cp949: return 0;
+    case TextEncoding::Utf8: return StartsWith(start, UTF8_MARK) ? UTF8_MARK.size() : 0;
+    case TextEncoding::Utf16LE: return StartsWith(start, UTF16LE_MARK) ? 2 : 0;
+    case TextEncoding::Utf16BE: return StartsWith(start, UTF16BE_MARK) ? 2 : 0;
+    }
+    return 0;
+}
+
+bool LooksLikeUtf16WithoutMark(std::string_view start)
+{
+    if (start.size() < 4)
+        return false;
+    const auto [even, odd] = ZeroBytes(start);
+    const std::size_t most = std::max(even, odd), least = std::min(even, odd);
+    // A code page 949 text holds a zero byte rarely; a UTF-16 one of Latin
+    // letters, digits, spaces and line ends in every other byte.
+    return most * 8 >= start.size() && least * 8 <= most;
+}
+
+void UnencodableLines::Add(std::uint64_t line)
+{
+    if (m_count > 0 && line == m_last)
+        return;
+    m_last = line;
+    ++m_count;
+    if (m_first.size() < UNENCODABLE_LINES_SHOWN)
+        m_first.push_back(line);
+}
+
+std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines)
+{
+    return "코드 페이지 949에 없는 문자가 있습니다 - " + path + ": " + KoreanLines(lines) +
+           "\nCharacters that code page 949 cannot hold - " + path + ": " + EnglishLines(lines);
+}
+
+std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines)
+{
+    return "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + path + ": " + KoreanLines(lines) +
+           "\nWarning: characters that code page 949 cannot hold were written as ? - " + path + ": " +
+           EnglishLines(lines);
+}
+
+std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line)
+{
+    const std::string name = EncodingName(encoding);
+    return name + " 텍스트가 아닙니다 - " + path + ": 줄 " + std::to_string(line) + "\nNot " + name +
+           " text - " + path + ": line " + std::to_string(line);
+}
+
+TextTranscoder::TextTranscoder(TextEncoding from) : m_from(from), m_encoder(FormOf(from)) {}
+
+void TextTranscoder::CountLines(const std::string& out, std::size_t from)
+{
+    m_lines += static_cast<std::uint64_t>(std::count(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n'));
+}
+
+bool TextTranscoder::Feed(std::string_view in, std::string& out)
+{
+    if (m_invalidLine != 0)
+        return false;
+    std::string joined;
+    if (!m_carry.empty()) {
+        joined = m_carry + std::string(in);
+        m_carry.clear();
+        in = joined;
+    }
+    if (!m_started) {
+        // The mark may come in pieces too.
+        if (in.size() < 3) {
+            m_carry.assign(in);
+            return true;
+        }
+        m_started = true;
+        in.remove_prefix(ByteOrderMarkLength(m_from, in));
+    }
+    std::size_t counted = out.size();
+    for (;;) {
+        std::size_t length = 0;
+        const auto stop = m_encoder.Convert(in, out, length);
+        if (stop == platform::Cp949Encoder::Stop::End)
+            break;
+        if (stop == platform::Cp949Encoder::Stop::Cut) {
+            m_carry.assign(in);
+            break;
+        }
+        CountLines(out, counted);
+        counted = out.size();
+        if (stop == platform::Cp949Encoder::Stop::Invalid) {
+            m_invalidLine = m_lines + 1;
+            return false;
+        }
+        m_unencodable.Add(m_lines + 1);
+        out += '?';
+        ++counted; // '?' is no LF
+        in.remove_prefix(length);
+    }
+    CountLines(out, counted);
+    return true;
+}
+
+bool TextTranscoder::Finish(std::string& out)
+{
+    if (m_invalidLine != 0)
+        return false;
+    if (!m_started) {
+        // A text of fewer than three bytes.
+        m_started = true;
+        std::string start;
+        start.swap(m_carry);
+        std::string_view in = start;
+        in.remove_prefix(ByteOrderMarkLength(m_from, in));
+        if (!Feed(in, out))
+            return false;
+    }
+    if (!m_carry.empty()) {
+        m_invalidLine = m_lines + 1;
+        return false;
+    }
+    return true;
+}
+
+bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable)
+{
+    unencodable = 0;
+    out.clear();
+    // Opened once: a list converts its entries one by one.
+    thread_local platform::Cp949Encoder encoder(platform::UnicodeForm::Utf8);
+    for (;;) {
+        std::size_t length = 0;
+        switch (encoder.Convert(utf8, out, length)) {
+        case platform::Cp949Encoder::Stop::End: return true;
+        case platform::Cp949Encoder::Stop::Cut:
+        case platform::Cp949Encoder::Stop::Invalid: return false;
+        case platform::Cp949Encoder::Stop::Unencodable:
+            ++unencodable;
+            out += '?';
+            utf8.remove_prefix(length);
+            break;
+        }
+    }
+}

@@ -1,0 +1,128 @@
+// Source texts in UTF-8 or UTF-16 become code page 949 text as they are read:
+// a dictionary holds code page 949 only. Which encoding a text is in, the
+// conversion itself, and what happens to characters code page 949 lacks are
+// decided here, for every reader of source texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+
+enum class TextEncoding { Cp949, Utf8, Utf16LE, Utf16BE };
+// What the user may ask for: one of the encodings, or the rule below.
+enum class EncodingChoice { Auto, Cp949, Utf8, Utf16 };
+// A character code page 949 lacks fails the conversion, or becomes '?'.
+enum class UnencodablePolicy { Fail, Replace };
+
+// "auto", "cp949", "utf-8", "utf-16" (also "utf8", "utf16", any case); false
+// for anything else.
+bool ParseEncodingChoice(std::string_view name, EncodingChoice& choice);
+bool ParseUnencodablePolicy(std::string_view name, UnencodablePolicy& policy);
+// "UTF-8", "UTF-16", "code page 949": as messages and questions name them.
+const char* EncodingName(TextEncoding encoding);
+
+// The rule for a text of no given encoding: a byte-order mark decides; else a
+// text that is valid UTF-8 and holds a byte above 0x7F is UTF-8; else it is
+// code page 949. Fed the text from its start until Decided().
+class EncodingDetector {
+public:
+    void Feed(const char* p, std::size_t n);
+    // No more bytes can change the result.
+    bool Decided() const { return m_decided; }
+    // At the end of the text, or once decided.
+    TextEncoding Result() const;
+
+private:
+    void Decide(TextEncoding encoding);
+    void CheckStart();
+    void Validate(const char* p, std::size_t n);
+
+    std::string m_start; // up to the three bytes of a byte-order mark
+    bool m_markChecked = false;
+    bool m_decided = false;
+    bool m_nonAscii = false;
+    TextEncoding m_result = TextEncoding::Cp949;
+    int m_pending = 0;            // continuation bytes still to come
+    unsigned char m_low = 0x80;   // range of the next continuation byte
+    unsigned char m_high = 0xBF;
+};
+
+TextEncoding DetectEncoding(std::string_view text);
+
+// The encoding a choice means for a text that starts with start: the rule for
+// Auto; for UTF-16 the byte-order mark, or without one the side its zero
+// bytes stand on (little-endian when that tells nothing).
+TextEncoding ResolveEncoding(EncodingChoice choice, std::string_view start);
+
+// Bytes of the byte-order mark at the start of a text of that encoding.
+std::size_t ByteOrderMarkLength(TextEncoding encoding, std::string_view start);
+
+// A code page 949 text whose start looks like UTF-16 written without a
+// byte-order mark: many zero bytes, nearly all on one side.
+bool LooksLikeUtf16WithoutMark(std::string_view start);
+
+// The lines that held characters code page 949 lacks: the first
+// UNENCODABLE_LINES_SHOWN of them, and how many there were.
+inline constexpr std::size_t UNENCODABLE_LINES_SHOWN = 10;
+
+class UnencodableLines {
+public:
+    // line is 1-based; a line added again counts once.
+    void Add(std::uint64_t line);
+    bool Empty() const { return m_count == 0; }
+    // As many as are shown: more would not change a refusal.
+    bool Full() const { return m_first.size() == UNENCODABLE_LINES_SHOWN; }
+    const std::vector<std::uint64_t>& First() const { return m_first; }
+    std::uint64_t Count() const { return m_count; }
+
+private:
+    std::vector<std::uint64_t> m_first;
+    std::uint64_t m_count = 0;
+    std::uint64_t m_last = 0;
+};
+
+// The messages that name the file and the lines: the refusal (Fail), and the
+// warning after '?' was written in their place (Replace).
+std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines);
+std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines);
+// Bytes that are no text of the encoding, at a line of the source.
+std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line);
+
+// A text in pieces of any size into code page 949; a character cut between
+// two pieces waits for the next. Its byte-order mark is dropped; every
+// character code page 949 lacks becomes '?' and its line is noted, so that
+// the caller applies its policy. Lines are those of the source: an LF stays
+// an LF.
+class TextTranscoder {
+public:
+    explicit TextTranscoder(TextEncoding from);
+
+    // Appends to out; false, from then on, at bytes that are no text of the
+    // encoding (InvalidLine says where).
+    bool Feed(std::string_view in, std::string& out);
+    // The end of the text: a character left incomplete is invalid.
+    bool Finish(std::string& out);
+
+    const UnencodableLines& Unencodable() const { return m_unencodable; }
+    std::uint64_t InvalidLine() const { return m_invalidLine; }
+
+private:
+    void CountLines(const std::string& out, std::size_t from);
+
+    TextEncoding m_from;
+    platform::Cp949Encoder m_encoder;
+    std::string m_carry;  // the first bytes of a cut character
+    bool m_started = false;
+    std::uint64_t m_lines = 0; // LFs written so far
+    UnencodableLines m_unencodable;
+    std::uint64_t m_invalidLine = 0;
+};
+
+// One piece of UTF-8 (a headword, a definition) into code page 949, each
+// character it lacks as '?'. False for bytes that are not UTF-8; unencodable
+// counts the replaced characters.
+bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable);

@@ -1,0 +1,232 @@
+// Which encoding a source text is in, and its code page 949 form: the rule
+// for texts of no given encoding, the conversion fed in pieces, the lines of
+// characters code page 949 lacks, and bytes that are no text at all.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/transcode.h"
+#include "tests/support/dictbuilder.h"
+
+namespace {
+
+// UTF-16 of a UTF-8 literal, with or without its mark.
+std::string Utf16(std::string_view utf8, bool bigEndian, bool mark = true)
+{
+    std::u16string wide;
+    EXPECT_TRUE(platform::Utf8ToWide(utf8, wide));
+    if (mark)
+        wide.insert(wide.begin(), u'\uFEFF');
+    std::string bytes;
+    for (const char16_t unit : wide) {
+        const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    }
+    return bytes;
+}
+
+struct Converted {
+    bool ok = false;
+    std::string text;
+    std::vector<std::uint64_t> lines;
+    std::uint64_t count = 0;
+    std::uint64_t invalidLine = 0;
+};
+
+// The whole text through a transcoder, in pieces of the given size.
+Converted Transcode(TextEncoding from, const std::string& bytes, std::size_t piece = 1 << 20)
+{
+    TextTranscoder transcoder(from);
+    Converted c;
+    c.ok = true;
+    for (std::size_t at = 0; at < bytes.size() && c.ok; at += piece)
+        c.ok = transcoder.Feed(std::string_view(bytes).substr(at, piece), c.text);
+    c.ok = c.ok && transcoder.Finish(c.text);
+    c.lines = transcoder.Unencodable().First();
+    c.count = transcoder.Unencodable().Count();
+    c.invalidLine = transcoder.InvalidLine();
+    return c;
+}
+
+const std::string WORDS = "나무\n木 tree, 한자 漢字\n\n바다\nsea € ф ￦\n";
+
+TEST(DetectEncoding, TheRule)
+{
+    const struct {
+        std::string text;
+        TextEncoding expected;
+    } cases[] = {
+        {"", TextEncoding::Cp949},
+        {"plain ascii\n\nonly\n", TextEncoding::Cp949}, // the same bytes either way
+        {WORDS, TextEncoding::Utf8},
+        {Cp949(WORDS), TextEncoding::Cp949},
+        {"\xEF\xBB\xBF" "ascii", TextEncoding::Utf8},
+        {"\xEF\xBB\xBF", TextEncoding::Utf8},
+        {Utf16(WORDS, false), TextEncoding::Utf16LE},
+        {Utf16(WORDS, true), TextEncoding::Utf16BE},
+        {"\xFF\xFE", TextEncoding::Utf16LE},
+        // A mark-less UTF-16 text is no UTF-8: code page 949 by the rule.
+        {Utf16(WORDS, false, false), TextEncoding::Cp949},
+        {WORDS + "\xB0", TextEncoding::Cp949},       // invalid at the very end
+        {WORDS + "\xEB\x82", TextEncoding::Cp949},   // a character cut at the end
+        {"a\xC0\x80", TextEncoding::Cp949},          // overlong
+        {"a\xED\xA0\x80", TextEncoding::Cp949},      // a surrogate
+        {"a\xF4\x90\x80\x80", TextEncoding::Cp949},  // beyond U+10FFFF
+        {"\xC3\xA9", TextEncoding::Utf8},            // shorter than a mark
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(DetectEncoding(c.text), c.expected);
+        // Fed byte by byte, as a file comes in blocks.
+        EncodingDetector detector;
+        for (const char b : c.text)
+            detector.Feed(&b, 1);
+        EXPECT_EQ(detector.Result(), c.expected);
+    }
+}
+
+TEST(DetectEncoding, DecidesAtTheFirstByteThatIsNoUtf8)
+{
+    EncodingDetector detector;
+    const std::string text = Cp949("가나다") + std::string(100000, 'x');
+    detector.Feed(text.data(), 4);
+    EXPECT_TRUE(detector.Decided());
+    EXPECT_EQ(detector.Result(), TextEncoding::Cp949);
+}
+
+TEST(ResolveEncoding, Utf16ByteOrderWithoutMark)
+{
+    EXPECT_EQ(ResolveEncoding(EncodingChoice::Utf16, Utf16("ab\n", false, false)), TextEncoding::Utf16LE);
+    EXPECT_EQ(ResolveEncoding(EncodingChoice::Utf16, Utf16("ab\n", true, false)), TextEncoding::Utf16BE);
+    EXPECT_EQ(ResolveEncoding(EncodingChoice::Utf16, Utf16("ab\n", true)), TextEncoding::Utf16BE);
+    EXPECT_EQ(ResolveEncoding(EncodingChoice::Cp949, Utf16("ab\n", true)), TextEncoding::Cp949);
+    EXPECT_TRUE(LooksLikeUtf16WithoutMark(Utf16("word\nmeaning\n\n", false, false)));
+    EXPECT_TRUE(LooksLikeUtf16WithoutMark(Utf16("word\n나무\n\n", true, false)));
+    EXPECT_FALSE(LooksLikeUtf16WithoutMark(Cp949(WORDS)));
+    EXPECT_FALSE(LooksLikeUtf16WithoutMark(std::string("a\0b\nc", 5) + "defghijklmnop\n"));
+}
+
+TEST(TextTranscoder, GivesTheCodePage949TextInPiecesOfAnySize)
+{
+    const std::string expected = Cp949(WORDS);
+    const struct {
+        TextEncoding from;
+        std::string bytes;
+    } sources[] = {
+        {TextEncoding::Utf8, WORDS},
+        {TextEncoding::Utf8, "\xEF\xBB\xBF" + WORDS},
+        {TextEncoding::Utf16LE, Utf16(WORDS, false)},
+        {TextEncoding::Utf16BE, Utf16(WORDS, true)},
+        {TextEncoding::Utf16LE, Utf16(WORDS, false, false)},
+    };
+    for (const auto& source : sources)
+        for (const std::size_t piece : {1, 2, 3, 5, 7, 1 << 20}) {
+            SCOPED_TRACE(testing::PrintToString(source.bytes) + " in pieces of " + std::to_string(piece));
+            const Converted c = Transcode(source.from, source.bytes, piece);
+            EXPECT_TRUE(c.ok);
+            EXPECT_EQ(c.text, expected);
+            EXPECT_EQ(c.count, 0u);
+        }
+}
+
+TEST(TextTranscoder, UnencodableCharactersBecomeQuestionMarksWithTheirLines)
+{
+    // é takes two bytes in UTF-8, the face four (a surrogate pair in UTF-16).
+    const std::string text = "café\nok\n😀 and é\n\nend é\n";
+    for (const auto& [from, bytes] : {std::pair{TextEncoding::Utf8, text},
+                                      std::pair{TextEncoding::Utf16LE, Utf16(text, false)},
+                                      std::pair{TextEncoding::Utf16BE, Utf16(text, true)}})
+        for (const std::size_t piece : {1, 3, 1 << 20}) {
+            SCOPED_TRACE(testing::PrintToString(bytes) + " in pieces of " + std::to_string(piece));
+            const Converted c = Transcode(from, bytes, piece);
+            EXPECT_TRUE(c.ok);
+            EXPECT_EQ(c.text, "caf?\nok\n? and ?\n\nend ?\n");
+            EXPECT_EQ(c.lines, (std::vector<std::uint64_t>{1, 3, 5}));
+            EXPECT_EQ(c.count, 3u);
+        }
+}
+
+TEST(TextTranscoder, ShowsTheFirstTenLinesAndCountsAll)
+{
+    std::string text;
+    for (int i = 1; i <= 25; ++i)
+        text += i % 2 ? "é\n" : "e\n";
+    const Converted c = Transcode(TextEncoding::Utf8, text);
+    EXPECT_EQ(c.lines, (std::vector<std::uint64_t>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    EXPECT_EQ(c.count, 13u);
+
+    UnencodableLines lines;
+    for (const std::uint64_t line : c.lines)
+        lines.Add(line);
+    lines.Add(21);
+    EXPECT_TRUE(lines.Full());
+    EXPECT_EQ(UnencodableRefusal("/d/w.txt", lines),
+              "코드 페이지 949에 없는 문자가 있습니다 - /d/w.txt: 줄 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 등 모두 11줄\n"
+              "Characters that code page 949 cannot hold - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 (11 lines in all)");
+    UnencodableLines one;
+    one.Add(4);
+    EXPECT_EQ(UnencodableWarning("w.txt", one),
+              "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - w.txt: 줄 4\n"
+              "Warning: characters that code page 949 cannot hold were written as ? - w.txt: line 4");
+}
+
+TEST(TextTranscoder, BytesThatAreNoTextNameTheirLine)
+{
+    const struct {
+        TextEncoding from;
+        std::string bytes;
+        std::uint64_t line;
+    } cases[] = {
+        {TextEncoding::Utf8, "a\nb\n\xB0\n", 3},
+        {TextEncoding::Utf8, "a\n\xED\xA0\x80\n", 2},
+        {TextEncoding::Utf8, "a\nb\xEB\x82", 2},            // cut at the end
+        {TextEncoding::Utf16LE, Utf16("a\n", false) + "b", 2}, // an odd byte at the end
+        {TextEncoding::Utf16LE, Utf16("a\n", false) + std::string("\x00\xDC", 2), 2}, // a lone low surrogate
+        {TextEncoding::Utf16BE, Utf16("a\nb\n", true) + std::string("\xD8\x00\x00\x41", 4), 3},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t piece : {1, 1 << 20}) {
+            SCOPED_TRACE(testing::PrintToString(c.bytes));
+            const Converted converted = Transcode(c.from, c.bytes, piece);
+            EXPECT_FALSE(converted.ok);
+            EXPECT_EQ(converted.invalidLine, c.line);
+        }
+    EXPECT_EQ(InvalidTextMessage("w.txt", TextEncoding::Utf8, 3),
+              "UTF-8 텍스트가 아닙니다 - w.txt: 줄 3\nNot UTF-8 text - w.txt: line 3");
+}
+
+TEST(Utf8ToCp949, OnePiece)
+{
+    std::string out;
+    std::size_t unencodable = 99;
+    EXPECT_TRUE(Utf8ToCp949("한자 漢字", out, unencodable));
+    EXPECT_EQ(out, Cp949("한자 漢字"));
+    EXPECT_EQ(unencodable, 0u);
+    EXPECT_TRUE(Utf8ToCp949("é😀é", out, unencodable));
+    EXPECT_EQ(out, "???");
+    EXPECT_EQ(unencodable, 3u);
+    EXPECT_FALSE(Utf8ToCp949("ab\xEB\x82", out, unencodable));
+    EXPECT_FALSE(Utf8ToCp949(Cp949("나무"), out, unencodable));
+}
+
+TEST(EncodingChoice, Names)
+{
+    EncodingChoice choice{};
+    EXPECT_TRUE(ParseEncodingChoice("UTF-8", choice));
+    EXPECT_EQ(choice, EncodingChoice::Utf8);
+    EXPECT_TRUE(ParseEncodingChoice("utf-16", choice));
+    EXPECT_EQ(choice, EncodingChoice::Utf16);
+    EXPECT_TRUE(ParseEncodingChoice("cp949", choice));
+    EXPECT_EQ(choice, EncodingChoice::Cp949);
+    EXPECT_TRUE(ParseEncodingChoice("auto", choice));
+    EXPECT_EQ(choice, EncodingChoice::Auto);
+    EXPECT_FALSE(ParseEncodingChoice("latin1", choice));
+    UnencodablePolicy policy{};
+    EXPECT_TRUE(ParseUnencodablePolicy("replace", policy));
+    EXPECT_EQ(policy, UnencodablePolicy::Replace);
+    EXPECT_FALSE(ParseUnencodablePolicy("skip", policy));
+}
+
+} // namespace
