@@ -2,6 +2,7 @@
 // user's answers scripted.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,11 +13,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <filesystem>
 
 #include "converter/window/aboutdlg.h"
@@ -285,14 +286,14 @@ TEST_F(SendakiWindow, ConvertingWritesTheDictionaryAndListsTheLongHeadwordLines)
     EXPECT_EQ(ListRows(), QStringList{"7"});
     ExpectScriptKept();
 
-    // The command line writes the same files.
-    QProcess cli;
-    cli.start(QStringLiteral(SENDAKI_BINARY),
-              {QStringLiteral("convert"), QString::fromStdString(source), QStringLiteral("--data"),
-               QString::fromStdString(dir.File("cli.sdd")), QStringLiteral("--index"),
-               QString::fromStdString(dir.File("cli.sdx"))});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    // The command line writes the same files. Through the shell, not QProcess:
+    // qemu-user refuses the clone flags QProcess starts its child with.
+    const std::string command = "'" SENDAKI_BINARY "' convert '" + source + "' --data '" +
+                                dir.File("cli.sdd") + "' --index '" + dir.File("cli.sdx") +
+                                "' >/dev/null 2>'" + dir.File("cli.err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFileBytes(dir.File("cli.err"));
     EXPECT_EQ(ReadFileBytes(dir.File("cli.sdd")), ReadFileBytes(dir.File("sample.sdd")));
     EXPECT_EQ(ReadFileBytes(dir.File("cli.sdx")), ReadFileBytes(dir.File("sample.sdx")));
 
