@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the viewer's command-bar images and program icon as PNG files.
+"""Draws the viewer's command-bar images and program icon as PNG files, and
+the command-bar images also as SVG: the viewer draws those at the size of a
+finger's tap on the screen it runs on, square pixel for square pixel.
 
 The icon's larger sizes and its SVG come from sendalo-draw-icon.py.
 
@@ -207,10 +209,32 @@ def write_png(path, lines, scale=1):
         out.write(png)
 
 
+def write_svg(path, lines):
+    """One rectangle per run of equal pixels in a row."""
+    size = len(lines)
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+             'shape-rendering="crispEdges">' % (size, size, size, size)]
+    for y, line in enumerate(lines):
+        x = 0
+        while x < size:
+            ch = line[x]
+            end = x
+            while end < size and line[end] == ch:
+                end += 1
+            r, g, b, a = PALETTE[ch]
+            if a:
+                parts.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>' % (x, y, end - x, r, g, b))
+            x = end
+    parts.append('</svg>')
+    with open(path, 'w') as out:
+        out.write('\n'.join(parts) + '\n')
+
+
 def main():
     for name, picture in (('back', BACK), ('forward', FORWARD), ('search', SEARCH),
                           ('prev', PREV), ('next', NEXT)):
         write_png(os.path.join(HERE, 'sendalo-%s.png' % name), rows(picture, 16))
+        write_svg(os.path.join(HERE, 'sendalo-%s.svg' % name), rows(picture, 16))
     write_png(os.path.join(HERE, 'sendalo-icon-16.png'), rows(ICON16, 16))
     write_png(os.path.join(HERE, 'sendalo-icon-32.png'), rows(ICON32, 32))
 

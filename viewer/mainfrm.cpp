@@ -30,13 +30,13 @@ struct ButtonEntry {
 // The command bar's button table, in order.
 const ButtonEntry BUTTONS[] = {
     {0, nullptr, nullptr},
-    {ID_GO_BACK, ":/sendalo/back.png", "뒤로"},
-    {ID_GO_FORWARD, ":/sendalo/forward.png", "앞으로"},
+    {ID_GO_BACK, ":/sendalo/back.svg", "뒤로"},
+    {ID_GO_FORWARD, ":/sendalo/forward.svg", "앞으로"},
     {0, nullptr, nullptr},
-    {ID_WORD_SEARCH, ":/sendalo/search.png", "단어찾기"},
+    {ID_WORD_SEARCH, ":/sendalo/search.svg", "단어찾기"},
     {0, nullptr, nullptr},
-    {ID_PREV_ENTRY, ":/sendalo/prev.png", "이전 표제어"},
-    {ID_NEXT_ENTRY, ":/sendalo/next.png", "다음 표제어"},
+    {ID_PREV_ENTRY, ":/sendalo/prev.svg", "이전 표제어"},
+    {ID_NEXT_ENTRY, ":/sendalo/next.svg", "다음 표제어"},
     {0, nullptr, nullptr},
 };
 
@@ -45,6 +45,14 @@ constexpr int FRAME_WIDTH = 360;
 constexpr int FRAME_HEIGHT = 600;
 
 } // namespace
+
+const NavigationKey NAVIGATION_KEYS[5] = {
+    {QKeySequence(Qt::CTRL | Qt::Key_F), ID_WORD_SEARCH},
+    {QKeySequence(Qt::ALT | Qt::Key_Left), ID_GO_BACK},
+    {QKeySequence(Qt::ALT | Qt::Key_Right), ID_GO_FORWARD},
+    {QKeySequence(Qt::CTRL | Qt::Key_Up), ID_PREV_ENTRY},
+    {QKeySequence(Qt::CTRL | Qt::Key_Down), ID_NEXT_ENTRY},
+};
 
 CMainFrame::CMainFrame(QWidget* parent) : FrameWindow(parent) {}
 
@@ -68,6 +76,9 @@ bool CMainFrame::LoadFrame()
     // Standard keys that reach a handler of the program.
     AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_N), ID_FILE_NEW);
     AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_O), ID_FILE_OPEN);
+    // Every step without the pen; none of these is a standard key.
+    for (const NavigationKey& key : NAVIGATION_KEYS)
+        AddAccelerator(key.keys, key.nID);
     return true;
 }
 
@@ -101,7 +112,9 @@ int CMainFrame::OnCreate()
     for (const ButtonEntry& entry : BUTTONS)
         buttons.push_back({entry.nID, entry.image ? QString::fromLatin1(entry.image) : QString(),
                            entry.tip ? Q(entry.tip) : QString()});
-    return CreateCommandBar(Q("센달로"), buttons, QSize(16, 16)) ? 0 : -1;
+    // The pictures at the size a finger hits on this screen.
+    const int tap = platform::ui::TapTargetPixels(this);
+    return CreateCommandBar(Q("센달로"), buttons, QSize(tap, tap), tap) ? 0 : -1;
 }
 
 QAction* CMainFrame::FindCommand(int nID) const

@@ -2,6 +2,8 @@
 // navigation buttons, and the entry view filling the rest.
 #pragma once
 
+#include <QKeySequence>
+
 #include "platform/ui/frame.h"
 
 class QAction;
@@ -9,6 +11,13 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class CSendaloView;
+
+// The main window's keys for the command bar's commands.
+struct NavigationKey {
+    QKeySequence keys;
+    int nID;
+};
+extern const NavigationKey NAVIGATION_KEYS[5];
 
 // Makes the program's images (":/sendalo/...") available.
 void InitSendaloResources();

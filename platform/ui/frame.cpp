@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QToolBar>
 
 #include "platform/ui/application.h"
@@ -90,7 +92,30 @@ QMenuBar* FrameWindow::MenuBar() const
     return m_commandBarMenu ? m_commandBarMenu : const_cast<FrameWindow*>(this)->menuBar();
 }
 
-bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<CommandButton>& buttons, QSize iconSize)
+namespace {
+
+// A picture drawn from SVG at the size wanted, in the screen's own pixels,
+// so that it stays sharp; other images as they are.
+QPixmap LoadButtonImage(const QString& path, QSize size, qreal ratio)
+{
+    if (!path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return QPixmap(path);
+    QSvgRenderer svg(path);
+    if (!svg.isValid() || size.isEmpty())
+        return {};
+    QPixmap image(size * ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    svg.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace
+
+bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<CommandButton>& buttons, QSize iconSize,
+                                   int tapTarget)
 {
     auto* bar = new QToolBar(title, this);
     bar->setObjectName(QStringLiteral("CommandBar"));
@@ -108,7 +133,7 @@ bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<Comma
             bar->addSeparator();
             continue;
         }
-        const QPixmap image(entry.image);
+        const QPixmap image = LoadButtonImage(entry.image, iconSize, devicePixelRatio());
         if (image.isNull()) {
             delete bar;
             return false;
@@ -120,6 +145,8 @@ bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<Comma
         const int id = entry.id;
         connect(button, &QAction::triggered, this, [this, id] { SendCommand(id); });
         bar->addAction(button);
+        if (QWidget* widget = bar->widgetForAction(button); widget && tapTarget > 0)
+            widget->setMinimumSize(tapTarget, tapTarget);
     }
     addToolBar(Qt::TopToolBarArea, bar);
     m_commandBar = bar;

@@ -63,8 +63,11 @@ public:
 
     // A command bar as on a handheld: one fixed row at the top holding the
     // menu, then the buttons (icons without text). Call it before SetMenu.
-    // False when a button's image cannot be loaded.
-    bool CreateCommandBar(const QString& title, const std::vector<CommandButton>& buttons, QSize iconSize);
+    // An SVG image is drawn at iconSize; a tapTarget above 0 is each
+    // button's least width and height. False when a button's image cannot
+    // be loaded.
+    bool CreateCommandBar(const QString& title, const std::vector<CommandButton>& buttons, QSize iconSize,
+                          int tapTarget = 0);
     QToolBar* CommandBar() const { return m_commandBar; }
     // Actions code adds to this menu, each with its command as data, send
     // that command when chosen; the items SetMenu made send theirs once.

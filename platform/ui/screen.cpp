@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cmath>
+
 namespace platform::ui {
 
 namespace {
@@ -12,7 +14,34 @@ std::optional<QSize>& Override()
     static std::optional<QSize> size;
     return size;
 }
+std::optional<double>& DpiOverride()
+{
+    static std::optional<double> dpi;
+    return dpi;
+}
 } // namespace
+
+void OverridePhysicalDpi(std::optional<double> dpi)
+{
+    DpiOverride() = dpi;
+}
+
+int TapTargetPixels(const QWidget* widget)
+{
+    double dpi = 0;
+    if (DpiOverride()) {
+        dpi = *DpiOverride();
+    } else {
+        QScreen* screen = widget ? widget->screen() : nullptr;
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        dpi = screen ? screen->physicalDotsPerInch() : 0;
+    }
+    // A screen that reports no size: the density of a common desktop monitor.
+    if (!(dpi > 0))
+        dpi = 96;
+    return static_cast<int>(std::ceil(TAP_TARGET_MM / 25.4 * dpi));
+}
 
 QSize AvailableScreenSize(const QWidget* widget)
 {

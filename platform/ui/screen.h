@@ -28,6 +28,16 @@ QRect AvailableScreenGeometry(const QWidget* widget = nullptr);
 // the room and moved into it. An empty room leaves the frame as it is.
 QRect FitFrameInto(const QRect& frame, const QRect& room);
 
+// The side of a target a finger hits: 7 mm at the physical pixel density of
+// the widget's screen (or the primary screen), in device-independent pixels.
+inline constexpr double TAP_TARGET_MM = 7.0;
+int TapTargetPixels(const QWidget* widget = nullptr);
+
+// Replaces the screen's physical density (dots per inch, device-independent)
+// for TapTargetPixels; nullopt restores it. For tests, whose offscreen
+// screens have no physical size of their own.
+void OverridePhysicalDpi(std::optional<double> dpi);
+
 // Shrinks a shown top-level window whose frame is wider or taller than the
 // available screen to fit, and moves its frame onto the screen, so that
 // no button lies beyond the edge of a small screen.

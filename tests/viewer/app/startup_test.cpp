@@ -412,7 +412,7 @@ TEST_F(MainWindowTest, MenuAndCommandBarAsLaidOut)
         table.push_back(actions[i]->isSeparator() ? 0 : actions[i]->data().toInt());
         if (!actions[i]->isSeparator()) {
             EXPECT_FALSE(actions[i]->icon().isNull());
-            EXPECT_EQ(actions[i]->icon().availableSizes().value(0), QSize(16, 16));
+            EXPECT_EQ(actions[i]->icon().availableSizes().value(0), bar->iconSize());
             EXPECT_TRUE(actions[i]->text().isEmpty());
             EXPECT_TRUE(actions[i]->isEnabled());
         }

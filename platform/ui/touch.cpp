@@ -1,0 +1,89 @@
+#include "platform/ui/touch.h"
+
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputDevice>
+#include <QPointer>
+#include <QScrollPrepareEvent>
+#include <QScroller>
+#include <QStyleHints>
+#include <QTimer>
+
+namespace platform::ui {
+
+bool ListsMouse(const QList<const QInputDevice*>& devices)
+{
+    for (const QInputDevice* device : devices)
+        if (device->type() == QInputDevice::DeviceType::Mouse || device->type() == QInputDevice::DeviceType::TouchPad)
+            return true;
+    return false;
+}
+
+bool HasMouse()
+{
+    return ListsMouse(QInputDevice::devices());
+}
+
+void EnableFlickScrolling(QWidget* target)
+{
+    QScroller::grabGesture(target, QScroller::TouchGesture);
+    if (!HasMouse())
+        QScroller::grabGesture(target, QScroller::LeftMouseButtonGesture);
+}
+
+namespace {
+
+// Watches the scroller of one viewport: pressed and not moved for the
+// interval means a long press at the place the press began.
+class LongPress : public QObject {
+public:
+    explicit LongPress(QAbstractScrollArea* area) : QObject(area), m_area(area)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        connect(&m_timer, &QTimer::timeout, this, &LongPress::Open);
+        area->viewport()->installEventFilter(this);
+        connect(QScroller::scroller(area->viewport()), &QScroller::stateChanged, this,
+                [this](QScroller::State state) {
+                    if (state == QScroller::Pressed)
+                        m_timer.start();
+                    else
+                        m_timer.stop();
+                });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Where the press began; the area still prepares the scroll itself.
+        if (event->type() == QEvent::ScrollPrepare)
+            m_at = static_cast<QScrollPrepareEvent*>(event)->startPos().toPoint();
+        return false;
+    }
+
+private:
+    void Open()
+    {
+        if (!m_area)
+            return;
+        QWidget* viewport = m_area->viewport();
+        QScroller::scroller(viewport)->stop();
+        QContextMenuEvent menu(QContextMenuEvent::Other, m_at, viewport->mapToGlobal(m_at));
+        QCoreApplication::sendEvent(viewport, &menu);
+    }
+
+    QPointer<QAbstractScrollArea> m_area;
+    QTimer m_timer;
+    QPoint m_at;
+};
+
+} // namespace
+
+void OpenContextMenuOnLongPress(QAbstractScrollArea* area)
+{
+    new LongPress(area);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,30 @@
+// Scrolling by flicking and the context menu by a long press, for a finger,
+// and for a pen or finger that the platform reports as the left mouse button
+// where no mouse is attached.
+#pragma once
+
+#include <QList>
+
+class QAbstractScrollArea;
+class QInputDevice;
+class QWidget;
+
+namespace platform::ui {
+
+// Whether the devices include a mouse or a touch pad.
+bool ListsMouse(const QList<const QInputDevice*>& devices);
+// Whether a mouse is attached, among the input devices the platform reports.
+bool HasMouse();
+
+// Flicking scrolls target: a scroll area's viewport, or a widget that
+// answers the scroll events itself. Touch always; the left button too when
+// there is no mouse, since a left-button drag selects text or items on a
+// desktop.
+void EnableFlickScrolling(QWidget* target);
+
+// A press held still on the area's viewport (as long as the platform's
+// press-and-hold interval) opens the area's context menu there. Needs
+// EnableFlickScrolling on the viewport.
+void OpenContextMenuOnLongPress(QAbstractScrollArea* area);
+
+} // namespace platform::ui
