@@ -5,12 +5,17 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QScrollEvent>
+#include <QScrollPrepareEvent>
+#include <QScroller>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
@@ -21,6 +26,7 @@
 #include "common/reader.h"
 #include "platform/ui/inputpanel.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/touch.h"
 
 using namespace Qt::Literals::StringLiterals;
 using platform::ui::ControlKind;
@@ -56,8 +62,14 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     // Only the edit field is used: Enter must not put words into the list.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
-    if (QLineEdit* edit = combo->lineEdit())
+    m_pTypingTimer = new QTimer(this);
+    m_pTypingTimer->setSingleShot(true);
+    m_pTypingTimer->setInterval(TYPING_PAUSE_MS);
+    connect(m_pTypingTimer, &QTimer::timeout, this, &CWordSearchDlg::OnTypingPaused);
+    if (QLineEdit* edit = combo->lineEdit()) {
         edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, m_pTypingTimer, qOverload<>(&QTimer::start));
+    }
 
     // The list holds one window of headwords; the scroll bar beside it
     // stands for the whole index, so the list has none of its own.
@@ -65,6 +77,16 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     m_listWords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listWords->setUniformItemSizes(true);
     m_listWords->viewport()->installEventFilter(this);
+    m_listWords->installEventFilter(this);
+    // A flick moves through the index as the thumb does; the list, a window
+    // of one screen, has no room to bounce in.
+    platform::ui::EnableFlickScrolling(m_listWords->viewport());
+    QScroller* scroller = QScroller::scroller(m_listWords->viewport());
+    QScrollerProperties flick = scroller->scrollerProperties();
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    flick.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
+    flick.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    scroller->setScrollerProperties(flick);
 
     m_scrollBar->setRange(0, 0);
     m_scrollBar->installEventFilter(this);
@@ -137,6 +159,7 @@ void CWordSearchDlg::MeasureListLines()
     const QRect itemRect = sample ? m_listWords->visualItemRect(sample) : QRect();
     if (itemRect.height() > 0) {
         const int h = itemRect.height();
+        m_nRowHeight = h;
         const int clientHeight = m_listWords->contentsRect().height();
         m_nListLines = clientHeight / h;
         if (m_nListLines * h < clientHeight)
@@ -253,12 +276,130 @@ void CWordSearchDlg::CommitPreedit()
 
 void CWordSearchDlg::OnFind()
 {
+    m_pTypingTimer->stop();
     CommitPreedit();
     UpdateData(true);
     // An empty word is searched like any other; no result keeps the list.
     const int first = FindWord(m_strWord);
-    if (first >= 0)
-        FillList(first);
+    if (first >= 0 && FillList(first) == 0)
+        SelectRow(0); // the found headword, ready for Enter
+}
+
+QString CWordSearchDlg::TypedWord() const
+{
+    const auto* combo = Item<QComboBox>(IDC_WORD);
+    const QLineEdit* edit = combo ? combo->lineEdit() : nullptr;
+    if (!edit)
+        return {};
+    QString word = edit->text();
+    word.insert(edit->cursorPosition(), m_strPreedit);
+    return word;
+}
+
+void CWordSearchDlg::OnTypingPaused()
+{
+    // One search and one screenful, as 찾기 costs; the pre-edit stays the
+    // input method's until it commits.
+    const int first = FindWord(TypedWord().toStdU16String());
+    if (first >= 0 && FillList(first) == 0)
+        SelectRow(0);
+}
+
+void CWordSearchDlg::SelectRow(int row)
+{
+    if (row >= 0 && row < m_listWords->count())
+        m_listWords->setCurrentRow(row);
+}
+
+int CWordSearchDlg::WholeRows() const
+{
+    const int count = m_listWords->count();
+    if (count == 0)
+        return 0;
+    const int h = m_listWords->visualItemRect(m_listWords->item(0)).height();
+    const int rows = h > 0 ? m_listWords->viewport()->height() / h : count;
+    return std::clamp(rows, 1, count);
+}
+
+void CWordSearchDlg::StepSelection(int delta)
+{
+    const QList<QListWidgetItem*> selected = m_listWords->selectedItems();
+    if (m_listWords->count() == 0)
+        return;
+    if (selected.isEmpty()) {
+        SelectRow(0);
+        return;
+    }
+    const int row = m_listWords->row(selected.front());
+    if (row + delta >= 0 && row + delta < WholeRows()) {
+        SelectRow(row + delta);
+        return;
+    }
+    const int wanted = selected.front()->data(Qt::UserRole).toInt() + delta;
+    if (wanted < m_scrollBar->minimum()) {
+        // Up from the first headword of the index: back to the word.
+        if (auto* combo = Item<QComboBox>(IDC_WORD))
+            combo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (wanted > m_scrollBar->maximum())
+        return;
+    OnVScroll(delta < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    OnVScroll(SB_ENDSCROLL, 0);
+    for (int i = 0; i < m_listWords->count(); ++i) {
+        if (m_listWords->item(i)->data(Qt::UserRole).toInt() == wanted) {
+            SelectRow(i);
+            return;
+        }
+    }
+}
+
+// The flick's content is the whole index, one row per entry; where it
+// stands is the thumb's position.
+void CWordSearchDlg::PrepareFlick(QScrollPrepareEvent* event)
+{
+    const int min = m_scrollBar->minimum(), max = m_scrollBar->maximum();
+    if (m_nRowHeight <= 0 || !m_scrollBar->isEnabled() || max <= min) {
+        event->ignore();
+        return;
+    }
+    event->setViewportSize(m_listWords->viewport()->size());
+    event->setContentPosRange(QRectF(0, 0, 0, static_cast<qreal>(max - min) * m_nRowHeight));
+    event->setContentPos(QPointF(0, static_cast<qreal>(m_scrollBar->value() - min) * m_nRowHeight));
+    event->accept();
+}
+
+void CWordSearchDlg::OnFlick(QScrollEvent* event)
+{
+    // Only the thumb moves while the finger does; the list is loaded once,
+    // when the movement ends, as after a drag of the thumb.
+    const int min = m_scrollBar->minimum();
+    const qreal row = event->contentPos().y() / m_nRowHeight;
+    m_scrollBar->setValue(std::clamp(min + static_cast<int>(std::lround(row)), min, m_scrollBar->maximum()));
+    if (event->scrollState() == QScrollEvent::ScrollFinished)
+        QueueEndScroll();
+    event->accept();
+}
+
+bool CWordSearchDlg::ListKeyPress(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        StepSelection(1);
+        return true;
+    case Qt::Key_Up:
+        StepSelection(-1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter on a headword opens it; the default button would search again.
+        OnListDblClk();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CWordSearchDlg::OnListDblClk()
@@ -363,13 +504,39 @@ bool CWordSearchDlg::eventFilter(QObject* watched, QEvent* event)
             OnListDblClk();
             return true;
         }
+        if (event->type() == QEvent::ScrollPrepare) {
+            PrepareFlick(static_cast<QScrollPrepareEvent*>(event));
+            return true;
+        }
+        if (event->type() == QEvent::Scroll) {
+            OnFlick(static_cast<QScrollEvent*>(event));
+            return true;
+        }
         if (event->type() == QEvent::Wheel) {
             // The list has no scroll bar of its own: the wheel scrolls the index.
             QCoreApplication::sendEvent(m_scrollBar, event);
             return true;
         }
+    } else if (watched == m_listWords) {
+        if (event->type() == QEvent::KeyPress && ListKeyPress(static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusIn && m_listWords->selectedItems().isEmpty()) {
+            // Reached by Tab or Down: a headword is selected for Enter.
+            const int current = m_listWords->currentRow();
+            SelectRow(current >= 0 && current < WholeRows() ? current : 0);
+        }
     } else if (event->type() == QEvent::InputMethod) {
-        m_strPreedit = static_cast<QInputMethodEvent*>(event)->preeditString();
+        const auto* typed = static_cast<QInputMethodEvent*>(event);
+        if (typed->preeditString() != m_strPreedit || !typed->commitString().isEmpty())
+            m_pTypingTimer->start();
+        m_strPreedit = typed->preeditString();
+    } else if (event->type() == QEvent::KeyPress) {
+        // The word field.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && !(key->modifiers() & ~Qt::KeypadModifier) && m_listWords->count() > 0) {
+            m_listWords->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
     }
     return CDialog::eventFilter(watched, event);
 }

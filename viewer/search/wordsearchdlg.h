@@ -10,8 +10,12 @@
 #include "common/reader.h"
 #include "platform/ui/dialog.h"
 
+class QKeyEvent;
 class QListWidget;
 class QScrollBar;
+class QScrollEvent;
+class QScrollPrepareEvent;
+class QTimer;
 
 namespace platform {
 class File;
@@ -34,6 +38,10 @@ public:
         SB_BOTTOM = 7,
         SB_ENDSCROLL = 8,
     };
+
+    // Search as you type: the list follows the word, the syllable being
+    // composed included, once typing pauses this long.
+    static constexpr int TYPING_PAUSE_MS = 150;
 
     explicit CWordSearchDlg(QWidget* parent = nullptr);
     ~CWordSearchDlg() override;
@@ -90,8 +98,23 @@ protected:
     HeadwordSearchCache m_searchCache; // of the files lent now
     int m_nAddingEntry = -1;           // the entry FillList is adding, for AddString
 
+    // Search as you type, once typing has paused.
+    void OnTypingPaused();
+
+    // Down and Up from the word field into the list and through it; past
+    // either end of the list a line step through the index.
+    void StepSelection(int delta);
+
 private:
     void OnScrollAction(int action);
+    // The word as it stands in the field, the pre-edit at the cursor.
+    QString TypedWord() const;
+    void SelectRow(int row);
+    // Rows the list shows whole (at least one).
+    int WholeRows() const;
+    bool ListKeyPress(QKeyEvent* event);
+    void PrepareFlick(QScrollPrepareEvent* event);
+    void OnFlick(QScrollEvent* event);
     void QueueEndScroll();
     void CommitPreedit();
 
@@ -99,4 +122,6 @@ private:
     bool m_bScrollPressed = false; // a press on the scroll bar not yet released
     bool m_bEndScrollQueued = false;
     bool m_bFitWhenShown = false;
+    QTimer* m_pTypingTimer = nullptr;
+    int m_nRowHeight = 0; // of one headword in the list, once measured
 };

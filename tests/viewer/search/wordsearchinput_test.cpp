@@ -1,0 +1,280 @@
+// The word search without a mouse: keys from the word field into the list
+// and through the whole index, the list following the word as it is typed,
+// and a finger flicking through the index.
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "tests/support/dictbuilder.h"
+#include "tests/support/finger.h"
+#include "tests/support/scripted_responder.h"
+#include "viewer/search/wordsearchdlg.h"
+
+using platform::ui::IDCANCEL;
+using platform::ui::IDOK;
+using platform::ui::ScriptedResponder;
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class Dlg : public CWordSearchDlg {
+public:
+    using CWordSearchDlg::m_nListLines;
+    QLineEdit* Edit() const { return Item<QComboBox>(IDC_WORD)->lineEdit(); }
+    QListWidget* List() const { return Item<QListWidget>(IDC_WORD_LIST); }
+    QScrollBar* Bar() const { return Item<QScrollBar>(IDC_SCROLL); }
+    int FirstEntry() const { return List()->count() ? List()->item(0)->data(Qt::UserRole).toInt() : -1; }
+    // The entry of the selected headword, -1 for none.
+    int SelectedEntry() const
+    {
+        const auto selected = List()->selectedItems();
+        return selected.isEmpty() ? -1 : selected.front()->data(Qt::UserRole).toInt();
+    }
+    int WholeRows() const
+    {
+        return List()->viewport()->height() / List()->visualItemRect(List()->item(0)).height();
+    }
+};
+
+struct OpenDictionary {
+    explicit OpenDictionary(const std::string& text)
+    {
+        files = WriteDictionary(dir, "dic", BuildDictionary(text));
+        data.Open(files.dataPath);
+        index.Open(files.indexPath);
+    }
+    void Lend(CWordSearchDlg& dlg)
+    {
+        dlg.SetIndexFile(&index);
+        dlg.SetDataFile(&data);
+    }
+    TempDir dir;
+    DictionaryFiles files;
+    platform::File data, index;
+};
+
+// Runs the dialog; the driver is the user. The dialog is closed if the
+// driver left it open.
+int RunModal(Dlg& dlg, ScriptedResponder& user, const std::function<void()>& driver)
+{
+    user.Drive([&](QDialog&) {
+        // Keys go where the focus is, as on a device.
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        driver();
+        if (dlg.isVisible())
+            dlg.EndDialog(IDCANCEL);
+    });
+    return dlg.DoModal();
+}
+
+// w0 … w(n-1), zero-padded to width.
+std::string NumberedWords(int n, int width)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        std::string number = std::to_string(i);
+        text += "w" + std::string(width - number.size(), '0') + number + "\nbody\n\n";
+    }
+    return text;
+}
+
+const std::string FRUIT = EntriesText({{"date", "대추야자"}, {"banana", "바나나"}, {"fig", "무화과"},
+                                       {"apple", "사과"}, {"cherry", "버찌"}});
+
+TEST(WordSearchKeys, TheFoundHeadwordOpensWithEnterAfterDownOrTab)
+{
+    const struct {
+        const char* name;
+        std::function<void(Dlg&)> reach; // from the word field to the list
+    } ways[] = {
+        {"Down", [](Dlg& d) { QTest::keyClick(d.Edit(), Qt::Key_Down); }},
+        {"Tab", [](Dlg& d) {
+             QTest::keyClick(d.Edit(), Qt::Key_Tab);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }},
+    };
+    OpenDictionary dic(FRUIT);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ScriptedResponder user;
+        Dlg dlg;
+        dic.Lend(dlg);
+        const int result = RunModal(dlg, user, [&] {
+            dlg.Edit()->setFocus();
+            QTest::keyClicks(dlg.Edit(), "cherry");
+            QTest::keyClick(dlg.Edit(), Qt::Key_Return); // 찾기 at once
+            ASSERT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dlg.FirstEntry(), 2);
+            EXPECT_EQ(dlg.SelectedEntry(), 2); // the found headword
+            way.reach(dlg);
+            ASSERT_EQ(QApplication::focusWidget(), dlg.List());
+            QTest::keyClick(dlg.List(), Qt::Key_Return);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(dlg.GetChosenEntry(), 2);
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+    }
+}
+
+TEST(WordSearchKeys, EscapeClosesFromTheFieldAndFromTheList)
+{
+    OpenDictionary dic(FRUIT);
+    for (const bool fromList : {false, true}) {
+        ScriptedResponder user;
+        Dlg dlg;
+        dic.Lend(dlg);
+        const int result = RunModal(dlg, user, [&] {
+            dlg.Edit()->setFocus();
+            if (fromList)
+                QTest::keyClick(dlg.Edit(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(dlg.isVisible()) << fromList;
+        });
+        EXPECT_EQ(result, IDCANCEL) << fromList;
+        EXPECT_EQ(dlg.GetChosenEntry(), -1);
+    }
+}
+
+TEST(WordSearchKeys, DownAndUpGoThroughTheIndexPastTheListsEnds)
+{
+    OpenDictionary dic(NumberedWords(200, 3));
+    ScriptedResponder user;
+    Dlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        const int rows = dlg.WholeRows();
+        ASSERT_GT(rows, 2);
+        dlg.Edit()->setFocus();
+        QTest::keyClick(dlg.Edit(), Qt::Key_Down);
+        EXPECT_EQ(dlg.SelectedEntry(), 0);
+        for (int i = 1; i < rows; ++i)
+            QTest::keyClick(dlg.List(), Qt::Key_Down);
+        EXPECT_EQ(dlg.SelectedEntry(), rows - 1);
+        EXPECT_EQ(dlg.FirstEntry(), 0); // still within the list
+        // Past the last whole line: a line step through the index.
+        QTest::keyClick(dlg.List(), Qt::Key_Down);
+        EXPECT_EQ(dlg.Bar()->value(), 1);
+        EXPECT_EQ(dlg.FirstEntry(), 1);
+        EXPECT_EQ(dlg.SelectedEntry(), rows);
+        EXPECT_EQ(dlg.List()->selectedItems().value(0)->text(), QString::asprintf("w%03d", rows));
+        // Up to the first line, then one past it, then back to the word.
+        for (int i = 1; i < rows; ++i)
+            QTest::keyClick(dlg.List(), Qt::Key_Up);
+        EXPECT_EQ(dlg.SelectedEntry(), 1);
+        QTest::keyClick(dlg.List(), Qt::Key_Up);
+        EXPECT_EQ(dlg.FirstEntry(), 0);
+        EXPECT_EQ(dlg.SelectedEntry(), 0);
+        QTest::keyClick(dlg.List(), Qt::Key_Up);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == dlg.Edit() || focus == dlg.Edit()->parentWidget()); // the field or its combo box
+
+        // At the last entry of the index Down does nothing.
+        dlg.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        QApplication::processEvents();
+        dlg.List()->setFocus();
+        EXPECT_EQ(dlg.SelectedEntry(), 199);
+        QTest::keyClick(dlg.List(), Qt::Key_Down);
+        EXPECT_EQ(dlg.Bar()->value(), 199);
+        EXPECT_EQ(dlg.SelectedEntry(), 199);
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST(WordSearchAsYouType, ThePreEditMovesTheListOnceAfterThePause)
+{
+    OpenDictionary dic(EntriesText({{"바다", "sea"}, {"사", "four"}, {"사과", "apple"}, {"사람", "person"},
+                                    {"아이", "child"}}));
+    ScriptedResponder user;
+    Dlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        int fills = 0;
+        QObject::connect(dlg.List()->model(), &QAbstractItemModel::modelReset, [&] { ++fills; });
+        QLineEdit* edit = dlg.Edit();
+        edit->setFocus();
+        QInputMethodEvent typed(Q("ㅅ"), {});
+        typed.setCommitString(Q("사"));
+        QApplication::sendEvent(edit, &typed);
+        QTest::qWait(50);
+        QInputMethodEvent composing(Q("람"), {}); // 사 + the syllable being composed
+        QApplication::sendEvent(edit, &composing);
+        QApplication::processEvents();
+        EXPECT_EQ(fills, 0); // still typing
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fills > 0; }, 2000));
+        QTest::qWait(3 * CWordSearchDlg::TYPING_PAUSE_MS);
+        EXPECT_EQ(fills, 1);
+        ASSERT_GT(dlg.List()->count(), 0);
+        EXPECT_EQ(dlg.List()->item(0)->text(), Q("사람"));
+        EXPECT_EQ(dlg.SelectedEntry(), dlg.FirstEntry());
+        EXPECT_EQ(edit->text(), Q("사")); // the pre-edit stays the input method's
+
+        // Keys typed one after another: one search after the last.
+        edit->clear();
+        fills = 0;
+        QTest::keyClicks(edit, "a");
+        QTest::keyClicks(edit, "b");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fills > 0; }, 2000));
+        QTest::qWait(3 * CWordSearchDlg::TYPING_PAUSE_MS);
+        EXPECT_EQ(fills, 1);
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST(WordSearchFlick, AFlickThroughAHugeIndexEndsWhereTheThumbDoes)
+{
+    constexpr int N = 100000;
+    OpenDictionary dic(NumberedWords(N, 6));
+    ScriptedResponder user;
+    Dlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        QWidget* viewport = dlg.List()->viewport();
+        const int rowHeight = dlg.List()->visualItemRect(dlg.List()->item(0)).height();
+        ASSERT_GT(rowHeight, 0);
+        int fills = 0;
+        QObject::connect(dlg.List()->model(), &QAbstractItemModel::modelReset, [&] { ++fills; });
+        int thumbMoves = 0;
+        QObject::connect(dlg.Bar(), &QScrollBar::valueChanged, [&] { ++thumbMoves; });
+
+        // Upward, fast: the index moves on.
+        Flick(viewport, QPoint(20, viewport->height() - 5), QPoint(20, 5));
+        QScroller* scroller = QScroller::scroller(viewport);
+        const int aimed = qRound(scroller->finalPosition().y() / rowHeight);
+        ASSERT_TRUE(ScrollerStops(viewport));
+        QApplication::processEvents();
+        EXPECT_GT(thumbMoves, 1);        // the thumb followed the finger
+        EXPECT_EQ(fills, 1);             // the list, once the movement ended
+        EXPECT_GT(dlg.Bar()->value(), dlg.m_nListLines); // more than a screenful
+        EXPECT_LT(dlg.Bar()->value(), N);
+        EXPECT_EQ(dlg.Bar()->value(), aimed);
+        EXPECT_EQ(dlg.FirstEntry(), dlg.Bar()->value());
+        EXPECT_EQ(dlg.List()->item(0)->text(), QString::asprintf("w%06d", dlg.Bar()->value()));
+
+        // And back down past the start: it stops at entry 0.
+        const int before = dlg.Bar()->value();
+        fills = 0;
+        for (int i = 0; i < 3 && dlg.Bar()->value() > 0; ++i) {
+            Flick(viewport, QPoint(20, 5), QPoint(20, viewport->height() - 5));
+            ASSERT_TRUE(ScrollerStops(viewport));
+        }
+        QApplication::processEvents();
+        EXPECT_LT(dlg.Bar()->value(), before);
+        EXPECT_GE(dlg.Bar()->value(), 0);
+        EXPECT_EQ(dlg.FirstEntry(), dlg.Bar()->value());
+        EXPECT_GE(fills, 1);
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+} // namespace
