@@ -110,6 +110,9 @@ bool CSendaloApp::ProcessShellCommand(const QStringList& arguments)
         return false;
     }
     m_pMainWnd->GetActiveView()->OnInitialUpdate();
+    // A file given to show is not replaced by the dictionary of last time.
+    if (arguments.isEmpty())
+        m_pMainWnd->GetActiveView()->OpenLastDictionary();
     return true;
 }
 

@@ -1,11 +1,13 @@
 #include "viewer/sendaloview.h"
 
+#include <QContextMenuEvent>
 #include <QTextCursor>
 
 #include <new>
 
 #include "platform/ui/inputpanel.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/touch.h"
 #include "viewer/search/wordsearchdlg.h"
 #include "platform/wstr.h"
 
@@ -39,6 +41,17 @@ bool HasOverlongWord(std::u16string_view text)
 CSendaloView::CSendaloView(QWidget* parent) : QPlainTextEdit(parent)
 {
     PreCreateWindow();
+    // The text follows a finger; a finger held still asks for the menu (copy).
+    platform::ui::EnableFlickScrolling(viewport());
+    platform::ui::OpenContextMenuOnLongPress(this);
+}
+
+void CSendaloView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Not run modally: a tap elsewhere closes it, and nothing waits on it.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 CSendaloView::~CSendaloView() = default; // the session closes the files

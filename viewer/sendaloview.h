@@ -44,7 +44,13 @@ public:
     void AddNoDictionaryItem();
     void BuildDictionaryMenu();
     void OnSelectDictionary(int nID);
-    int OpenDictionaryFiles();
+    // Quiet: files that are gone, or do not fit each other, are not said
+    // (the dictionary of last time, opened at start).
+    enum class Quiet { No, Yes };
+    int OpenDictionaryFiles(Quiet quiet = Quiet::No);
+    // The dictionary chosen last, opened as a choice would (caption, check
+    // mark) but without the search; nothing when it is gone.
+    void OpenLastDictionary();
 
     // The display font and the management command (sendaloview_font.cpp).
     void ApplyFont(std::u16string face, int size, bool bold, bool italic);
@@ -68,6 +74,8 @@ signals:
     void CaptionChanged(const QString& caption);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
     std::u16string m_strDicName;
     std::u16string m_strDicPath;
     std::u16string m_strIndexFile;
@@ -80,6 +88,10 @@ protected:
 
 private:
     void CheckDictionaryItem(int nID, bool checked);
+    // Steps 1 to 7 of a choice; false when the files did not open.
+    bool OpenDictionary(int nID, Quiet quiet);
+    // LAST_DIC of the settings becomes n (-1: none).
+    void RememberLastDictionary(std::int32_t n);
     // The empty view says how to add a dictionary while none is open.
     void ShowHowToAddDictionary();
 

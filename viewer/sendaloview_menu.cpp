@@ -98,27 +98,58 @@ void CSendaloView::CheckDictionaryItem(int nID, bool checked)
 
 void CSendaloView::OnSelectDictionary(int nID)
 {
-    if (!GetDictionaryMenu())
+    if (!OpenDictionary(nID, Quiet::No))
         return;
+    OnWordSearch();
+}
+
+bool CSendaloView::OpenDictionary(int nID, Quiet quiet)
+{
+    if (!GetDictionaryMenu())
+        return false;
     if (m_nCheckedDicCmd > 0)
         CheckDictionaryItem(m_nCheckedDicCmd, false);
     ResetDictionary();
 
     CIniFile ini;
     LoadSettingsInUse(ini, g_strIniPath);
-    const DicInfo info = ReadDicInfo(ini, nID - ID_DIC_FIRST);
+    const std::int32_t n = nID - ID_DIC_FIRST;
+    const DicInfo info = ReadDicInfo(ini, n);
     m_strDicName = info.strName;
     m_strDicPath = info.strPath;
     m_strIndexFile = info.strIndexFile;
     m_strDataFile = info.strDataFile;
 
-    if (OpenDictionaryFiles() != 0)
-        return;
+    if (OpenDictionaryFiles(quiet) != 0)
+        return false;
     ShowHowToAddDictionary();
     CheckDictionaryItem(nID, true);
     m_nCheckedDicCmd = nID;
     emit CaptionChanged(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
-    OnWordSearch();
+    if (quiet == Quiet::No && ReadLastDic(ini) != n)
+        RememberLastDictionary(n);
+    return true;
+}
+
+void CSendaloView::RememberLastDictionary(std::int32_t n)
+{
+    // Not asked for by the user, so a failed save says nothing: the change
+    // is kept and goes into the file with the next save that succeeds.
+    ChangeSettings(g_strIniPath, [n](CIniFile& store) { return WriteLastDic(store, n); }, KeepUnsaved::Yes);
+}
+
+void CSendaloView::OpenLastDictionary()
+{
+    CIniFile ini;
+    LoadSettingsInUse(ini, g_strIniPath);
+    const std::int32_t n = ReadLastDic(ini);
+    // A record that is gone, or never was, opens nothing and says nothing.
+    if (n < 0 || n >= ReadDicCount(ini) || ID_DIC_FIRST + static_cast<std::int64_t>(n) > ID_DIC_LAST)
+        return;
+    if (!ReadDicInfo(ini, n).IsComplete())
+        return;
+    if (!OpenDictionary(ID_DIC_FIRST + n, Quiet::Yes))
+        ResetDictionary();
 }
 
 namespace {
@@ -152,7 +183,7 @@ std::u16string IndexFitMessage(const IndexFit& fit, const std::u16string& indexP
 
 } // namespace
 
-int CSendaloView::OpenDictionaryFiles()
+int CSendaloView::OpenDictionaryFiles(Quiet quiet)
 {
     // Only regular files: opened without blocking, then checked.
     const std::u16string dataPath = platform::JoinPath(m_strDicPath, m_strDataFile);
@@ -161,15 +192,18 @@ int CSendaloView::OpenDictionaryFiles()
     case DictionarySession::OpenOutcome::Opened:
         break;
     case DictionarySession::OpenOutcome::DataNotOpened:
-        CannotOpen(dataPath, m_session.DataFile());
+        if (quiet == Quiet::No)
+            CannotOpen(dataPath, m_session.DataFile());
         return -1;
     case DictionarySession::OpenOutcome::IndexNotOpened:
-        CannotOpen(indexPath, m_session.IndexFile());
+        if (quiet == Quiet::No)
+            CannotOpen(indexPath, m_session.IndexFile());
         return -1;
     }
-    // Said once, here; the dictionary stays open and shows what it can.
+    // Said once, here, when the user chooses the dictionary (not each time
+    // it opens again at start); it stays open and shows what it can.
     const IndexFit fit = m_session.CheckFit();
-    if (!fit.Fits())
+    if (!fit.Fits() && quiet == Quiet::No)
         platform::ui::AfxMessageBox(QString::fromStdU16String(IndexFitMessage(fit, indexPath, dataPath)));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "viewer/dialogs/savesettings.h"
 #include "viewer/settings/settingskeys.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/touch.h"
 #include "platform/wstr.h"
 
 using namespace platform::ui;
@@ -84,6 +85,8 @@ CDicManageDlg::CDicManageDlg(QWidget* parent) : CDialog(Template(), parent)
         for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
             palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
         list->setPalette(palette);
+        // A long list follows a finger.
+        platform::ui::EnableFlickScrolling(list->viewport());
     }
 }
 

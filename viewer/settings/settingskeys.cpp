@@ -37,6 +37,27 @@ bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list)
     return ok;
 }
 
+std::int32_t ReadLastDic(const CIniFile& ini)
+{
+    return platform::_wtol(ini.GetValue(COMMON, LAST_DIC, DEFAULT_LAST_DIC));
+}
+
+bool WriteLastDic(CIniFile& ini, std::int32_t n)
+{
+    return ini.SetValue(COMMON, LAST_DIC, platform::Format(u"%d", n));
+}
+
+std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info)
+{
+    if (!info.IsComplete())
+        return -1;
+    const std::int32_t count = ReadDicCount(ini);
+    for (std::int32_t n = 0; n < count && n < MAX_DICTIONARIES; ++n)
+        if (ReadDicInfo(ini, n) == info)
+            return n;
+    return -1;
+}
+
 bool KeepsInSettingsFile(std::u16string_view value)
 {
     if (value.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos)

@@ -15,6 +15,7 @@
 // Names are matched ignoring letter case when read and written as shown.
 inline constexpr std::u16string_view COMMON = u"COMMON";
 inline constexpr std::u16string_view DIC_COUNT = u"DIC_COUNT";
+inline constexpr std::u16string_view LAST_DIC = u"LAST_DIC"; // the number of the dictionary chosen last
 inline constexpr std::u16string_view DIC_SECTION_FORMAT = u"DIC%d"; // dictionary n, from 0
 inline constexpr std::u16string_view DIC_NAME = u"DIC_NAME";
 inline constexpr std::u16string_view DIC_PATH = u"DIC_PATH";   // folder of both files
@@ -27,6 +28,7 @@ inline constexpr std::u16string_view FONT_BOLD = u"FONT_BOLD";
 inline constexpr std::u16string_view FONT_ITALIC = u"FONT_ITALIC";
 
 inline constexpr std::u16string_view DEFAULT_DIC_COUNT = u"0";
+inline constexpr std::u16string_view DEFAULT_LAST_DIC = u"-1"; // none
 inline constexpr std::u16string_view DEFAULT_FONT_FACE = u"Tahoma";
 inline constexpr std::u16string_view DEFAULT_FONT_SIZE = u"9";
 inline constexpr std::u16string_view DEFAULT_FONT_BOLD = u"0";
@@ -74,6 +76,13 @@ DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n);
 // The list becomes dictionaries 0..size-1 and the count; sections of higher
 // numbers stay in the store unread. False if memory ran out.
 bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list);
+
+// The dictionary chosen last, -1 when none was; not validated.
+std::int32_t ReadLastDic(const CIniFile& ini);
+bool WriteLastDic(CIniFile& ini, std::int32_t n);
+// The number of the complete dictionary whose four strings are info's, -1
+// when none is (the list was renumbered or the dictionary removed).
+std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info);
 
 // Whether a value comes back from the settings file as it went in: a line
 // break (CR, LF) would end its line and begin another, a NUL ends it for
