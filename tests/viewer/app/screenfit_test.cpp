@@ -8,8 +8,10 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include "platform/ui/screen.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace {
@@ -83,6 +85,41 @@ TEST_F(OnScreen, MainWindowWithAnEntryAndTheAboutBoxFitTheScreen)
     });
     Command(ID_APP_ABOUT);
     EXPECT_TRUE(seen);
+}
+
+// A phone of 5.5 inches across with this screen: its density, the one the
+// tap targets are measured with.
+double PhoneDpi()
+{
+    const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+    return std::hypot(size.width(), size.height()) / 5.5;
+}
+
+TEST_F(OnScreen, CommandBarButtonsAreSevenMillimetresOnAPhone)
+{
+    const double dpi = PhoneDpi();
+    platform::ui::OverridePhysicalDpi(dpi);
+    ASSERT_TRUE(Start());
+    platform::ui::OverridePhysicalDpi(std::nullopt);
+    Frame()->show();
+    QApplication::processEvents();
+    const double pixelsPerMm = dpi / 25.4;
+    QToolBar* bar = Frame()->GetCommandBar();
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator() || action->data().toInt() == 0)
+            continue;
+        ++buttons;
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << "button " << buttons << " is not on the bar";
+        EXPECT_GE(button->width() / pixelsPerMm, 7.0);
+        EXPECT_GE(button->height() / pixelsPerMm, 7.0);
+        EXPECT_TRUE(Frame()->rect().contains(QRect(button->mapTo(Frame(), QPoint(0, 0)), button->size())));
+    }
+    EXPECT_EQ(buttons, 5);
+    Shoot(*bar, "commandbar");
+    Shoot(*Frame(), "main-empty");
 }
 
 } // namespace
