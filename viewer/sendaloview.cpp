@@ -44,6 +44,12 @@ CSendaloView::CSendaloView(QWidget* parent) : QPlainTextEdit(parent)
     // The text follows a finger; a finger held still asks for the menu (copy).
     platform::ui::EnableFlickScrolling(viewport());
     platform::ui::OpenContextMenuOnLongPress(this);
+    // A word for the search, as a double click selects it.
+    platform::ui::OnDoubleTap(viewport(), [this](QPoint at) {
+        QTextCursor word = cursorForPosition(at);
+        word.select(QTextCursor::WordUnderCursor);
+        setTextCursor(word);
+    });
 }
 
 void CSendaloView::contextMenuEvent(QContextMenuEvent* event)

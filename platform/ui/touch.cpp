@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputDevice>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QScroller>
 #include <QStyleHints>
 #include <QTimer>
+#include <QTouchEvent>
 
 namespace platform::ui {
 
@@ -79,7 +81,48 @@ private:
     QPoint m_at;
 };
 
+class DoubleTap : public QObject {
+public:
+    DoubleTap(QWidget* target, std::function<void(QPoint)> handler) : QObject(target), m_handler(std::move(handler))
+    {
+        target->setAttribute(Qt::WA_AcceptTouchEvents);
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::TouchBegin)
+            return false;
+        const auto* touch = static_cast<QTouchEvent*>(event);
+        if (touch->points().size() != 1)
+            return false;
+        const QPoint at = touch->points().front().position().toPoint();
+        const bool second = m_clock.isValid() &&
+                            m_clock.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                            (at - m_at).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
+        if (second) {
+            m_clock.invalidate();
+            m_handler(at);
+        } else {
+            m_clock.start();
+            m_at = at;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QPoint)> m_handler;
+    QElapsedTimer m_clock;
+    QPoint m_at;
+};
+
 } // namespace
+
+void OnDoubleTap(QWidget* target, std::function<void(QPoint)> handler)
+{
+    new DoubleTap(target, std::move(handler));
+}
 
 void OpenContextMenuOnLongPress(QAbstractScrollArea* area)
 {

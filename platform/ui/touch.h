@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
+#include <functional>
 
 class QAbstractScrollArea;
 class QInputDevice;
@@ -26,5 +28,11 @@ void EnableFlickScrolling(QWidget* target);
 // press-and-hold interval) opens the area's context menu there. Needs
 // EnableFlickScrolling on the viewport.
 void OpenContextMenuOnLongPress(QAbstractScrollArea* area);
+
+// Two touches of a finger close in time and place on target call handler
+// with the place (in target's coordinates). The double click that Qt makes
+// of touches gets lost once a flick has run, so flickable lists and texts
+// answer a double tap on their own.
+void OnDoubleTap(QWidget* target, std::function<void(QPoint)> handler);
 
 } // namespace platform::ui

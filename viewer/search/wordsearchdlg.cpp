@@ -87,6 +87,12 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     flick.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
     flick.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
     scroller->setScrollerProperties(flick);
+    platform::ui::OnDoubleTap(m_listWords->viewport(), [this](QPoint at) {
+        if (QListWidgetItem* item = m_listWords->itemAt(at); item && isVisible()) {
+            m_listWords->setCurrentItem(item);
+            OnListDblClk();
+        }
+    });
 
     m_scrollBar->setRange(0, 0);
     m_scrollBar->installEventFilter(this);
@@ -276,8 +282,8 @@ void CWordSearchDlg::CommitPreedit()
 
 void CWordSearchDlg::OnFind()
 {
-    m_pTypingTimer->stop();
     CommitPreedit();
+    m_pTypingTimer->stop(); // the commit above counts as typing
     UpdateData(true);
     // An empty word is searched like any other; no result keeps the list.
     const int first = FindWord(m_strWord);
@@ -501,7 +507,9 @@ bool CWordSearchDlg::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_listWords->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
-            OnListDblClk();
+            // A double tap may have chosen already.
+            if (isVisible())
+                OnListDblClk();
             return true;
         }
         if (event->type() == QEvent::ScrollPrepare) {

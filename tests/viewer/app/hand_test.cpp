@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QStyleHints>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -230,6 +231,23 @@ TEST_F(HandTest, AFingerScrollsTheEntryAndAHeldOneOpensItsMenu)
     EXPECT_TRUE(names.contains("edit-copy")) << names.join(",").toStdString();
     menu->close();
     EXPECT_TRUE(Text().startsWith("long")); // a held finger changes nothing
+
+    // A double tap still selects a word, which the search then starts with.
+    bar->setValue(0);
+    const QRect first = View()->cursorRect(QTextCursor(View()->document()));
+    const QPoint word(first.left() + 8, first.center().y());
+    for (int tap = 0; tap < 2; ++tap) {
+        QTest::touchEvent(viewport, TouchScreen()).press(0, word, viewport);
+        QTest::qWait(30);
+        QTest::touchEvent(viewport, TouchScreen()).release(0, word, viewport);
+        QTest::qWait(60);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View()->textCursor().hasSelection(); }, 2000));
+    EXPECT_EQ(View()->textCursor().selectedText(), "long");
+    QString searched;
+    m_user.Drive(LookAndCancel(&searched));
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(searched, "long");
 }
 
 TEST_F(HandTest, CommandBarButtonsAreTapTargetsOfSevenMillimetres)

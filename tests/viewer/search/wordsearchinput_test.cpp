@@ -277,4 +277,26 @@ TEST(WordSearchFlick, AFlickThroughAHugeIndexEndsWhereTheThumbDoes)
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
 }
 
+// After a flick too: Qt's double click of two touches is lost once one ran.
+TEST(WordSearchFlick, ADoubleTapStillOpensAHeadword)
+{
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    Dlg dlg;
+    dic.Lend(dlg);
+    const int result = RunModal(dlg, user, [&] {
+        QWidget* viewport = dlg.List()->viewport();
+        const QPoint at = dlg.List()->visualItemRect(dlg.List()->item(2)).center();
+        for (int tap = 0; tap < 2; ++tap) {
+            QTest::touchEvent(viewport, TouchScreen()).press(0, at, viewport);
+            QTest::qWait(30);
+            QTest::touchEvent(viewport, TouchScreen()).release(0, at, viewport);
+            QTest::qWait(60);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 2000));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.GetChosenEntry(), 2);
+}
+
 } // namespace
