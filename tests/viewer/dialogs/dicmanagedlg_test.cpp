@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "platform/codepage.h"
@@ -16,6 +17,7 @@
 #include "viewer/dialogs/dicdefinedlg.h"
 #include "viewer/dialogs/dicmanagedlg.h"
 #include "viewer/settings/settingskeys.h"
+#include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
 #include "platform/ui/screen.h"
 
@@ -522,4 +524,32 @@ TEST(DicManageColumns, ShareTheListsWidth)
             total += w;
         EXPECT_EQ(total, c.width);
     }
+}
+
+TEST_F(DicManageDlgTest, ALongListFollowsAFinger)
+{
+    std::vector<IniTriple> entries = {{"COMMON", "DIC_COUNT", "60"}};
+    std::vector<std::string> names; // the triples keep pointers
+    for (int n = 0; n < 60; ++n)
+        names.push_back("DIC" + std::to_string(n));
+    for (const std::string& section : names) {
+        entries.push_back({section.c_str(), "DIC_NAME", section.c_str()});
+        entries.push_back({section.c_str(), "DIC_PATH", "/card"});
+        entries.push_back({section.c_str(), "DIC_INDEX", "d.sdx"});
+        entries.push_back({section.c_str(), "DIC_DATA", "d.sdd"});
+    }
+    WriteIni(settings.IniPath(), entries);
+    user.Drive([&](QDialog& d) {
+        QTreeWidget* list = List(Dlg(d));
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        QWidget* viewport = list->viewport();
+        Flick(viewport, QPoint(20, viewport->height() - 5), QPoint(20, 5));
+        ASSERT_TRUE(ScrollerStops(viewport));
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_EQ(SelectedRow(Dlg(d)), -1); // a flick chooses no row
+        Click(Dlg(d), IDCANCEL);
+    });
+    CDicManageDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
