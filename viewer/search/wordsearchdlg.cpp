@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -528,8 +529,10 @@ bool CWordSearchDlg::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_listWords) {
         if (event->type() == QEvent::KeyPress && ListKeyPress(static_cast<QKeyEvent*>(event)))
             return true;
-        if (event->type() == QEvent::FocusIn && m_listWords->selectedItems().isEmpty()) {
-            // Reached by Tab or Down: a headword is selected for Enter.
+        if (event->type() == QEvent::FocusIn && m_listWords->selectedItems().isEmpty() &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            // Reached by Tab or Down: a headword is selected for Enter. A
+            // press below the headwords selects none, as before.
             const int current = m_listWords->currentRow();
             SelectRow(current >= 0 && current < WholeRows() ? current : 0);
         }

@@ -146,6 +146,27 @@ TEST(WordSearchKeys, EscapeClosesFromTheFieldAndFromTheList)
     }
 }
 
+TEST(WordSearchKeys, OnlyTheKeysSelectAHeadwordOnTheirWayIn)
+{
+    OpenDictionary dic(FRUIT);
+    ScriptedResponder user;
+    Dlg dlg;
+    dic.Lend(dlg);
+    const int result = RunModal(dlg, user, [&] {
+        dlg.Edit()->setFocus();
+        ASSERT_EQ(dlg.SelectedEntry(), -1);
+        // A double click below the headwords, the list not focused before.
+        QWidget* viewport = dlg.List()->viewport();
+        const QRect last = dlg.List()->visualItemRect(dlg.List()->item(4));
+        ASSERT_LT(last.bottom() + 5, viewport->height());
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(5, last.bottom() + 5));
+        EXPECT_EQ(QApplication::focusWidget(), dlg.List());
+        EXPECT_EQ(dlg.SelectedEntry(), -1);
+        EXPECT_TRUE(dlg.isVisible());
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST(WordSearchKeys, DownAndUpGoThroughTheIndexPastTheListsEnds)
 {
     OpenDictionary dic(NumberedWords(200, 3));
