@@ -7,6 +7,8 @@
 //
 // The index is the file of the same title with ".sdx" beside the data file.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <algorithm>
 #include <chrono>
@@ -40,6 +42,8 @@ public:
         m_nPageStep = lines - 1;
     }
     int Count() const { return m_listWords->count(); }
+    using CWordSearchDlg::OnTypingPaused;
+    QLineEdit* Edit() const { return Item<QComboBox>(IDC_WORD)->lineEdit(); }
 };
 
 // Counts the reads that reach the index file.
@@ -220,6 +224,24 @@ int main(int argc, char** argv)
     }
     const Stats search = Summarise(searchUs), find = Summarise(findUs);
 
+    // Search as you type against 찾기's search, word by word in one loop:
+    // the word in the field, then the pause's search of it.
+    std::vector<double> typedUs, pairedUs;
+    int typedDiffer = 0;
+    for (const std::u16string& word : words) {
+        dlg.Edit()->setText(QString::fromStdU16String(word));
+        const auto t0 = Clock::now();
+        dlg.OnTypingPaused();
+        const auto t1 = Clock::now();
+        const int typedCount = dlg.Count();
+        dlg.FillList(dlg.FindWord(word));
+        const auto t2 = Clock::now();
+        typedDiffer += typedCount != dlg.Count();
+        typedUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        pairedUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const Stats typed = Summarise(typedUs), paired = Summarise(pairedUs);
+
     // The same searches through a reader of one system call per read.
     PositionalReader pIndex(indexPath), pData(dataPath);
     std::vector<std::string> encoded;
@@ -299,6 +321,9 @@ int main(int argc, char** argv)
     std::printf("FindWord + FillList(20): median %.1f us, p99 %.1f us, max %.1f us (%.1f lines on average)\n",
                 search.median, search.p99, search.max, static_cast<double>(lines) / wordCount);
     std::printf("FindWord alone: median %.1f us, p99 %.1f us\n", find.median, find.p99);
+    std::printf("search as you type: median %.1f us, p99 %.1f us; beside it FindWord + FillList(20): median %.1f us, "
+                "p99 %.1f us; %d lists differ\n",
+                typed.median, typed.p99, paired.median, paired.p99, typedDiffer);
     std::printf("FindHeadword through platform::File: median %.1f us; through a bare pread reader: median %.1f us\n",
                 viaFile.median, viaPread.median);
     std::printf("one record read (a system call): median %.2f us\n", call.median);

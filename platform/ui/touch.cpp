@@ -30,9 +30,10 @@ bool HasMouse()
 
 void EnableFlickScrolling(QWidget* target)
 {
-    QScroller::grabGesture(target, QScroller::TouchGesture);
-    if (!HasMouse())
-        QScroller::grabGesture(target, QScroller::LeftMouseButtonGesture);
+    // A scroller answers one gesture. Without a mouse the left button's
+    // serves the pen and, through the mouse events Qt makes of touches that
+    // nothing takes, the finger too.
+    QScroller::grabGesture(target, HasMouse() ? QScroller::TouchGesture : QScroller::LeftMouseButtonGesture);
 }
 
 namespace {

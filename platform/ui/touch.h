@@ -20,8 +20,8 @@ bool HasMouse();
 
 // Flicking scrolls target: a scroll area's viewport, or a widget that
 // answers the scroll events itself. Touch always; the left button too when
-// there is no mouse, since a left-button drag selects text or items on a
-// desktop.
+// there is no mouse (a pen, or a finger the platform reports as one), since
+// with a mouse a left-button drag selects text or items.
 void EnableFlickScrolling(QWidget* target);
 
 // A press held still on the area's viewport (as long as the platform's

@@ -221,7 +221,8 @@ TEST(WordSearchAsYouType, ThePreEditMovesTheListOnceAfterThePause)
     dic.Lend(dlg);
     RunModal(dlg, user, [&] {
         int fills = 0;
-        QObject::connect(dlg.List()->model(), &QAbstractItemModel::modelReset, [&] { ++fills; });
+        QObject counting; // the counts end with this driver
+        QObject::connect(dlg.List()->model(), &QAbstractItemModel::modelReset, &counting, [&] { ++fills; });
         QLineEdit* edit = dlg.Edit();
         edit->setFocus();
         QInputMethodEvent typed(Q("ㅅ"), {});
@@ -263,10 +264,10 @@ TEST(WordSearchFlick, AFlickThroughAHugeIndexEndsWhereTheThumbDoes)
         QWidget* viewport = dlg.List()->viewport();
         const int rowHeight = dlg.List()->visualItemRect(dlg.List()->item(0)).height();
         ASSERT_GT(rowHeight, 0);
-        int fills = 0;
-        QObject::connect(dlg.List()->model(), &QAbstractItemModel::modelReset, [&] { ++fills; });
-        int thumbMoves = 0;
-        QObject::connect(dlg.Bar(), &QScrollBar::valueChanged, [&] { ++thumbMoves; });
+        int fills = 0, thumbMoves = 0;
+        QObject counting; // the counts end with this driver
+        QObject::connect(dlg.List()->model(), &QAbstractItemModel::modelReset, &counting, [&] { ++fills; });
+        QObject::connect(dlg.Bar(), &QScrollBar::valueChanged, &counting, [&] { ++thumbMoves; });
 
         // Upward, fast: the index moves on.
         Flick(viewport, QPoint(20, viewport->height() - 5), QPoint(20, 5));
