@@ -224,21 +224,35 @@ int main(int argc, char** argv)
     }
     const Stats search = Summarise(searchUs), find = Summarise(findUs);
 
-    // Search as you type against 찾기's search, word by word in one loop:
-    // the word in the field, then the pause's search of it.
+    // Search as you type against 찾기's search, word by word in one loop,
+    // each going first every other word: the word in the field, then the
+    // pause's search of it.
     std::vector<double> typedUs, pairedUs;
     int typedDiffer = 0;
-    for (const std::u16string& word : words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::u16string& word = words[i];
         dlg.Edit()->setText(QString::fromStdU16String(word));
-        const auto t0 = Clock::now();
-        dlg.OnTypingPaused();
-        const auto t1 = Clock::now();
-        const int typedCount = dlg.Count();
-        dlg.FillList(dlg.FindWord(word));
-        const auto t2 = Clock::now();
-        typedDiffer += typedCount != dlg.Count();
-        typedUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        pairedUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        int typedCount = 0, pairedCount = 0;
+        const auto typedSearch = [&] {
+            const auto t0 = Clock::now();
+            dlg.OnTypingPaused();
+            typedUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            typedCount = dlg.Count();
+        };
+        const auto pairedSearch = [&] {
+            const auto t0 = Clock::now();
+            dlg.FillList(dlg.FindWord(word));
+            pairedUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            pairedCount = dlg.Count();
+        };
+        if (i % 2) {
+            typedSearch();
+            pairedSearch();
+        } else {
+            pairedSearch();
+            typedSearch();
+        }
+        typedDiffer += typedCount != pairedCount;
     }
     const Stats typed = Summarise(typedUs), paired = Summarise(pairedUs);
 
