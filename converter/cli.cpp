@@ -49,6 +49,8 @@ struct Arguments {
     std::string command;
     std::string input;
     std::string data, index, out; // the options, empty when not given
+    SourceReading reading{EncodingChoice::Auto, UnencodablePolicy::Fail};
+    TextEncoding written = TextEncoding::Cp949; // of totext
     bool force = false;
     bool help = false;
     bool version = false;
@@ -68,9 +70,9 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
     }
     std::vector<std::string> options;
     if (args.command == "convert")
-        options = {"--data", "--index"};
+        options = {"--data", "--index", "--encoding", "--unencodable"};
     else if (args.command == "totext")
-        options = {"--out"};
+        options = {"--out", "--encoding"};
     else
         return "unknown command: " + args.command;
 
@@ -97,15 +99,33 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
                 known = known || option == name;
             if (!known)
                 return "unknown option: " + name;
+            const bool names = name == "--data" || name == "--index" || name == "--out";
             std::string value;
             if (equals != std::string::npos)
                 value = arg.substr(equals + 1);
             else if (i + 1 < argc)
                 value = argv[++i];
             else
-                return "missing file after " + name;
+                return (names ? "missing file after " : "missing value after ") + name;
             if (value.empty())
-                return "empty file name after " + name;
+                return (names ? "empty file name after " : "empty value after ") + name;
+            if (name == "--encoding") {
+                EncodingChoice choice{};
+                if (args.command == "totext") {
+                    if (!ParseEncodingChoice(value, choice) ||
+                        (choice != EncodingChoice::Cp949 && choice != EncodingChoice::Utf8))
+                        return "unknown encoding for totext: " + value + " (cp949 or utf-8)";
+                    args.written = choice == EncodingChoice::Utf8 ? TextEncoding::Utf8 : TextEncoding::Cp949;
+                } else if (!ParseEncodingChoice(value, args.reading.encoding)) {
+                    return "unknown encoding: " + value + " (auto, cp949, utf-8 or utf-16)";
+                }
+                continue;
+            }
+            if (name == "--unencodable") {
+                if (!ParseUnencodablePolicy(value, args.reading.unencodable))
+                    return "unknown --unencodable: " + value + " (fail or replace)";
+                continue;
+            }
             (name == "--data" ? args.data : name == "--index" ? args.index : args.out) = value;
             continue;
         }
@@ -144,12 +164,19 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
         out << "  sendaki\n"
                "      변환 창을 엽니다.\n";
     out << "  sendaki convert TEXT [--data FILE.sdd] [--index FILE.sdx]\n"
-           "      텍스트 파일(코드 페이지 949)을 센달로 사전으로 변환합니다. 파일을 지정하지\n"
-           "      않으면 텍스트 파일과 같은 폴더에 제목.sdd(데이타)와 제목.sdx(인덱스)를\n"
-           "      만듭니다. 30 bytes 이상인 단어의 줄 번호를 알려 줍니다.\n"
-           "  sendaki totext DATA.sdd [--out FILE.txt] [--force]\n"
+           "                 [--encoding auto|cp949|utf-8|utf-16] [--unencodable fail|replace]\n"
+           "      텍스트 파일을 센달로 사전으로 변환합니다. 파일을 지정하지 않으면 텍스트\n"
+           "      파일과 같은 폴더에 제목.sdd(데이타)와 제목.sdx(인덱스)를 만듭니다.\n"
+           "      30 bytes 이상인 단어의 줄 번호를 알려 줍니다.\n"
+           "      --encoding auto(기본): 바이트 순서 표시가 있으면 그대로, 없으면 올바른\n"
+           "      UTF-8이고 ASCII가 아닌 바이트가 있는 텍스트는 UTF-8, 나머지는 코드 페이지\n"
+           "      949입니다. UTF-8과 UTF-16 텍스트는 코드 페이지 949로 바꾸어 변환합니다.\n"
+           "      코드 페이지 949에 없는 문자가 있으면 그 줄(처음 10개)을 알리고 실패합니다.\n"
+           "      --unencodable replace는 그 문자를 ?로 쓰고 줄을 경고로 알립니다.\n"
+           "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
            "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
+           "      --encoding utf-8은 텍스트를 UTF-8로 씁니다(기본은 코드 페이지 949).\n"
            "  sendaki --version\n"
            "      버전을 알려 줍니다.\n"
            "  종료 코드: 0 성공, 1 실패, 2 잘못된 사용법\n"
@@ -159,13 +186,19 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
         out << "  sendaki\n"
                "      Opens the converter window.\n";
     out << "  sendaki convert TEXT [--data FILE.sdd] [--index FILE.sdx]\n"
-           "      Converts a text file (code page 949) into a dictionary. Without the\n"
-           "      options the data file TITLE.sdd and the index file TITLE.sdx are\n"
-           "      written beside the text. Lists the line numbers of headword lines\n"
-           "      longer than 30 bytes.\n"
-           "  sendaki totext DATA.sdd [--out FILE.txt] [--force]\n"
+           "                 [--encoding auto|cp949|utf-8|utf-16] [--unencodable fail|replace]\n"
+           "      Converts a text file into a dictionary. Without the options the data\n"
+           "      file TITLE.sdd and the index file TITLE.sdx are written beside the\n"
+           "      text. Lists the line numbers of headword lines longer than 30 bytes.\n"
+           "      --encoding auto (the default): a byte-order mark decides; else a text\n"
+           "      that is valid UTF-8 and holds non-ASCII bytes is UTF-8; else it is\n"
+           "      code page 949. UTF-8 and UTF-16 texts are converted to code page 949.\n"
+           "      Characters that code page 949 cannot hold fail the conversion, naming\n"
+           "      the first 10 lines; --unencodable replace writes ? and warns instead.\n"
+           "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      Converts a data file back into text, by default TITLE.txt beside it;\n"
            "      a TITLE.txt that holds something else is replaced only with --force.\n"
+           "      --encoding utf-8 writes the text as UTF-8 (default: code page 949).\n"
            "  sendaki --version\n"
            "      Prints the version.\n"
            "  Exit status: 0 success, 1 failure, 2 usage error\n";
@@ -202,7 +235,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         const std::string dataPath = FullPath(args.input);
         const std::string textPath = args.out.empty() ? TextPathBeside(dataPath) : FullPath(args.out);
         ConsoleObserver observer(out, err, args.force || !args.out.empty());
-        outcome = ConvertToText(dataPath, textPath, observer);
+        outcome = ConvertToText(dataPath, textPath, observer, args.written);
     } else {
         ConvertPaths paths = DictionaryPathsBeside(FullPath(args.input));
         if (!args.data.empty())
@@ -210,7 +243,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         if (!args.index.empty())
             paths.index = FullPath(args.index);
         ConsoleObserver observer(out, err, false);
-        outcome = ConvertToDictionary(paths, observer);
+        outcome = ConvertToDictionary(paths, args.reading, observer);
     }
     const bool done = outcome == ConvertOutcome::Done;
     if (toText)

@@ -16,6 +16,7 @@
 #include "platform/lockfile.h"
 #include "platform/path.h"
 #include "converter/textscan.h"
+#include "converter/textsource.h"
 #include "converter/wordentry.h"
 
 namespace {
@@ -119,7 +120,8 @@ ConvertOutcome Refuse(ConversionObserver& observer, const std::string& message)
     return ConvertOutcome::Failed;
 }
 
-ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& observer, const ConvertLimits& limits)
+ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& reading, ConversionObserver& observer,
+                               const ConvertLimits& limits)
 {
     const std::string& textPath = paths.text;
     const std::string& dataPath = paths.data;
@@ -132,7 +134,8 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& ob
     if (!text.Open(textPath))
         return refuse(CannotOpen(textPath, text));
     text.SetReadBuffer(READ_AHEAD);
-    if (text.GetLength() > maxTextSize)
+    // A converted text is no longer than its source; the bytes read tell.
+    if (reading.encoding == EncodingChoice::Cp949 && text.GetLength() > maxTextSize)
         return refuse(TooLarge(textPath));
     if (SameFile(textPath, dataPath))
         return refuse(SourceOverwritten(dataPath));
@@ -165,6 +168,10 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& ob
         list.RemoveAll();
         return refuse(message);
     };
+    // Reads the start of the text, which a pipe may be slow to give.
+    TextSource source(text, reading);
+    if (!source.Start())
+        return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
 
     enum class End { Text, ReadFailed, TooLarge };
     End end = End::Text;
@@ -179,9 +186,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& ob
                 break; // a write failed
             for (std::size_t filled = 0; filled < DataWriter::SLOT_BYTES;) {
                 char* const block = slot + filled;
-                const std::uint32_t got = text.Read(block, READ_BLOCK);
+                const std::uint32_t got = source.Read(block, READ_BLOCK);
                 more = false;
-                if (text.HasFailed()) {
+                if (source.HasFailed()) {
                     end = End::ReadFailed;
                     break;
                 }
@@ -210,7 +217,7 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& ob
         complete = !scan->Stopped();
     }
     if (end == End::ReadFailed)
-        return fail(CannotRead(text));
+        return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
     if (end == End::TooLarge)
         return fail(TooLarge(textPath));
     // The stop for lack of room has said so; a dictionary of part of the
@@ -229,29 +236,102 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, ConversionObserver& ob
         return fail(CannotWrite(index.HasFailed() ? index : data));
     text.Close();
     list.RemoveAll();
+    if (const std::string warning = source.Warning(); !warning.empty())
+        observer.Message(warning);
     return ConvertOutcome::Done;
+}
+
+// The text of a data file in blocks: its bytes unscrambled, as they stand or
+// converted to UTF-8.
+class TextBlocks {
+public:
+    TextBlocks(platform::File& data, TextEncoding written) : m_data(data), m_utf8(written == TextEncoding::Utf8) {}
+
+    // The next block; false after the last one, or on a failure.
+    bool Next(std::string_view& block)
+    {
+        if (m_end || Failed())
+            return false;
+        const std::uint32_t got = m_data.Read(m_block, READ_BLOCK);
+        if (m_data.HasFailed())
+            return false;
+        ScrambleBuffer(m_block, got);
+        m_end = got < READ_BLOCK;
+        if (!m_utf8) {
+            block = std::string_view(m_block, got);
+            return true;
+        }
+        m_converted.clear();
+        if (!Decode(std::string_view(m_block, got)))
+            return false;
+        block = m_converted;
+        return true;
+    }
+    bool Failed() const { return m_data.HasFailed() || m_invalidLine != 0; }
+    // Where the data file holds no code page 949 text, or 0.
+    std::uint64_t InvalidLine() const { return m_invalidLine; }
+
+private:
+    bool Decode(std::string_view in)
+    {
+        std::string joined;
+        if (!m_carry.empty()) {
+            joined = m_carry + std::string(in);
+            m_carry.clear();
+            in = joined;
+        }
+        const std::size_t from = m_converted.size();
+        const auto stop = m_decoder.Convert(in, m_converted);
+        m_lines += static_cast<std::uint64_t>(std::count(m_converted.begin() + static_cast<std::ptrdiff_t>(from), m_converted.end(), '\n'));
+        if (stop == platform::Cp949Encoder::Stop::Cut && !m_end)
+            m_carry.assign(in);
+        else if (stop != platform::Cp949Encoder::Stop::End)
+            m_invalidLine = m_lines + 1;
+        return m_invalidLine == 0;
+    }
+
+    platform::File& m_data;
+    bool m_utf8;
+    bool m_end = false;
+    char m_block[READ_BLOCK];
+    platform::Cp949Decoder m_decoder;
+    std::string m_converted;
+    std::string m_carry; // the lead byte of a character cut between blocks
+    std::uint64_t m_lines = 0;
+    std::uint64_t m_invalidLine = 0;
+};
+
+std::string NotCodePage949(const std::string& dataPath, std::uint64_t line)
+{
+    return "코드 페이지 949 텍스트가 아닙니다 - " + dataPath + ": 줄 " + std::to_string(line) +
+           "\nNot code page 949 text - " + dataPath + ": line " + std::to_string(line);
 }
 
 // Whether the file at path holds exactly the text of the data file; the data
 // file is read from its start and left there.
-bool HoldsTextOf(const std::string& path, platform::File& data)
+bool HoldsTextOf(const std::string& path, platform::File& data, TextEncoding written)
 {
     platform::File existing;
-    if (!existing.OpenRegular(path) || existing.GetLength() != data.GetLength())
+    if (!existing.OpenRegular(path) || (written == TextEncoding::Cp949 && existing.GetLength() != data.GetLength()))
         return false;
     existing.SetReadBuffer(READ_AHEAD);
-    char block[READ_BLOCK], other[READ_BLOCK];
+    std::string other;
     bool same = true;
-    for (std::uint32_t got = READ_BLOCK; same && got == READ_BLOCK;) {
-        got = data.Read(block, READ_BLOCK);
-        ScrambleBuffer(block, got);
-        same = existing.Read(other, READ_BLOCK) == got && std::memcmp(block, other, got) == 0 &&
-               !data.HasFailed() && !existing.HasFailed();
+    {
+        TextBlocks blocks(data, written);
+        for (std::string_view block; same && blocks.Next(block);) {
+            other.resize(block.size());
+            same = existing.Read(other.data(), static_cast<std::uint32_t>(block.size())) == block.size() &&
+                   block == other && !existing.HasFailed();
+        }
+        char end;
+        same = same && !blocks.Failed() && existing.Read(&end, 1) == 0 && !existing.HasFailed();
     }
     return data.Seek(0) && same;
 }
 
-ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPath, ConversionObserver& observer)
+ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPath, ConversionObserver& observer,
+                         TextEncoding written)
 {
     auto refuse = [&](const std::string& message) { return Refuse(observer, message); };
     platform::File data;
@@ -269,7 +349,7 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
     const std::string target = platform::ResolveOutputPath(textPath, unused);
     struct stat st {};
     if (!observer.ReplacesWithoutAsking() && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (HoldsTextOf(target, data))
+        if (HoldsTextOf(target, data, written))
             return ConvertOutcome::Done; // already the text: nothing to write
         if (data.HasFailed())
             return refuse(CannotRead(data));
@@ -285,17 +365,14 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
         data.Close();
         return refuse(message);
     };
-    char block[READ_BLOCK];
-    for (;;) {
-        const std::uint32_t got = data.Read(block, READ_BLOCK);
-        if (data.HasFailed())
-            return fail(CannotRead(data));
-        ScrambleBuffer(block, got);
-        if (!text.Write(block, got))
+    TextBlocks blocks(data, written);
+    for (std::string_view block; blocks.Next(block);)
+        if (!text.Write(block.data(), block.size()))
             return fail(CannotWrite(text));
-        if (got < READ_BLOCK)
-            break;
-    }
+    if (blocks.InvalidLine() != 0)
+        return fail(NotCodePage949(dataPath, blocks.InvalidLine()));
+    if (data.HasFailed())
+        return fail(CannotRead(data));
     if (!text.Commit())
         return fail(CannotWrite(text));
     data.Close();
@@ -306,18 +383,25 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
 
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, ConversionObserver& observer, const ConvertLimits& limits)
 {
+    return ConvertToDictionary(paths, SourceReading{}, observer, limits);
+}
+
+ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, const SourceReading& reading, ConversionObserver& observer,
+                                   const ConvertLimits& limits)
+{
     try {
-        return WriteDictionary(paths, observer, limits);
+        return WriteDictionary(paths, reading, observer, limits);
     } catch (const std::bad_alloc&) {
         // Every file of ours was closed, and so discarded, on the way here.
         return Refuse(observer, NO_ROOM_FOR_WORDS);
     }
 }
 
-ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& textPath, ConversionObserver& observer)
+ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& textPath, ConversionObserver& observer,
+                             TextEncoding written)
 {
     try {
-        return WriteText(dataPath, textPath, observer);
+        return WriteText(dataPath, textPath, observer, written);
     } catch (const std::bad_alloc&) {
         return Refuse(observer, NO_ROOM_FOR_WORDS);
     }

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "converter/transcode.h"
+
 struct ConvertPaths {
     std::string text;  // the source text
     std::string data;  // the data file to write
@@ -51,11 +53,20 @@ struct ConvertLimits {
 // into them, which is refused.
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, ConversionObserver& observer,
                                    const ConvertLimits& limits = {});
+// The same, the text read as reading says: a UTF-8 or UTF-16 text becomes
+// code page 949 on the way in, so that the data file holds the code page
+// 949 text and the index is that text's. Where code page 949 lacks a
+// character, the conversion fails naming the first lines, or writes '?' and
+// says where once the dictionary is complete.
+ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, const SourceReading& reading,
+                                   ConversionObserver& observer, const ConvertLimits& limits = {});
 
 // A data file back into its text. An existing text is replaced only if the
 // observer allows, unless it holds the very bytes that would be written.
+// written is Cp949 (the bytes as they stand) or Utf8 (the text converted,
+// which fails at bytes that are no code page 949 text).
 ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& textPath,
-                             ConversionObserver& observer);
+                             ConversionObserver& observer, TextEncoding written = TextEncoding::Cp949);
 
 // A file named name in the folder of path; a bare path gives the bare name.
 std::string PathBeside(const std::string& path, const std::string& name);

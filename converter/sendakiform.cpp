@@ -1,5 +1,6 @@
 #include "converter/sendakiform.h"
 
+#include "converter/textsource.h"
 #include "platform/path.h"
 
 namespace {
@@ -28,6 +29,25 @@ public:
 private:
     ISendakiUi& m_ui;
 };
+
+// How the form reads the chosen text: a UTF-8 or UTF-16 one is converted
+// to code page 949 if the user says so, else taken as it stands. A text that
+// cannot be read is left to the conversion, which says why.
+SourceReading ChooseReading(const std::string& textPath, ISendakiUi& ui)
+{
+    DetectedEncoding detected;
+    if (!DetectSourceEncoding(textPath, detected))
+        return {};
+    const bool utf16 = detected.utf16WithoutMark || detected.encoding == TextEncoding::Utf16LE ||
+                       detected.encoding == TextEncoding::Utf16BE;
+    if (!utf16 && detected.encoding != TextEncoding::Utf8)
+        return {};
+    std::string question = SENDAKI_ASK_ENCODING;
+    question.replace(question.find("%s"), 2, utf16 ? "UTF-16" : "UTF-8");
+    if (!ui.AskConvertEncoding(question))
+        return {};
+    return {utf16 ? EncodingChoice::Utf16 : EncodingChoice::Utf8, UnencodablePolicy::Fail};
+}
 
 } // namespace
 
@@ -60,10 +80,11 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
         ui.MessageBox(MSG_NO_TEXT);
         return -1;
     }
+    const SourceReading reading = ChooseReading(fields.m_strTextPath, ui);
     ShowStatus(fields, ui, SENDAKI_STATUS_STARTED);
     FormObserver observer(ui);
     const ConvertPaths paths{fields.m_strTextPath, fields.m_strDataPath, fields.m_strIndexPath};
-    if (ConvertToDictionary(paths, observer, limits) != ConvertOutcome::Done) {
+    if (ConvertToDictionary(paths, reading, observer, limits) != ConvertOutcome::Done) {
         ShowStatus(fields, ui, SENDAKI_STATUS_READY);
         return -1;
     }

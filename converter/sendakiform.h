@@ -33,7 +33,19 @@ public:
         (void)path;
         return false;
     }
+    // The source text is UTF-8 or UTF-16: convert it to code page 949 (yes),
+    // or take its bytes as they stand (no)? Whoever does not ask takes them
+    // as they stand, as the form did before it asked.
+    virtual bool AskConvertEncoding(const std::string& question)
+    {
+        (void)question;
+        return false;
+    }
 };
+
+// The question before a UTF-8 or UTF-16 text is converted; %s is "UTF-8" or
+// "UTF-16".
+inline constexpr const char* SENDAKI_ASK_ENCODING = "%s 텍스트입니다. 코드 페이지 949로 바꾸어 변환할까요?";
 
 // The question before a text is replaced; %s is the file.
 inline constexpr const char* SENDAKI_ASK_REPLACE = "%s이(가) 이미 있습니다. 바꿀까요?";

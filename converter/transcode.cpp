@@ -43,20 +43,21 @@ std::string LineList(const UnencodableLines& lines, const char* separator)
     return list;
 }
 
-// "3, 7, 12" and, when there were more, how many in all.
-std::string KoreanLines(const UnencodableLines& lines)
+// "3, 7, 12" and, when there were more, how many in all; a refusal may stop
+// reading before the end, so it says only that there are more.
+std::string KoreanLines(const UnencodableLines& lines, bool counted)
 {
     std::string text = "줄 " + LineList(lines, ", ");
     if (lines.Count() > lines.First().size())
-        text += " 등 모두 " + std::to_string(lines.Count()) + "줄";
+        text += counted ? " 등 모두 " + std::to_string(lines.Count()) + "줄" : std::string(" 등");
     return text;
 }
 
-std::string EnglishLines(const UnencodableLines& lines)
+std::string EnglishLines(const UnencodableLines& lines, bool counted)
 {
     std::string text = (lines.Count() == 1 ? "line " : "lines ") + LineList(lines, ", ");
     if (lines.Count() > lines.First().size())
-        text += " (" + std::to_string(lines.Count()) + " lines in all)";
+        text += counted ? " (" + std::to_string(lines.Count()) + " lines in all)" : std::string(" and more");
     return text;
 }
 
@@ -264,15 +265,15 @@ void UnencodableLines::Add(std::uint64_t line)
 
 std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines)
 {
-    return "코드 페이지 949에 없는 문자가 있습니다 - " + path + ": " + KoreanLines(lines) +
-           "\nCharacters that code page 949 cannot hold - " + path + ": " + EnglishLines(lines);
+    return "코드 페이지 949에 없는 문자가 있습니다 - " + path + ": " + KoreanLines(lines, false) +
+           "\nCharacters that code page 949 cannot hold - " + path + ": " + EnglishLines(lines, false);
 }
 
 std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines)
 {
-    return "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + path + ": " + KoreanLines(lines) +
+    return "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + path + ": " + KoreanLines(lines, true) +
            "\nWarning: characters that code page 949 cannot hold were written as ? - " + path + ": " +
-           EnglishLines(lines);
+           EnglishLines(lines, true);
 }
 
 std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line)

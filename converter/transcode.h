@@ -18,6 +18,12 @@ enum class EncodingChoice { Auto, Cp949, Utf8, Utf16 };
 // A character code page 949 lacks fails the conversion, or becomes '?'.
 enum class UnencodablePolicy { Fail, Replace };
 
+// How a source text is read.
+struct SourceReading {
+    EncodingChoice encoding = EncodingChoice::Cp949;
+    UnencodablePolicy unencodable = UnencodablePolicy::Fail;
+};
+
 // "auto", "cp949", "utf-8", "utf-16" (also "utf8", "utf16", any case); false
 // for anything else.
 bool ParseEncodingChoice(std::string_view name, EncodingChoice& choice);
@@ -85,8 +91,9 @@ private:
     std::uint64_t m_last = 0;
 };
 
-// The messages that name the file and the lines: the refusal (Fail), and the
-// warning after '?' was written in their place (Replace).
+// The messages that name the file and the lines: the refusal (Fail), which
+// says only that there were more than it lists, and the warning after '?'
+// was written in their place (Replace), which counts them all.
 std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines);
 std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines);
 // Bytes that are no text of the encoding, at a line of the source.

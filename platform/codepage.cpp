@@ -324,6 +324,45 @@ Cp949Encoder::Stop Cp949Encoder::Convert(std::string_view& in, std::string& out,
     return stop;
 }
 
+Cp949Decoder::Cp949Decoder() : m_cd(reinterpret_cast<void*>(iconv_open("UTF-8", "CP949"))) {}
+
+Cp949Decoder::~Cp949Decoder()
+{
+    if (m_cd != reinterpret_cast<void*>(-1))
+        iconv_close(reinterpret_cast<iconv_t>(m_cd));
+}
+
+Cp949Encoder::Stop Cp949Decoder::Convert(std::string_view& in, std::string& out)
+{
+    if (m_cd == reinterpret_cast<void*>(-1))
+        return Cp949Encoder::Stop::Invalid;
+    const auto cd = reinterpret_cast<iconv_t>(m_cd);
+    // Two code page 949 bytes become at most three of UTF-8.
+    const std::size_t start = out.size();
+    out.resize(start + in.size() * 2 + 16);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data() + start;
+    std::size_t dstLeft = out.size() - start;
+    auto stop = Cp949Encoder::Stop::End;
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1))
+            continue;
+        if (errno == E2BIG) {
+            const std::size_t used = out.size() - dstLeft;
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+            continue;
+        }
+        stop = errno == EINVAL ? Cp949Encoder::Stop::Cut : Cp949Encoder::Stop::Invalid;
+        break;
+    }
+    out.resize(out.size() - dstLeft);
+    in = std::string_view(src, srcLeft);
+    return stop;
+}
+
 std::u16string FromUtf8(std::string_view utf8)
 {
     std::u16string wide;

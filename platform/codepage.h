@@ -43,6 +43,21 @@ private:
     UnicodeForm m_from;
 };
 
+// Code page 949 bytes into UTF-8, in pieces of any size; stops as the
+// encoder does (never at Unencodable: every character has a UTF-8 form).
+class Cp949Decoder {
+public:
+    Cp949Decoder();
+    ~Cp949Decoder();
+    Cp949Decoder(const Cp949Decoder&) = delete;
+    Cp949Decoder& operator=(const Cp949Decoder&) = delete;
+
+    Cp949Encoder::Stop Convert(std::string_view& in, std::string& out);
+
+private:
+    void* m_cd;
+};
+
 // Convenience forms for texts known to be valid (our own literals, paths we
 // built): invalid parts are dropped.
 std::u16string FromUtf8(std::string_view utf8);

@@ -147,6 +147,11 @@ bool CSendakiView::ConfirmReplace(const std::string& path)
     return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+bool CSendakiView::AskConvertEncoding(const std::string& question)
+{
+    return AfxMessageBox(QString::fromStdString(question), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void CSendakiView::DeleteAllLongWords()
 {
     m_listLongWords->clear();

@@ -31,6 +31,7 @@ public:
     void InsertLongWord(int index, const std::string& text) override;
     void ShowMembers(const SendakiFields& fields) override;
     bool ConfirmReplace(const std::string& path) override;
+    bool AskConvertEncoding(const std::string& question) override;
 
     QTreeWidget* m_listLongWords = nullptr;
 

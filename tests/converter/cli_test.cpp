@@ -171,6 +171,55 @@ TEST(SendakiCli, UsageErrorsExitWithTwo)
 #endif
 }
 
+// A UTF-8 text by default becomes the dictionary of its code page 949 form;
+// characters code page 949 lacks fail it, or become ? with a warning.
+TEST(SendakiCli, EncodingsOfTheText)
+{
+    TempDir dir;
+    const std::string words = "나무\n tree\n\n漢字\n Chinese characters\n\n";
+    dir.Write("cp949.txt", Cp949(words));
+    ASSERT_EQ(Sendaki(dir, "convert cp949.txt").exitCode, 0);
+    dir.Write("words.txt", words);
+    const Result utf8 = Sendaki(dir, "convert words.txt");
+    EXPECT_EQ(utf8.exitCode, 0);
+    EXPECT_EQ(utf8.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.File("words.sdd")), ReadFileBytes(dir.File("cp949.sdd")));
+    EXPECT_EQ(ReadFileBytes(dir.File("words.sdx")), ReadFileBytes(dir.File("cp949.sdx")));
+    // As code page 949 when told: the bytes as they stand.
+    ASSERT_EQ(Sendaki(dir, "convert words.txt --encoding cp949 --data raw.sdd --index raw.sdx").exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("raw.sdd")), Scrambled(words));
+    // And back as UTF-8.
+    const Result back = Sendaki(dir, "totext words.sdd --out back.txt --encoding utf-8");
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("back.txt")), words);
+
+    const std::string cafe = "café\n coffee\n\n나무\n tree 😀\n\n";
+    dir.Write("cafe.txt", cafe);
+    const Result refused = Sendaki(dir, "convert cafe.txt");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "파일변환을 시작합니다.\n파일변환 버튼을 누르면 파일변환을 시작합니다.\n");
+    EXPECT_EQ(refused.err, "코드 페이지 949에 없는 문자가 있습니다 - " + dir.File("cafe.txt") +
+                               ": 줄 1, 5\nCharacters that code page 949 cannot hold - " + dir.File("cafe.txt") +
+                               ": lines 1, 5\n");
+    EXPECT_FALSE(fs::exists(dir.File("cafe.sdd")));
+    EXPECT_FALSE(fs::exists(dir.File("cafe.sdx")));
+    const Result replaced = Sendaki(dir, "convert cafe.txt --unencodable=replace");
+    EXPECT_EQ(replaced.exitCode, 0);
+    EXPECT_EQ(replaced.out, "파일변환을 시작합니다.\n파일변환을 마쳤습니다.\n");
+    EXPECT_EQ(replaced.err, "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + dir.File("cafe.txt") +
+                                ": 줄 1, 5\nWarning: characters that code page 949 cannot hold were written as ? - " +
+                                dir.File("cafe.txt") + ": lines 1, 5\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled(Cp949("caf?\n coffee\n\n나무\n tree ?\n\n")));
+
+    for (const char* arguments : {"convert words.txt --encoding latin1", "convert words.txt --encoding",
+                                  "convert words.txt --unencodable skip", "totext words.sdd --encoding utf-16",
+                                  "totext words.sdd --unencodable replace"}) {
+        const Result run = Sendaki(dir, arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << arguments;
+    }
+}
+
 #ifdef SENDAKI_HAS_WINDOW
 // Without arguments sendaki becomes the window program beside it; the command
 // line needs nothing but itself.

@@ -163,8 +163,11 @@ TEST(TextTranscoder, ShowsTheFirstTenLinesAndCountsAll)
     lines.Add(21);
     EXPECT_TRUE(lines.Full());
     EXPECT_EQ(UnencodableRefusal("/d/w.txt", lines),
-              "코드 페이지 949에 없는 문자가 있습니다 - /d/w.txt: 줄 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 등 모두 11줄\n"
-              "Characters that code page 949 cannot hold - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 (11 lines in all)");
+              "코드 페이지 949에 없는 문자가 있습니다 - /d/w.txt: 줄 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 등\n"
+              "Characters that code page 949 cannot hold - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 and more");
+    EXPECT_EQ(UnencodableWarning("/d/w.txt", lines),
+              "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - /d/w.txt: 줄 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 등 모두 11줄\n"
+              "Warning: characters that code page 949 cannot hold were written as ? - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 (11 lines in all)");
     UnencodableLines one;
     one.Add(4);
     EXPECT_EQ(UnencodableWarning("w.txt", one),

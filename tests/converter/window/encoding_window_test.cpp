@@ -1,0 +1,157 @@
+// The converter window before a UTF-8 or UTF-16 source text: it asks, and
+// converts the code page 949 form or the bytes as they stand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "converter/window/mainfrm.h"
+#include "converter/window/resource.h"
+#include "converter/window/sendaki.h"
+#include "converter/window/sendakiview.h"
+#include "platform/codepage.h"
+#include "platform/ui/ids.h"
+#include "tests/support/dictbuilder.h"
+#include "tests/support/scripted_responder.h"
+#include "tests/support/tempdir.h"
+
+using namespace platform::ui;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+std::string Utf16(std::string_view utf8, bool bigEndian, bool mark = true)
+{
+    std::u16string wide;
+    EXPECT_TRUE(platform::Utf8ToWide(utf8, wide));
+    if (mark)
+        wide.insert(wide.begin(), u'\uFEFF');
+    std::string bytes;
+    for (const char16_t unit : wide) {
+        const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    }
+    return bytes;
+}
+
+const char* const WORDS = "나무\n tree\n\n漢字\n Chinese characters\n\n가방\n bag\n";
+const char* const ASK_UTF8 = "UTF-8 텍스트입니다. 코드 페이지 949로 바꾸어 변환할까요?";
+const char* const ASK_UTF16 = "UTF-16 텍스트입니다. 코드 페이지 949로 바꾸어 변환할까요?";
+
+class EncodingWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.GetMainFrame();
+        view = app.GetView();
+        QApplication::setActiveWindow(frame);
+    }
+
+    QString Status() const { return view->Item<QLineEdit>(IDC_EDIT_STATUS)->text(); }
+    void Click(int id) const { view->Item<QPushButton>(id)->click(); }
+    // Chooses the text and presses "센달로 파일변환", the message boxes
+    // answered in turn.
+    void ChooseAndConvert(const std::string& path, std::initializer_list<int> answers = {})
+    {
+        user.ChooseFile(QString::fromStdString(path));
+        for (const int answer : answers)
+            user.AnswerMessageBox(answer);
+        Click(IDC_BUTTON_SELECT_TEXT);
+        Click(IDC_BUTTON_CONVERT);
+    }
+    void ExpectScriptKept() const
+    {
+        EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
+    }
+    // The one question asked, as a yes/no question.
+    void ExpectAsked(const char* question) const
+    {
+        ASSERT_FALSE(user.Shown().empty());
+        std::vector<ScriptedResponder::Record> boxes;
+        for (const auto& r : user.Shown())
+            if (r.kind == ScriptedResponder::Kind::MessageBox)
+                boxes.push_back(r);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, U(question));
+        EXPECT_EQ(boxes[0].type, unsigned(MB_YESNO | MB_ICONQUESTION));
+    }
+
+    ScriptedResponder user;
+    TempDir dir;
+    CSendakiApp app;
+    CMainFrame* frame = nullptr;
+    CSendakiView* view = nullptr;
+};
+
+TEST_F(EncodingWindow, YesConvertsTheCodePage949Form)
+{
+    const TestDictionary expected = BuildDictionary(Cp949(WORDS));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* question;
+    } texts[] = {
+        {"utf8.txt", WORDS, ASK_UTF8},
+        {"utf16le.txt", Utf16(WORDS, false), ASK_UTF16},
+        {"utf16be.txt", Utf16(WORDS, true), ASK_UTF16},
+        // Without a mark the rule says code page 949, but its zero bytes give it away.
+        {"utf16-no-mark.txt", Utf16(WORDS, false, false), ASK_UTF16},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.name);
+        user.Clear();
+        ChooseAndConvert(dir.Write(text.name, text.bytes), {IDYES});
+        ExpectAsked(text.question);
+        EXPECT_EQ(user.MessageTexts().size(), 1); // nothing but the question
+        const std::string title = std::filesystem::path(text.name).stem().string();
+        EXPECT_EQ(ReadFileBytes(dir.File(title + ".sdd")), expected.data);
+        EXPECT_EQ(ReadFileBytes(dir.File(title + ".sdx")), expected.index);
+        EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+        ExpectScriptKept();
+    }
+}
+
+TEST_F(EncodingWindow, NoConvertsTheBytesAsTheyStand)
+{
+    ChooseAndConvert(dir.Write("utf8.txt", WORDS), {IDNO});
+    ExpectAsked(ASK_UTF8);
+    EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(WORDS));
+    EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdx")), BuildDictionary(WORDS).index);
+    EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+    ExpectScriptKept();
+}
+
+TEST_F(EncodingWindow, CodePage949TextsAreConvertedWithoutAQuestion)
+{
+    ChooseAndConvert(dir.Write("cp949.txt", Cp949(WORDS)));
+    EXPECT_TRUE(user.MessageTexts().isEmpty());
+    EXPECT_EQ(ReadFileBytes(dir.File("cp949.sdd")), Scrambled(Cp949(WORDS)));
+    EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+    ExpectScriptKept();
+}
+
+TEST_F(EncodingWindow, CharactersCodePage949LacksFailWithTheirLines)
+{
+    const std::string path = dir.Write("cafe.txt", "café\n coffee\n\n나무\n tree 😀\n");
+    ChooseAndConvert(path, {IDYES, IDOK});
+    ExpectAsked(ASK_UTF8);
+    ASSERT_EQ(user.MessageTexts().size(), 2);
+    EXPECT_EQ(user.MessageTexts()[1], QString::fromStdString("코드 페이지 949에 없는 문자가 있습니다 - " + path +
+                                                             ": 줄 1, 5\nCharacters that code page 949 cannot hold - " +
+                                                             path + ": lines 1, 5"));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cafe.sdd")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cafe.sdx")));
+    EXPECT_EQ(Status(), U("파일변환 버튼을 누르면 파일변환을 시작합니다."));
+    ExpectScriptKept();
+}
+
+} // namespace
