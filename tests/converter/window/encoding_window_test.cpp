@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "converter/window/mainfrm.h"
@@ -14,6 +16,7 @@
 #include "converter/window/sendakiview.h"
 #include "platform/codepage.h"
 #include "platform/ui/ids.h"
+#include "platform/ui/responder.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/scripted_responder.h"
 #include "tests/support/tempdir.h"
@@ -151,6 +154,47 @@ TEST_F(EncodingWindow, CharactersCodePage949LacksFailWithTheirLines)
     EXPECT_FALSE(std::filesystem::exists(dir.File("cafe.sdd")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("cafe.sdx")));
     EXPECT_EQ(Status(), U("파일변환 버튼을 누르면 파일변환을 시작합니다."));
+    ExpectScriptKept();
+}
+
+// The real question, as the user sees it: its text, 예 and 아니요, and a
+// screenshot; 예 converts.
+TEST_F(EncodingWindow, TheQuestionOnTheScreen)
+{
+    const std::string path = dir.Write("utf8.txt", WORDS);
+    SelectTextFile(*view, *view, path);
+    QtResponder real;
+    SetResponder(&real);
+    QString shown;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        shown = box->text();
+        QPushButton* yes = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            buttons << b->text();
+            if (box->buttonRole(b) == QMessageBox::YesRole)
+                yes = qobject_cast<QPushButton*>(b);
+        }
+        const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QDir::currentPath());
+        QDir().mkpath(folder);
+        EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sendaki-encoding-question.png")));
+        if (yes)
+            yes->click();
+    });
+    answer.start();
+    Click(IDC_BUTTON_CONVERT);
+    answer.stop();
+    SetResponder(&user);
+    EXPECT_EQ(shown, U(ASK_UTF8));
+    EXPECT_EQ(buttons, (QStringList{U("예(&Y)"), U("아니요(&N)")}));
+    EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(Cp949(WORDS)));
+    EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
     ExpectScriptKept();
 }
 
