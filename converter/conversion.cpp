@@ -172,6 +172,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     TextSource source(text, reading);
     if (!source.Start())
         return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
+    if (reading.encoding != EncodingChoice::Cp949 && source.Encoding() == TextEncoding::Cp949 &&
+        text.GetLength() > maxTextSize)
+        return fail(TooLarge(textPath));
 
     enum class End { Text, ReadFailed, TooLarge };
     End end = End::Text;

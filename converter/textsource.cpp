@@ -59,9 +59,10 @@ bool Detect(platform::File& text, std::string& prefix, DetectedEncoding& detecte
 
 bool DetectSourceEncoding(const std::string& path, DetectedEncoding& detected)
 {
-    // Only a regular file: a pipe would hold the caller.
+    // Only a regular file: a pipe would hold the caller, and even opened
+    // without waiting, its writer would meet a reader that goes away.
     platform::File text;
-    if (!text.OpenRegular(path))
+    if (!IsRegularFile(path) || !text.OpenRegular(path))
         return false;
     std::string prefix;
     return Detect(text, prefix, detected);

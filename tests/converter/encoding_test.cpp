@@ -215,6 +215,23 @@ TEST(SourceEncodings, TextsThatAreNotWhatTheySayAreRefused)
     }
 }
 
+// The size limit of a code page 949 text holds as before, found by the rule
+// or asked for: refused before the text is read.
+TEST(SourceEncodings, TooLargeCodePage949TextsAreRefusedUnderTheRule)
+{
+    TempDir dir;
+    const std::string text = dir.Write("big.txt", Cp949("나무\ntree\n\n가방\nbag\n\n"));
+    ConvertLimits limits;
+    limits.maxTextSize = 10;
+    for (const EncodingChoice choice : {EncodingChoice::Auto, EncodingChoice::Cp949}) {
+        RecordingObserver observer;
+        EXPECT_EQ(ConvertToDictionary(DictionaryPathsBeside(text), {choice}, observer, limits), ConvertOutcome::Failed);
+        EXPECT_EQ(observer.messages, std::vector<std::string>{"Too large for a dictionary (4 GiB or more) - " + text});
+        EXPECT_TRUE(observer.longLines.empty());
+        EXPECT_FALSE(fs::exists(dir.File("big.sdd")));
+    }
+}
+
 TEST(ConvertToTextAsUtf8, GivesTheUtf8TextBack)
 {
     TempDir dir;
