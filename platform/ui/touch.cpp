@@ -23,9 +23,22 @@ bool ListsMouse(const QList<const QInputDevice*>& devices)
     return false;
 }
 
+namespace {
+std::optional<bool>& MouseOverride()
+{
+    static std::optional<bool> hasMouse;
+    return hasMouse;
+}
+} // namespace
+
+void OverrideHasMouse(std::optional<bool> hasMouse)
+{
+    MouseOverride() = hasMouse;
+}
+
 bool HasMouse()
 {
-    return ListsMouse(QInputDevice::devices());
+    return MouseOverride() ? *MouseOverride() : ListsMouse(QInputDevice::devices());
 }
 
 void EnableFlickScrolling(QWidget* target)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <functional>
+#include <optional>
 
 class QAbstractScrollArea;
 class QInputDevice;
@@ -17,6 +18,9 @@ namespace platform::ui {
 bool ListsMouse(const QList<const QInputDevice*>& devices);
 // Whether a mouse is attached, among the input devices the platform reports.
 bool HasMouse();
+// Replaces the answer of HasMouse (for tests; the offscreen platform
+// reports no devices); nullopt restores it.
+void OverrideHasMouse(std::optional<bool> hasMouse);
 
 // Flicking scrolls target: a scroll area's viewport, or a widget that
 // answers the scroll events itself. Touch always; the left button too when

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 #include "viewer/dialogs/dicmanagedlg.h"
 #include "tests/support/finger.h"
 #include "tests/support/viewer_fixture.h"
@@ -37,6 +38,18 @@ protected:
         View()->setFocus();
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(View(), key, modifiers); }
+    // Starts with an entry of 200 lines shown.
+    void OpenLongEntry()
+    {
+        std::string longEntry = "long\r\n";
+        for (int i = 0; i < 200; ++i)
+            longEntry += Cp949("줄 " + std::to_string(i)) + "\r\n";
+        WriteDictionary(m_dir.Path(), "dic", {longEntry + "\r\n", NumberedEntry(1)});
+        WriteSettings(m_iniPath, {{"D", m_dir.Path(), "dic.sdx", "dic.sdd"}});
+        StartActive();
+        m_user.Drive(SearchAndPick("long"));
+        Command(ID_DIC_FIRST);
+    }
     std::int32_t StoredLastDic() const
     {
         CIniFile ini;
@@ -204,14 +217,7 @@ TEST_F(HandTest, TheDictionaryOfLastTimeKeepsItsPlaceWhenTheListIsRenumbered)
 
 TEST_F(HandTest, AFingerScrollsTheEntryAndAHeldOneOpensItsMenu)
 {
-    std::string longEntry = "long\r\n";
-    for (int i = 0; i < 200; ++i)
-        longEntry += Cp949("줄 " + std::to_string(i)) + "\r\n";
-    WriteDictionary(m_dir.Path(), "dic", {longEntry + "\r\n", NumberedEntry(1)});
-    WriteSettings(m_iniPath, {{"D", m_dir.Path(), "dic.sdx", "dic.sdd"}});
-    StartActive();
-    m_user.Drive(SearchAndPick("long"));
-    Command(ID_DIC_FIRST);
+    OpenLongEntry();
     ASSERT_TRUE(Text().startsWith("long"));
     QWidget* viewport = View()->viewport();
     QScrollBar* bar = View()->verticalScrollBar();
@@ -248,6 +254,32 @@ TEST_F(HandTest, AFingerScrollsTheEntryAndAHeldOneOpensItsMenu)
     m_user.Drive(LookAndCancel(&searched));
     Command(ID_WORD_SEARCH);
     EXPECT_EQ(searched, "long");
+}
+
+TEST_F(HandTest, WithAMouseItsDragSelectsAndOnlyAFingerFlicks)
+{
+    platform::ui::OverrideHasMouse(true);
+    OpenLongEntry();
+    platform::ui::OverrideHasMouse(std::nullopt);
+    ASSERT_TRUE(Text().startsWith("long"));
+    QWidget* viewport = View()->viewport();
+    QScrollBar* bar = View()->verticalScrollBar();
+    // A drag of the left button over the first lines selects them.
+    const QPoint from(5, 5), to(60, 40);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint at = from + (to - from) * step / 5;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(View()->textCursor().hasSelection());
+    EXPECT_EQ(bar->value(), 0);
+    // A finger still flicks.
+    Flick(viewport, QPoint(50, viewport->height() - 10), QPoint(50, 10));
+    ASSERT_TRUE(ScrollerStops(viewport));
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(HandTest, CommandBarButtonsAreTapTargetsOfSevenMillimetres)
