@@ -13,6 +13,8 @@
 #include <QSvgRenderer>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include "platform/ui/application.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/screen.h"
@@ -127,6 +129,11 @@ bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<Comma
     auto* menu = new QMenuBar(this);
     menu->setNativeMenuBar(false);
     menu->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    if (tapTarget > 0) {
+        // The menu's title is a target for the finger too, the bar's height.
+        const int padding = std::max(0, (tapTarget - menu->fontMetrics().height() + 1) / 2);
+        menu->setStyleSheet(QStringLiteral("QMenuBar::item { padding: %1px 8px; }").arg(padding));
+    }
     bar->addWidget(menu);
     for (const CommandButton& entry : buttons) {
         if (entry.id == 0) {

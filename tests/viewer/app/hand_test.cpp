@@ -307,5 +307,8 @@ TEST_F(HandTest, CommandBarButtonsAreTapTargetsOfSevenMillimetres)
             EXPECT_EQ(image.size(), QSize(least, least));
         }
         EXPECT_EQ(buttons, 5);
+        // And the menu's title beside them.
+        QMenuBar* menu = Frame()->GetMenu();
+        EXPECT_GE(menu->actionGeometry(menu->actions().value(0)).height(), least);
     }
 }

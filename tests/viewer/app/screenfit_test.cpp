@@ -118,6 +118,8 @@ TEST_F(OnScreen, CommandBarButtonsAreSevenMillimetresOnAPhone)
         EXPECT_TRUE(Frame()->rect().contains(QRect(button->mapTo(Frame(), QPoint(0, 0)), button->size())));
     }
     EXPECT_EQ(buttons, 5);
+    QMenuBar* menu = Frame()->GetMenu();
+    EXPECT_GE(menu->actionGeometry(menu->actions().value(0)).height() / pixelsPerMm, 7.0); // "센달로"
     Shoot(*bar, "commandbar");
     Shoot(*Frame(), "main-empty");
 }
