@@ -240,6 +240,10 @@ TEST(WordSearchAsYouType, ThePreEditMovesTheListOnceAfterThePause)
         EXPECT_EQ(dlg.List()->item(0)->text(), Q("사람"));
         EXPECT_EQ(dlg.SelectedEntry(), dlg.FirstEntry());
         EXPECT_EQ(edit->text(), Q("사")); // the pre-edit stays the input method's
+        const QString out = qEnvironmentVariable("SENDA_TEST_OUT");
+        if (!out.isEmpty()) {
+            EXPECT_TRUE(dlg.grab().save(out + "/wordsearch-typing.png"));
+        }
 
         // Keys typed one after another: one search after the last.
         edit->clear();
