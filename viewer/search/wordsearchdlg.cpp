@@ -399,6 +399,17 @@ bool CWordSearchDlg::ListKeyPress(QKeyEvent* event)
     case Qt::Key_Up:
         StepSelection(-1);
         return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        // A page of the index, as the scroll bar's; the list's own page keys
+        // would move it inside its one screen.
+        const QList<QListWidgetItem*> selected = m_listWords->selectedItems();
+        const int row = selected.isEmpty() ? 0 : m_listWords->row(selected.front());
+        OnVScroll(event->key() == Qt::Key_PageDown ? SB_PAGEDOWN : SB_PAGEUP, 0);
+        OnVScroll(SB_ENDSCROLL, 0);
+        SelectRow(std::min(row, WholeRows() - 1));
+        return true;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Enter on a headword opens it; the default button would search again.

@@ -200,10 +200,23 @@ TEST(WordSearchKeys, DownAndUpGoThroughTheIndexPastTheListsEnds)
         QWidget* focus = QApplication::focusWidget();
         EXPECT_TRUE(focus == dlg.Edit() || focus == dlg.Edit()->parentWidget()); // the field or its combo box
 
+        // Page keys step a page of the index, as the scroll bar does, and
+        // keep the selected line.
+        QTest::keyClick(dlg.Edit(), Qt::Key_Down);
+        QTest::keyClick(dlg.List(), Qt::Key_Down);
+        ASSERT_EQ(dlg.SelectedEntry(), 1);
+        QTest::keyClick(dlg.List(), Qt::Key_PageDown);
+        EXPECT_EQ(dlg.FirstEntry(), dlg.m_nListLines - 1);
+        EXPECT_EQ(dlg.SelectedEntry(), dlg.m_nListLines);
+        QTest::keyClick(dlg.List(), Qt::Key_PageUp);
+        EXPECT_EQ(dlg.FirstEntry(), 0);
+        EXPECT_EQ(dlg.SelectedEntry(), 1);
+
         // At the last entry of the index Down does nothing.
         dlg.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
         QApplication::processEvents();
-        dlg.List()->setFocus();
+        dlg.Edit()->setFocus();
+        QTest::keyClick(dlg.Edit(), Qt::Key_Down);
         EXPECT_EQ(dlg.SelectedEntry(), 199);
         QTest::keyClick(dlg.List(), Qt::Key_Down);
         EXPECT_EQ(dlg.Bar()->value(), 199);
