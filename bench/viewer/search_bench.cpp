@@ -255,6 +255,24 @@ int main(int argc, char** argv)
         typedDiffer += typedCount != pairedCount;
     }
     const Stats typed = Summarise(typedUs), paired = Summarise(pairedUs);
+    // The share of the files in a fill: the window's records and headwords
+    // read as FillList reads them, without the list.
+    std::vector<double> readUs;
+    for (const std::u16string& word : words) {
+        const int first = dlg.FindWord(word);
+        const auto t0 = Clock::now();
+        std::uint8_t records[20 * INDEX_RECORD_SIZE];
+        std::uint32_t got = 0;
+        if (index.Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
+            got = index.Read(records, sizeof records);
+        std::vector<std::uint32_t> offsets;
+        for (std::uint32_t i = 0; i + INDEX_RECORD_SIZE <= got; i += INDEX_RECORD_SIZE)
+            offsets.push_back(ReadIndexRecord(records + i));
+        const std::vector<std::string> read = ReadHeadwordsBytes(data, offsets);
+        const auto t1 = Clock::now();
+        readUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    const Stats fillReads = Summarise(readUs);
 
     // The same searches through a reader of one system call per read.
     PositionalReader pIndex(indexPath), pData(dataPath);
@@ -338,6 +356,7 @@ int main(int argc, char** argv)
     std::printf("search as you type: median %.1f us, p99 %.1f us; beside it FindWord + FillList(20): median %.1f us, "
                 "p99 %.1f us; %d lists differ\n",
                 typed.median, typed.p99, paired.median, paired.p99, typedDiffer);
+    std::printf("the reads of FillList(20) alone: median %.1f us, p99 %.1f us\n", fillReads.median, fillReads.p99);
     std::printf("FindHeadword through platform::File: median %.1f us; through a bare pread reader: median %.1f us\n",
                 viaFile.median, viaPread.median);
     std::printf("one record read (a system call): median %.2f us\n", call.median);

@@ -13,6 +13,7 @@
 #include <QScrollEvent>
 #include <QScrollPrepareEvent>
 #include <QScroller>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -206,7 +207,6 @@ int CWordSearchDlg::FillList(int first)
 {
     if (!m_pDataFile || !m_pIndexFile || first < 0)
         return -1;
-    m_listWords->clear();
     // The window's records in one sequential read; fewer at the end of the
     // index. Their headwords come from as few reads as they lie close.
     std::vector<std::uint8_t> records(static_cast<std::size_t>(std::max(m_nListLines, 0)) * INDEX_RECORD_SIZE);
@@ -218,27 +218,41 @@ int CWordSearchDlg::FillList(int first)
     for (int i = 0; i < count; ++i)
         offsets[static_cast<std::size_t>(i)] = ReadIndexRecord(&records[static_cast<std::size_t>(i) * INDEX_RECORD_SIZE]);
     const std::vector<std::string> lines = ReadHeadwordsBytes(*m_pDataFile, offsets);
-    std::u16string headword;
-    for (int i = 0; i < count; ++i) {
-        if (!DecodeHeadword(lines[static_cast<std::size_t>(i)], headword)) {
-            platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s);
-            return -1;
+
+    enum class Stop { None, Undecodable, NoRoom, Refused };
+    Stop stop = Stop::None;
+    {
+        // The whole window in one step: the view hears nothing of the single
+        // items and is reset once, after the last (or after a refusal, so
+        // that what was added stays shown while the message is up).
+        QAbstractItemModel* model = m_listWords->model();
+        const QSignalBlocker hold(model);
+        m_listWords->clear();
+        std::u16string headword;
+        for (int i = 0; i < count && stop == Stop::None; ++i) {
+            if (!DecodeHeadword(lines[static_cast<std::size_t>(i)], headword)) {
+                stop = Stop::Undecodable;
+                break;
+            }
+            m_nAddingEntry = first + i;
+            const int index = AddString(QString::fromStdU16String(headword));
+            m_nAddingEntry = -1;
+            if (index < 0) {
+                stop = index == -2 ? Stop::NoRoom : Stop::Refused;
+                break;
+            }
+            QListWidgetItem* item = m_listWords->item(index);
+            const QVariant entry = item->data(Qt::UserRole);
+            if (!entry.isValid() || entry.toInt() != first + i)
+                item->setData(Qt::UserRole, first + i);
         }
-        m_nAddingEntry = first + i;
-        const int index = AddString(QString::fromStdU16String(headword));
-        m_nAddingEntry = -1;
-        if (index == -2) {
-            platform::ui::AfxMessageBox(u"목록 메모리 부족"_s);
-            return -1;
-        }
-        if (index < 0) {
-            platform::ui::AfxMessageBox(u"목록에 단어추가중 오류발생"_s);
-            return -1;
-        }
-        QListWidgetItem* item = m_listWords->item(index);
-        const QVariant entry = item->data(Qt::UserRole);
-        if (!entry.isValid() || entry.toInt() != first + i)
-            item->setData(Qt::UserRole, first + i);
+    }
+    m_listWords->reset();
+    switch (stop) {
+    case Stop::None: break;
+    case Stop::Undecodable: platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s); return -1;
+    case Stop::NoRoom: platform::ui::AfxMessageBox(u"목록 메모리 부족"_s); return -1;
+    case Stop::Refused: platform::ui::AfxMessageBox(u"목록에 단어추가중 오류발생"_s); return -1;
     }
     m_scrollBar->setValue(first);
     return 0;

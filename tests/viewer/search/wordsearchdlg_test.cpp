@@ -428,6 +428,63 @@ TEST(WordSearchDlg, DoubleClickChoosesTheSelectedHeadwordOnly)
     }
 }
 
+TEST(WordSearchDlg, EachFillReachesTheViewInOneStep)
+{
+    OpenDictionary dic(ManyWords(200));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        QListWidget* list = dlg.List();
+        const QRect third = list->visualItemRect(list->item(3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        ASSERT_EQ(list->selectedItems().size(), 1);
+
+        // The model tells the view nothing item by item.
+        int itemSignals = 0;
+        QAbstractItemModel* model = list->model();
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            QObject::connect(model, signal, list, [&] { ++itemSignals; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, list, [&] { ++itemSignals; });
+
+        // A window of one line, then a full one: the view follows both ways,
+        // row for row, with nothing of an earlier window selected.
+        dlg.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        QApplication::processEvents();
+        ASSERT_EQ(dlg.Words(), QStringList({"w199"}));
+        EXPECT_EQ(list->itemAt(third.center()), nullptr);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        dlg.Search("w150");
+        ASSERT_EQ(dlg.FirstEntry(), 150);
+        ASSERT_GT(list->count(), 3);
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect place = list->visualItemRect(list->item(i));
+            ASSERT_FALSE(place.isEmpty()) << i;
+            EXPECT_EQ(list->itemAt(place.center()), list->item(i)) << i;
+        }
+        EXPECT_EQ(itemSignals, 0);
+        // And paints it: every row's text leaves ink on it.
+        const QImage shown = list->viewport()->grab().toImage();
+        const QRgb paper = shown.pixel(shown.width() - 1, shown.height() - 1);
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect place = list->visualItemRect(list->item(i)).intersected(shown.rect());
+            if (place.height() < 4)
+                continue; // a last line all but cut off
+            bool ink = false;
+            for (int y = place.top(); y <= place.bottom() && !ink; ++y)
+                for (int x = place.left(); x < place.left() + 40 && !ink; ++x)
+                    ink = shown.pixel(x, y) != paper;
+            EXPECT_TRUE(ink) << "row " << i << " is blank";
+        }
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    EXPECT_EQ(dlg.GetChosenEntry(), 153);
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
 TEST(WordSearchDlg, LongHeadwordLinesAreCutAt256Bytes)
 {
     std::string hangul = "a";
