@@ -3,18 +3,22 @@
 # side by side in one run (median of RUNS each, default 5, runs interleaved),
 # and reports entries per second and the peak memory of each. Given another
 # sendaki (an older build), it checks that both write the same bytes and
-# times its `convert` in the same rounds.
+# times its `convert` in the same rounds. It also checks that the conversion
+# on one core (one thread looks for the headwords) writes the same bytes as
+# on all the cores it is given.
 #
 #   bench/convert.sh [BUILD_DIR] [ENTRIES] [OTHER_SENDAKI]
 #   taskset -c 0,1 bench/convert.sh build 2000000 /tmp/old/sendaki   # on two cores
+#   BODY_LINES=7 bench/convert.sh build 464000                       # longer entries
 #
-# The text (about 200 MB for 2 million entries) is generated into a temporary
-# folder and removed afterwards.
+# The text (about 200 MB for 2 million entries, 87 MB for 464,000 of up to 7
+# body lines) is generated into a temporary folder and removed afterwards.
 set -euo pipefail
 build=${1:-build}
 entries=${2:-2000000}
 other=${3:-}
 runs=${RUNS:-5}
+bodyLines=${BODY_LINES:-3}
 sendaki=$build/converter/sendaki
 generate=$build/bench/make_bench_text
 for tool in "$sendaki" "$generate" /usr/bin/time ${other:+"$other"}; do
@@ -24,7 +28,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/sendaki-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 text=$work/bench.txt
-"$generate" "$text" "$entries" >"$work/generated"
+"$generate" "$text" "$entries" "$bodyLines" >"$work/generated"
 keyBytes=$(awk '$1 == "key_bytes" { print $2 }' "$work/generated")
 textBytes=$(stat -c %s "$text")
 cat "$text" >/dev/null # into the page cache, as it is for every run below
@@ -46,6 +50,12 @@ totext() { "$sendaki" totext "$work/bench.sdd" --out "$work/back.txt"; }
 otherConvert() { "$other" convert "$text" --data "$work/other.sdd" --index "$work/other.sdx"; }
 
 convert >/dev/null
+# The first core of those this script may use.
+firstCore=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+taskset -c "$firstCore" "$sendaki" convert "$text" --data "$work/one.sdd" --index "$work/one.sdx" >/dev/null
+cmp "$work/bench.sdd" "$work/one.sdd" && cmp "$work/bench.sdx" "$work/one.sdx" ||
+  { echo "the conversion on one core wrote other files" >&2; exit 1; }
+rm -f "$work/one.sdd" "$work/one.sdx"
 if [ -n "$other" ]; then
   otherConvert >/dev/null
   cmp "$work/bench.sdd" "$work/other.sdd" && cmp "$work/bench.sdx" "$work/other.sdx" ||
@@ -81,12 +91,13 @@ BEGIN {
   printf "text: %d bytes, %d entries, headword keys %d bytes\n", bytes, n, keys
   printf "median of %d runs, interleaved\n\n", runs
   printf "%-26s %9.3f s\n", "cat TEXT > OUT", cat
-  printf "%-26s %9.3f s  %6.2f x cat  (target 3 x: %s)  %.0f entries/s\n", \
-         "sendaki convert", conv, conv / cat, verdict(conv <= 3 * cat), n / conv
+  printf "%-26s %9.3f s  %6.2f x cat  (target 2 x: %s)  %.0f entries/s\n", \
+         "sendaki convert", conv, conv / cat, verdict(conv <= 2 * cat), n / conv
   printf "%-26s %9d KiB  budget %d KiB = keys + 48 B/entry + 16 MiB (%s)\n", \
          "  peak memory", convPeak, budget, verdict(convPeak <= budget)
   if (other != "")
-    printf "%-26s %9.3f s  new / other %.3f (same bytes)\n", "other sendaki convert", other, conv / other
+    printf "%-26s %9.3f s  %6.2f x cat  new / other %.3f (same bytes)\n", "other sendaki convert", other, \
+           other / cat, conv / other
   printf "\n"
   printf "%-26s %9.3f s\n", "cat DATA > OUT", catd
   printf "%-26s %9.3f s  %6.2f x cat  (target 1.5 x: %s)\n", \

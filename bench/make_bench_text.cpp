@@ -3,7 +3,10 @@
 // entries with CR LF line ends, a few headword lines over 30 bytes. The same
 // arguments always give the same bytes.
 //
-//   make_bench_text OUT.txt [ENTRIES]
+//   make_bench_text OUT.txt [ENTRIES] [BODY_LINES]
+//
+// BODY_LINES (default 3) is the most body lines an entry has; 7 gives
+// entries of about twice the default size.
 //
 // Prints the entry count and the bytes of all headword keys, which bound the
 // converter's memory.
@@ -87,11 +90,16 @@ std::string BodyLine()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_bench_text OUT.txt [ENTRIES]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: make_bench_text OUT.txt [ENTRIES] [BODY_LINES]\n");
         return 2;
     }
-    const long entries = argc == 3 ? std::atol(argv[2]) : 2000000;
+    const long entries = argc >= 3 ? std::atol(argv[2]) : 2000000;
+    const long bodyLines = argc == 4 ? std::atol(argv[3]) : 3;
+    if (bodyLines < 1) {
+        std::fprintf(stderr, "make_bench_text: BODY_LINES must be 1 or more\n");
+        return 2;
+    }
     std::FILE* out = std::fopen(argv[1], "wb");
     if (!out) {
         std::perror(argv[1]);
@@ -104,7 +112,7 @@ int main(int argc, char** argv)
         const std::string head = Headword();
         keyBytes += head.size();
         entry = head + end;
-        for (int lines = 1 + static_cast<int>(Next(3)); lines > 0; --lines)
+        for (int lines = 1 + static_cast<int>(Next(static_cast<std::uint32_t>(bodyLines))); lines > 0; --lines)
             entry += BodyLine() + end;
         entry += end;
         total += entry.size();
