@@ -7,10 +7,13 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 
+#include "converter/cores.h"
 #include "converter/datawriter.h"
+#include "converter/piecescan.h"
 #include "common/dictformat.h"
 #include "platform/file.h"
 #include "platform/lockfile.h"
@@ -113,6 +116,64 @@ bool SameFile(const std::string& a, const std::string& b)
     return !ec && ca == cb;
 }
 
+class SourceInput : public TextInput {
+public:
+    explicit SourceInput(TextSource& source) : m_source(source) {}
+    std::uint32_t Read(char* buffer, std::uint32_t count) override { return m_source.Read(buffer, count); }
+    bool HasFailed() const override { return m_source.HasFailed(); }
+
+private:
+    TextSource& m_source;
+};
+
+// A text smaller than this is scanned by one thread: more would cost more
+// to start than they save.
+constexpr std::uint64_t SMALL_TEXT = 2 * SCAN_GROUP_BYTES;
+constexpr unsigned MAX_SCAN_THREADS = 8;
+
+unsigned ScanThreads(const std::string& textPath, const ConvertLimits& limits)
+{
+    if (limits.scanThreads != 0)
+        return limits.scanThreads;
+    // A pipe or a device says nothing of its length: it may be long.
+    struct stat st {};
+    if (::stat(textPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) < SMALL_TEXT)
+        return 1;
+    return std::min(UsableCores(), MAX_SCAN_THREADS);
+}
+
+// Drops the cached pages of the files at paths (an output's links
+// followed) on a thread of its own, joined at the latest when it goes; with
+// no thread to be had, not at all.
+class DropPagesMeanwhile {
+public:
+    explicit DropPagesMeanwhile(std::vector<std::string> paths)
+    {
+        for (std::string& path : paths) {
+            std::string reason;
+            path = platform::ResolveOutputPath(path, reason);
+        }
+        try {
+            m_thread = std::thread([paths = std::move(paths)] {
+                for (const std::string& path : paths)
+                    if (!path.empty())
+                        platform::DropCachedPages(path);
+            });
+        } catch (const std::exception&) {
+        }
+    }
+    ~DropPagesMeanwhile()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    DropPagesMeanwhile(const DropPagesMeanwhile&) = delete;
+    DropPagesMeanwhile& operator=(const DropPagesMeanwhile&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 ConvertOutcome Refuse(ConversionObserver& observer, const std::string& message)
 {
     if (!message.empty())
@@ -158,6 +219,10 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     if (!index.CreateReplacing(indexPath))
         return refuse(CannotOpen(indexPath, index));
 
+    // The old files' cached pages go while the text is read, on a core of
+    // their own, instead of all at once when the new files take their place.
+    DropPagesMeanwhile dropOld({dataPath, indexPath});
+
     WordList list(limits.maxWordMemory);
     // A failure in the middle closes everything; closing uncommitted files
     // discards them.
@@ -176,40 +241,16 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
         text.GetLength() > maxTextSize)
         return fail(TooLarge(textPath));
 
-    enum class End { Text, ReadFailed, TooLarge };
-    End end = End::Text;
+    ScanEnd end;
     bool complete;
     {
         auto scan = std::make_unique<TextScan>(list, observer);
-        DataWriter writer(data);
-        std::uint64_t total = 0;
-        for (bool more = true; more;) {
-            char* const slot = writer.NextSlot();
-            if (!slot)
-                break; // a write failed
-            for (std::size_t filled = 0; filled < DataWriter::SLOT_BYTES;) {
-                char* const block = slot + filled;
-                const std::uint32_t got = source.Read(block, READ_BLOCK);
-                more = false;
-                if (source.HasFailed()) {
-                    end = End::ReadFailed;
-                    break;
-                }
-                total += got;
-                // Checked before the bytes are looked at, so no offset can overflow.
-                if (total > maxTextSize) {
-                    end = End::TooLarge;
-                    break;
-                }
-                if (!scan->Feed(block, got) || got < READ_BLOCK)
-                    break;
-                filled += got;
-                more = true;
-            }
-            writer.Commit(scan->Written());
-            scan->ShowUpTo(writer.OnDisk());
-        }
-        if (end == End::Text) {
+        const unsigned threads = ScanThreads(textPath, limits);
+        DataWriter writer(data, threads > 1 ? PieceScanSlots(threads) : DataWriter::DEFAULT_SLOTS);
+        SourceInput input(source);
+        end = threads > 1 ? ScanInPieces(input, *scan, writer, maxTextSize, threads, limits.scanPieceBytes)
+                          : ScanInBlocks(input, *scan, writer, maxTextSize);
+        if (end == ScanEnd::Text) {
             scan->WriteRest();
             writer.Commit(scan->Written());
         }
@@ -219,9 +260,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
             return fail(CannotWrite(data));
         complete = !scan->Stopped();
     }
-    if (end == End::ReadFailed)
+    if (end == ScanEnd::ReadFailed)
         return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
-    if (end == End::TooLarge)
+    if (end == ScanEnd::TooLarge)
         return fail(TooLarge(textPath));
     // The stop for lack of room has said so; a dictionary of part of the
     // text would pass for the whole one.

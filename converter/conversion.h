@@ -44,6 +44,10 @@ inline constexpr std::uint64_t LONG_HEADWORD_BYTES = 30;
 struct ConvertLimits {
     std::uint64_t maxTextSize = 0xFFFFFFFFull;                         // offsets fit 32 bits
     std::size_t maxWordMemory = std::numeric_limits<std::size_t>::max(); // room for the entries
+    // Threads that look for the headword lines: 0 for as many as the cores
+    // allow (one for a small text), 1 for the scan of this thread alone.
+    unsigned scanThreads = 0;
+    std::size_t scanPieceBytes = 0; // the text a thread takes at a time; 0: the default
 };
 
 // The text into a data file and an index file. Done only when a complete

@@ -5,7 +5,7 @@
 #include "common/dictformat.h"
 
 namespace {
-constexpr std::size_t SLOTS = 16;
+constexpr std::uint64_t WRITEBACK_BYTES = 8 << 20;
 
 std::uint64_t SlotEnd(std::uint64_t position)
 {
@@ -13,7 +13,8 @@ std::uint64_t SlotEnd(std::uint64_t position)
 }
 } // namespace
 
-DataWriter::DataWriter(platform::File& data) : m_data(data), m_ring(new char[SLOTS * SLOT_BYTES])
+DataWriter::DataWriter(platform::File& data, std::size_t slots)
+    : m_data(data), m_slots(slots), m_ring(new char[slots * SLOT_BYTES])
 {
     try {
         m_thread = std::thread(&DataWriter::Run, this);
@@ -30,10 +31,10 @@ DataWriter::~DataWriter()
 char* DataWriter::NextSlot()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_freed.wait(lock, [&] { return m_taken - m_released < SLOTS || m_failed; });
+    m_freed.wait(lock, [&] { return m_taken - m_released < m_slots || m_failed; });
     if (m_failed)
         return nullptr;
-    return m_ring.get() + (m_taken++ % SLOTS) * SLOT_BYTES;
+    return m_ring.get() + (m_taken++ % m_slots) * SLOT_BYTES;
 }
 
 void DataWriter::Commit(std::uint64_t committed)
@@ -104,14 +105,21 @@ bool DataWriter::Drain(std::uint64_t committed, bool last)
 // Scrambles and writes the bytes from m_written to end, all in one slot.
 bool DataWriter::WriteSlot(std::uint64_t end, bool flush)
 {
-    char* const p = m_ring.get() + (m_written / SLOT_BYTES % SLOTS) * SLOT_BYTES + m_written % SLOT_BYTES;
+    char* const p = m_ring.get() + (m_written / SLOT_BYTES % m_slots) * SLOT_BYTES + m_written % SLOT_BYTES;
     const auto length = static_cast<std::size_t>(end - m_written);
     ScrambleBuffer(p, length);
     const bool ok = m_data.Write(p, length) && (!flush || m_data.Flush());
     m_written = end;
     if (ok) {
-        if (flush)
+        if (flush) {
             m_onDisk.store(end, std::memory_order_release);
+            // On its way to disk as it goes, not all at once when it takes
+            // the old file's place.
+            if (end - m_writebackAt >= WRITEBACK_BYTES) {
+                m_data.StartWriteback();
+                m_writebackAt = end;
+            }
+        }
         return true;
     }
     m_failedAt = end;

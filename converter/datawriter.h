@@ -24,8 +24,11 @@ class DataWriter {
 public:
     static constexpr std::size_t SLOT_BYTES = 64 * 1024;
     static constexpr std::uint64_t NO_FAILURE = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::size_t DEFAULT_SLOTS = 16;
 
-    explicit DataWriter(platform::File& data);
+    // A ring of slots slots; consecutive slots of it lie one after another
+    // in memory, but for the wrap.
+    explicit DataWriter(platform::File& data, std::size_t slots = DEFAULT_SLOTS);
     ~DataWriter();
     DataWriter(const DataWriter&) = delete;
     DataWriter& operator=(const DataWriter&) = delete;
@@ -49,6 +52,7 @@ private:
     bool WriteSlot(std::uint64_t end, bool flush);
 
     platform::File& m_data;
+    const std::size_t m_slots;
     std::unique_ptr<char[]> m_ring;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -63,5 +67,6 @@ private:
     // The writer's own:
     std::uint64_t m_written = 0;
     std::uint64_t m_failedAt = NO_FAILURE;
+    std::uint64_t m_writebackAt = 0;
     std::atomic<std::uint64_t> m_onDisk{0};
 };

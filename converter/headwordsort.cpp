@@ -7,13 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#ifdef __linux__
-#include <sched.h>
-#endif
 #include <thread>
 #include <vector>
 
 #include "common/dictformat.h"
+#include "converter/cores.h"
 #include "converter/wordentry.h"
 
 namespace {
@@ -189,17 +187,6 @@ private:
 constexpr std::size_t PARALLEL_SORT = 1 << 16;
 constexpr unsigned MAX_SORT_THREADS = 8;
 constexpr unsigned CORES_TO_DEFER_PREFIXES = 4; // see SortSetsPrefixes
-
-// The cores this process may run on.
-unsigned UsableCores()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // body(begin, end) over [0, n) cut into one range per thread.
 template <typename Body>

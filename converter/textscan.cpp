@@ -31,6 +31,68 @@ bool TextScan::Feed(const char* p, std::size_t n)
     return true;
 }
 
+bool TextScan::FeedLines(const PieceLines& lines)
+{
+    const std::uint64_t before = m_lineNumber;
+    for (const PieceLines::Headword& headword : lines.headwords) {
+        if (headword.number == 1 && !m_headwordExpected)
+            continue; // the line before is the body of an entry
+        if (!m_list.Add(headword.key, static_cast<std::uint32_t>(headword.offset))) {
+            m_lineNumber = before + headword.number;
+            m_stopped = true;
+            m_stopStart = headword.offset;
+            m_written = headword.end;
+            return false;
+        }
+        if (headword.isLong)
+            m_longLines.push_back(LongLine{before + headword.number, headword.offset});
+    }
+    if (lines.lines > 0) {
+        m_lineNumber = before + lines.lines;
+        m_written = lines.end;
+        m_headwordExpected = lines.lastBlank;
+    }
+    return true;
+}
+
+void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLines& out)
+{
+    out.headwords.clear();
+    out.lines = 0;
+    const char* const end = bytes + size;
+    const char* first = static_cast<const char*>(std::memchr(bytes, '\n', size));
+    out.found = first != nullptr;
+    if (!first)
+        return;
+    const char* const last = static_cast<const char*>(::memrchr(first, '\n', static_cast<std::size_t>(end - first)));
+    const char* line = first + 1;
+    const char* const stop = last + 1;
+    out.begin = start + static_cast<std::uint64_t>(line - bytes);
+    out.end = start + static_cast<std::uint64_t>(stop - bytes);
+    bool afterBlank = true; // line 1 as if; FeedLines decides
+    std::uint64_t number = 0;
+    while (line < stop) {
+        const char* const lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(stop - line)));
+        const char* const next = lf + 1;
+        ++number;
+        const char* c = line;
+        while (c < lf && IsTextSpace(static_cast<std::uint8_t>(*c)))
+            ++c;
+        const bool blank = c == lf;
+        if (!blank && afterBlank) {
+            const auto length = static_cast<std::size_t>(next - line);
+            const std::uint64_t offset = start + static_cast<std::uint64_t>(line - bytes);
+            out.headwords.push_back(PieceLines::Headword{offset, offset + length, number,
+                                                         TrimHeadwordKey(std::string_view(line, length)),
+                                                         length > LONG_HEADWORD_BYTES});
+        }
+        afterBlank = blank;
+        line = next;
+    }
+    out.lines = number;
+    out.lastBlank = afterBlank;
+}
+
 void TextScan::WriteRest()
 {
     WriteLineBuffer();

@@ -16,12 +16,51 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/conversion.h"
 #include "converter/wordentry.h"
 
 inline constexpr const char* NO_ROOM_FOR_WORDS = "단어 저장공간 부족";
+
+// Where a scan reads its text from.
+class TextInput {
+public:
+    virtual ~TextInput() = default;
+    // Up to count bytes; fewer only at the end of the text or on a failure.
+    virtual std::uint32_t Read(char* buffer, std::uint32_t count) = 0;
+    virtual bool HasFailed() const = 0;
+};
+
+// How the reading of a text ended.
+enum class ScanEnd { Text, ReadFailed, TooLarge };
+
+// What a look through the whole lines of a piece of text found: the lines
+// after the piece's first LF, up to and including its last.
+struct PieceLines {
+    struct Headword {
+        std::uint64_t offset; // text position of its first byte
+        std::uint64_t end;    // after its LF
+        std::uint64_t number; // among these lines, from 1
+        std::string_view key; // in the piece's bytes
+        bool isLong;          // more than LONG_HEADWORD_BYTES, line end included
+    };
+    bool found = false;      // an LF in the piece
+    std::uint64_t begin = 0; // after the first LF
+    std::uint64_t end = 0;   // after the last LF
+    std::uint64_t lines = 0;
+    bool lastBlank = false;
+    // A non-blank line after a blank one. Line 1 is among them when it is
+    // not blank: it is a headword line only if the line before it is blank,
+    // which the piece before tells.
+    std::vector<Headword> headwords;
+};
+
+// Looks through the whole lines of bytes[0, size), which lie at text
+// position start. Touches nothing but out, so pieces may be looked through
+// at once on several threads.
+void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLines& out);
 
 class TextScan {
 public:
@@ -31,6 +70,9 @@ public:
 
     // False when the scan stops here for lack of room for an entry.
     bool Feed(const char* p, std::size_t n);
+    // The lines ScanLines found, as Feed would take their bytes; the scan
+    // stands at the start of the first of them.
+    bool FeedLines(const PieceLines& lines);
     // The bytes after the last LF.
     void WriteRest();
     // The bytes of the text the scan is done with, which go to the data file.

@@ -552,6 +552,7 @@ void File::StartWriteBuffer()
         m_writeBuffer.reset(new char[WRITE_BUFFER]);
     m_writeAt = m_writeBuffer.get();
     m_writeRoom = WRITE_BUFFER;
+    m_writebackFrom = 0;
 }
 
 void File::EndWriteBuffer()
@@ -583,6 +584,28 @@ bool File::WriteMore(const void* buffer, std::size_t count)
     }
     m_position += count;
     return true;
+}
+
+void File::StartWriteback()
+{
+    if (m_fd < 0 || !m_writing || m_errno != 0)
+        return;
+    const std::uint64_t handed = m_position - static_cast<std::uint64_t>(m_writeAt - m_writeBuffer.get());
+    if (handed > m_writebackFrom &&
+        ::sync_file_range(m_fd, static_cast<off_t>(m_writebackFrom), static_cast<off_t>(handed - m_writebackFrom),
+                          SYNC_FILE_RANGE_WRITE) == 0)
+        m_writebackFrom = handed;
+}
+
+void DropCachedPages(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 bool File::Flush()

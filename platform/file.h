@@ -72,6 +72,10 @@ public:
         return WriteMore(buffer, count);
     }
     bool Flush();
+    // Asks the system to start writing to disk what it was handed so far,
+    // without waiting: a file renamed over another is then not written out
+    // all at once by the rename.
+    void StartWriteback();
     bool Seek(std::uint64_t position) override;
     bool SeekRelative(std::int64_t delta) override;
     std::uint64_t GetLength() override;
@@ -117,9 +121,15 @@ private:
     std::size_t m_readBufferSize = 0; // its size; 0 when reads go straight through
     std::size_t m_readAt = 0;     // next byte to hand out
     std::size_t m_readEnd = 0;    // end of the bytes read ahead
+    std::uint64_t m_writebackFrom = 0; // where StartWriteback goes on
 };
 
 bool CommitTogether(File& first, File& second);
+
+// Drops the cached pages of the regular file at path (it keeps its bytes):
+// a file about to be replaced then frees no memory all at once when the
+// rename takes it away.
+void DropCachedPages(const std::string& path);
 
 // The size of a file, or -1 if it cannot be read.
 std::int64_t FileSize(const std::string& path);
