@@ -18,7 +18,7 @@ constexpr std::size_t SLOTS_PER_GROUP = SCAN_GROUP_BYTES / DataWriter::SLOT_BYTE
 constexpr std::size_t ONE_THREAD_BLOCK = 4096;
 
 // Groups read ahead of the one the scan takes next: enough to keep every
-// worker busy while this thread reads and collects.
+// worker busy while the scan collects.
 std::size_t GroupsInFlight(unsigned threads)
 {
     return threads + 2;
