@@ -221,11 +221,14 @@ int CWordSearchDlg::FillList(int first)
 
     enum class Stop { None, Undecodable, NoRoom, Refused };
     Stop stop = Stop::None;
+    // The whole window in one step: the model's signals are held while the
+    // items go in, and the model is announced as reset once, after the last
+    // (or after a refusal, so that what was added stays shown while the
+    // message is up). Its reset signals are private: the meta-object system
+    // emits them for us, as the model itself would around a reset.
+    QAbstractItemModel* model = m_listWords->model();
+    QMetaObject::invokeMethod(model, "modelAboutToBeReset", Qt::DirectConnection);
     {
-        // The whole window in one step: the view hears nothing of the single
-        // items and is reset once, after the last (or after a refusal, so
-        // that what was added stays shown while the message is up).
-        QAbstractItemModel* model = m_listWords->model();
         const QSignalBlocker hold(model);
         m_listWords->clear();
         std::u16string headword;
@@ -247,7 +250,7 @@ int CWordSearchDlg::FillList(int first)
                 item->setData(Qt::UserRole, first + i);
         }
     }
-    m_listWords->reset();
+    QMetaObject::invokeMethod(model, "modelReset", Qt::DirectConnection);
     switch (stop) {
     case Stop::None: break;
     case Stop::Undecodable: platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s); return -1;

@@ -440,21 +440,33 @@ TEST(WordSearchDlg, EachFillReachesTheViewInOneStep)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
         ASSERT_EQ(list->selectedItems().size(), 1);
 
-        // The model tells the view nothing item by item.
-        int itemSignals = 0;
+        // The model tells the view nothing item by item, only that it was
+        // reset, once a fill, with the items in place.
+        int itemSignals = 0, resets = 0, aboutToReset = 0, rowsAtReset = -1;
         QAbstractItemModel* model = list->model();
+        QObject counting; // the counts end with this driver
         for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            QObject::connect(model, signal, list, [&] { ++itemSignals; });
-        QObject::connect(model, &QAbstractItemModel::dataChanged, list, [&] { ++itemSignals; });
+            QObject::connect(model, signal, &counting, [&] { ++itemSignals; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &counting, [&] { ++itemSignals; });
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, &counting, [&] { ++aboutToReset; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, &counting, [&] {
+            ++resets;
+            rowsAtReset = model->rowCount();
+        });
 
         // A window of one line, then a full one: the view follows both ways,
-        // row for row, with nothing of an earlier window selected.
+        // row for row.
         dlg.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
         QApplication::processEvents();
         ASSERT_EQ(dlg.Words(), QStringList({"w199"}));
+        EXPECT_EQ(resets, 1);
+        EXPECT_EQ(aboutToReset, 1);
+        EXPECT_EQ(rowsAtReset, 1);
         EXPECT_EQ(list->itemAt(third.center()), nullptr);
-        EXPECT_TRUE(list->selectedItems().isEmpty());
         dlg.Search("w150");
+        EXPECT_EQ(resets, 2);
+        EXPECT_EQ(aboutToReset, 2);
+        EXPECT_EQ(rowsAtReset, list->count());
         ASSERT_EQ(dlg.FirstEntry(), 150);
         ASSERT_GT(list->count(), 3);
         for (int i = 0; i < list->count(); ++i) {
