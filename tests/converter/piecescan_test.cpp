@@ -36,13 +36,13 @@ struct Result {
     std::vector<std::uint64_t> longLines;
 };
 
-Result Convert(const TempDir& dir, const std::string& textPath, ConvertLimits limits)
+Result Convert(const TempDir& dir, const std::string& textPath, ConvertLimits limits, SourceReading reading = {})
 {
     const ConvertPaths paths{textPath, dir.File("out.sdd"), dir.File("out.sdx")};
     fs::remove(paths.data);
     fs::remove(paths.index);
     Recorder recorder;
-    const ConvertOutcome outcome = ConvertToDictionary(paths, recorder, limits);
+    const ConvertOutcome outcome = ConvertToDictionary(paths, reading, recorder, limits);
     return {outcome, ReadFileBytes(paths.data), ReadFileBytes(paths.index), recorder.messages, recorder.longLines};
 }
 
@@ -142,6 +142,18 @@ TEST(PieceScan, LargeTextAsManyCoresAllow)
     ASSERT_EQ(one.index.size(), 200000u * 4);
     ExpectSame(one, Convert(dir, textPath, ConvertLimits{}));
     ExpectSame(one, Convert(dir, textPath, ConvertLimits{.scanThreads = 5, .scanPieceBytes = 100000}));
+
+    // A UTF-8 text is looked through in its code page 949 form.
+    std::string utf8 = LargeText(100000);
+    for (std::size_t at = 0; (at = utf8.find("word", at)) != std::string::npos;)
+        utf8.replace(at, 4, "\xEB\x82\xB1\xEB\xA7\x90"); // 낱말
+    dir.Write("utf8.txt", utf8);
+    const SourceReading reading{EncodingChoice::Utf8};
+    const Result oneUtf8 = Convert(dir, dir.File("utf8.txt"), ConvertLimits{.scanThreads = 1}, reading);
+    ASSERT_EQ(oneUtf8.outcome, ConvertOutcome::Done);
+    ASSERT_EQ(oneUtf8.index.size(), 100000u * 4);
+    ASSERT_LT(oneUtf8.data.size(), utf8.size()); // two bytes a syllable, not three
+    ExpectSame(oneUtf8, Convert(dir, dir.File("utf8.txt"), ConvertLimits{}, reading));
 }
 
 TEST(PieceScan, StopsForLackOfRoomWhereTheScanOfOneThreadStops)
