@@ -143,17 +143,19 @@ TEST(PieceScan, LargeTextAsManyCoresAllow)
     ExpectSame(one, Convert(dir, textPath, ConvertLimits{}));
     ExpectSame(one, Convert(dir, textPath, ConvertLimits{.scanThreads = 5, .scanPieceBytes = 100000}));
 
-    // A UTF-8 text is looked through in its code page 949 form.
-    std::string utf8 = LargeText(100000);
+    // A UTF-8 text is looked through in its code page 949 form. Small: its
+    // conversion is slow under the thread checker.
+    std::string utf8 = LargeText(6000);
     for (std::size_t at = 0; (at = utf8.find("word", at)) != std::string::npos;)
         utf8.replace(at, 4, "\xEB\x82\xB1\xEB\xA7\x90"); // 낱말
     dir.Write("utf8.txt", utf8);
     const SourceReading reading{EncodingChoice::Utf8};
     const Result oneUtf8 = Convert(dir, dir.File("utf8.txt"), ConvertLimits{.scanThreads = 1}, reading);
     ASSERT_EQ(oneUtf8.outcome, ConvertOutcome::Done);
-    ASSERT_EQ(oneUtf8.index.size(), 100000u * 4);
+    ASSERT_EQ(oneUtf8.index.size(), 6000u * 4);
     ASSERT_LT(oneUtf8.data.size(), utf8.size()); // two bytes a syllable, not three
-    ExpectSame(oneUtf8, Convert(dir, dir.File("utf8.txt"), ConvertLimits{}, reading));
+    ExpectSame(oneUtf8, Convert(dir, dir.File("utf8.txt"), ConvertLimits{.scanThreads = 4, .scanPieceBytes = 10000},
+                                reading));
 }
 
 TEST(PieceScan, StopsForLackOfRoomWhereTheScanOfOneThreadStops)
