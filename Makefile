@@ -3,7 +3,7 @@ JOBS  ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test fuzz clean
+.PHONY: all deps build run test fuzz package test-package clean
 
 all: build
 
@@ -45,6 +45,20 @@ test: build
 	done; \
 	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build, $(ASAN_BUILD) and/or $(TSAN_BUILD))"; fi; \
 	exit $$status
+
+# The Debian packages of sendaki, sendalo and sendalo-lookup: a hardened
+# release build in $(PACKAGE_BUILD), the .debs in $(PACKAGE_OUT).
+PACKAGE_BUILD ?= build-package
+PACKAGE_OUT ?= out
+PACKAGE_ARCHES = $(shell dpkg --print-architecture)
+
+package: deps
+	JOBS=$(JOBS) scripts/build-packages $(PACKAGE_BUILD) $(PACKAGE_OUT) $(CMAKE_FLAGS)
+
+# lintian, the files, the hardening, and the programs run from the
+# packages unpacked into a throw-away root.
+test-package: package
+	scripts/test-package $(PACKAGE_OUT) $(PACKAGE_ARCHES)
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), in build-fuzz.
 FUZZ_SECONDS ?= 60
