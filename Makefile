@@ -46,14 +46,18 @@ test: build
 	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build, $(ASAN_BUILD) and/or $(TSAN_BUILD))"; fi; \
 	exit $$status
 
-# The Debian packages of sendaki, sendalo and sendalo-lookup: a hardened
-# release build in $(PACKAGE_BUILD), the .debs in $(PACKAGE_OUT).
+# The Debian packages of sendaki, sendalo and sendalo-lookup, for this
+# machine and arm64: hardened release builds in $(PACKAGE_BUILD) and
+# $(PACKAGE_BUILD)-arm64 (a cross build), the .debs in $(PACKAGE_OUT).
 PACKAGE_BUILD ?= build-package
 PACKAGE_OUT ?= out
-PACKAGE_ARCHES = $(shell dpkg --print-architecture)
+PACKAGE_ARCHES = $(shell dpkg --print-architecture) arm64
 
 package: deps
+	@scripts/install-deps --arm64
 	JOBS=$(JOBS) scripts/build-packages $(PACKAGE_BUILD) $(PACKAGE_OUT) $(CMAKE_FLAGS)
+	JOBS=$(JOBS) scripts/build-packages $(PACKAGE_BUILD)-arm64 $(PACKAGE_OUT) \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake $(CMAKE_FLAGS)
 
 # lintian, the files, the hardening, and the programs run from the
 # packages unpacked into a throw-away root.
