@@ -27,9 +27,12 @@ std::string LooksLikeUtf16(const std::string& path)
            ": --encoding utf-16 converts it from UTF-16, --encoding cp949 takes its bytes as they stand";
 }
 
-// Reads the start of text into prefix and applies the rule. A text that the
-// prefix leaves undecided is read on to its end when it is a file, which is
-// then read again after the prefix; a pipe is decided by its prefix.
+// Reads the start of text into prefix and applies the rule, to the end of
+// the text or as far as a block past its first non-ASCII bytes: a code page
+// 949 text with Hangul fails UTF-8 at once, and the rest of a UTF-8 text is
+// checked as it is converted, a damaged byte failing the conversion at its
+// line. Read past the prefix, a file is read again after it; a pipe is
+// decided by its prefix.
 bool Detect(platform::File& text, std::string& prefix, DetectedEncoding& detected)
 {
     prefix.resize(PREFIX_BYTES);
@@ -38,18 +41,21 @@ bool Detect(platform::File& text, std::string& prefix, DetectedEncoding& detecte
         return false;
     EncodingDetector detector;
     detector.Feed(prefix.data(), prefix.size());
-    if (!detector.Decided() && prefix.size() == PREFIX_BYTES && IsRegularFile(text.GetPath())) {
+    bool whole = prefix.size() < PREFIX_BYTES;
+    if (!detector.Decided() && !whole && !detector.SawNonAscii() && IsRegularFile(text.GetPath())) {
         auto block = std::make_unique<char[]>(RAW_BYTES);
-        for (std::uint32_t got = RAW_BYTES; got == RAW_BYTES && !detector.Decided();) {
-            got = text.Read(block.get(), RAW_BYTES);
+        for (bool past = false; !detector.Decided() && !whole && !past;) {
+            const std::uint32_t got = text.Read(block.get(), RAW_BYTES);
             if (text.HasFailed())
                 return false;
+            past = detector.SawNonAscii();
             detector.Feed(block.get(), got);
+            whole = got < RAW_BYTES;
         }
         if (!text.Seek(prefix.size()))
             return false;
     }
-    detected.encoding = detector.Result();
+    detected.encoding = whole ? detector.Result() : detector.ResultSoFar();
     detected.utf16WithoutMark = detected.encoding == TextEncoding::Cp949 &&
                                 LooksLikeUtf16WithoutMark(std::string_view(prefix).substr(0, UTF16_LOOK_BYTES));
     return true;
@@ -130,6 +136,8 @@ bool TextSource::FillConverted(std::size_t wanted)
         }
         if (!valid) {
             m_refusal = InvalidTextMessage(m_text.GetPath(), m_encoding, m_transcoder->InvalidLine());
+            if (m_reading.encoding == EncodingChoice::Auto)
+                m_refusal += " (--encoding cp949 takes its bytes as they stand)";
             return false;
         }
         const UnencodableLines& lines = m_transcoder->Unencodable();

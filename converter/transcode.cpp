@@ -120,45 +120,89 @@ void EncodingDetector::CheckStart()
     Validate(m_start.data(), m_start.size());
 }
 
+namespace {
+
+// A lead byte's character length and the range of its second byte; 0 for a
+// byte that begins no character.
+int LeadLength(unsigned char b, unsigned char& low, unsigned char& high)
+{
+    low = 0x80;
+    high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF) {
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF; // no surrogates
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+// One byte at a time, for characters cut between two pieces.
+bool EncodingDetector::ValidateByte(unsigned char b)
+{
+    if (m_pending > 0) {
+        if (b < m_low || b > m_high)
+            return false;
+        --m_pending;
+        m_low = 0x80;
+        m_high = 0xBF;
+        return true;
+    }
+    if (b < 0x80)
+        return true;
+    m_nonAscii = true;
+    const int length = LeadLength(b, m_low, m_high);
+    m_pending = length - 1;
+    return length > 0;
+}
+
 void EncodingDetector::Validate(const char* p, std::size_t n)
 {
-    const char* const end = p + n;
-    for (const char* c = p; c < end && !m_decided; ++c) {
-        const auto b = static_cast<unsigned char>(*c);
-        if (m_pending > 0) {
-            if (b < m_low || b > m_high)
-                return Decide(TextEncoding::Cp949);
-            --m_pending;
-            m_low = 0x80;
-            m_high = 0xBF;
-            continue;
-        }
-        if (b < 0x80) {
+    const auto* c = reinterpret_cast<const unsigned char*>(p);
+    const auto* const end = c + n;
+    for (; c < end && m_pending > 0; ++c)
+        if (!ValidateByte(*c))
+            return Decide(TextEncoding::Cp949);
+    // Whole characters in place: most of a text, and the speed of the rule.
+    while (c < end) {
+        if (*c < 0x80) {
             // Most of a text is ASCII: eight bytes at a time.
-            while (end - c > 8) {
+            while (end - c >= 8) {
                 std::uint64_t word;
-                std::memcpy(&word, c + 1, 8);
+                std::memcpy(&word, c, 8);
                 if (word & 0x8080808080808080ull)
                     break;
                 c += 8;
             }
+            while (c < end && *c < 0x80)
+                ++c;
             continue;
         }
         m_nonAscii = true;
-        if (b >= 0xC2 && b <= 0xDF) {
-            m_pending = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            m_pending = 2;
-            m_low = b == 0xE0 ? 0xA0 : 0x80;
-            m_high = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            m_pending = 3;
-            m_low = b == 0xF0 ? 0x90 : 0x80;
-            m_high = b == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        unsigned char low, high;
+        const int length = LeadLength(*c, low, high);
+        if (length == 0)
             return Decide(TextEncoding::Cp949);
-        }
+        if (end - c < length)
+            break;
+        if (c[1] < low || c[1] > high)
+            return Decide(TextEncoding::Cp949);
+        for (int k = 2; k < length; ++k)
+            if ((c[k] & 0xC0) != 0x80)
+                return Decide(TextEncoding::Cp949);
+        c += length;
     }
+    for (; c < end; ++c)
+        if (!ValidateByte(*c))
+            return Decide(TextEncoding::Cp949);
 }
 
 void EncodingDetector::Feed(const char* p, std::size_t n)
@@ -191,6 +235,13 @@ TextEncoding EncodingDetector::Result() const
         return m_result;
     // The end of the text: valid so far, and no character left open.
     return m_nonAscii && m_pending == 0 ? TextEncoding::Utf8 : TextEncoding::Cp949;
+}
+
+TextEncoding EncodingDetector::ResultSoFar() const
+{
+    if (m_decided || !m_markChecked)
+        return Result();
+    return m_nonAscii ? TextEncoding::Utf8 : TextEncoding::Cp949;
 }
 
 TextEncoding DetectEncoding(std::string_view text)

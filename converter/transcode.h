@@ -41,11 +41,15 @@ public:
     bool Decided() const { return m_decided; }
     // At the end of the text, or once decided.
     TextEncoding Result() const;
+    // Before the end: UTF-8 once its first non-ASCII bytes were valid UTF-8.
+    TextEncoding ResultSoFar() const;
+    bool SawNonAscii() const { return m_nonAscii; }
 
 private:
     void Decide(TextEncoding encoding);
     void CheckStart();
     void Validate(const char* p, std::size_t n);
+    bool ValidateByte(unsigned char b);
 
     std::string m_start; // up to the three bytes of a byte-order mark
     bool m_markChecked = false;

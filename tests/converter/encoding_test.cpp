@@ -128,6 +128,23 @@ TEST(SourceEncodings, LateNonAsciiBytesDecide)
     EXPECT_EQ(utf8.index, cp949.index);
 }
 
+// A UTF-8 text damaged far from its start is refused at the damaged line,
+// not taken for code page 949.
+TEST(SourceEncodings, ADamagedByteFarIntoAUtf8TextFailsAtItsLine)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "나무 " + std::to_string(i) + "\ntree\n\n";
+    const std::size_t lines = 60000;
+    text += "bad \xFF byte\n";
+    const Dictionary d = Convert(dir, "w.txt", text, {EncodingChoice::Auto});
+    EXPECT_EQ(d.outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(d.messages, std::vector<std::string>{InvalidTextMessage(dir.File("w.txt"), TextEncoding::Utf8, lines + 1) +
+                                                   " (--encoding cp949 takes its bytes as they stand)"});
+    EXPECT_EQ(d.data, "(none)");
+}
+
 TEST(SourceEncodings, UnencodableCharactersFailNamingTheFirstTenLines)
 {
     TempDir dir;
