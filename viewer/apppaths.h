@@ -12,8 +12,7 @@ extern std::u16string g_strIniPath;
 // a program in the root folder or a path without a folder.
 std::u16string ProgramFolderOf(const std::u16string& exePath);
 
-// The settings file: $SENDALO_INI when set; otherwise a sendalo.ini that
-// already lies in the program folder (a portable copy); otherwise
-// $XDG_CONFIG_HOME/sendalo/sendalo.ini (~/.config/... when that is unset or
-// relative), whose folder is created so that a later save can succeed.
+// The settings file as FindSettingsFile (settings/settingspath.h) finds it;
+// a folder in the user's config folder is created so that a later save can
+// succeed.
 std::u16string SettingsPathFor(const std::u16string& appDir);

@@ -20,6 +20,8 @@ namespace {
 const char USAGE[] =
     "usage: sendalo [FILE]\n"
     "       sendalo --register NAME DATA.sdd\n"
+    "       sendalo --list\n"
+    "       sendalo --unregister NAME\n"
     "       sendalo --settings-path\n"
     "       sendalo --version\n"
     "\n"
@@ -29,6 +31,11 @@ const char USAGE[] =
     "  --register NAME DATA.sdd  register the dictionary DATA.sdd (its index\n"
     "                            DATA.sdx beside it) under NAME in the settings\n"
     "                            file, or update the one of that name; no window\n"
+    "  --list                    print the registered dictionaries in the order of\n"
+    "                            the menu: name, data file and index file, with a\n"
+    "                            tab between them\n"
+    "  --unregister NAME         remove the dictionary NAME from the settings file\n"
+    "                            (its files stay)\n"
     "  --settings-path           print the settings file the viewer uses\n"
     "  --version                 print the version\n"
     "  --help                    this text\n"
@@ -36,9 +43,9 @@ const char USAGE[] =
     "The settings file is $XDG_CONFIG_HOME/sendalo/sendalo.ini (by default\n"
     "~/.config/sendalo/sendalo.ini), or a sendalo.ini already beside the\n"
     "program (a portable copy); $SENDALO_INI names another one. The viewer\n"
-    "never makes one in its own folder. A registration changes it under its lock\n"
-    "(the file with .lock added), and never saves over a settings file that\n"
-    "could not be read.\n"
+    "never makes one in its own folder. --register and --unregister change it\n"
+    "under its lock (the file with .lock added), and never save over a settings\n"
+    "file that could not be read.\n"
     "\n"
     "One viewer runs at a time per user: its lock file lies in $XDG_RUNTIME_DIR,\n"
     "else in ${TMPDIR:-/tmp}/sendalo-UID, else (when another user has taken\n"
@@ -46,8 +53,8 @@ const char USAGE[] =
     "the running window to the front (through a socket beside the lock) and\n"
     "says that it runs.\n"
     "\n"
-    "Exit codes: 0 done, 1 the registration failed (the message says why),\n"
-    "2 a usage error.\n";
+    "Exit codes: 0 done, 1 the registration, the removal or the listing failed\n"
+    "(the message says why; also a NAME that is not registered), 2 a usage error.\n";
 
 // The exit codes of --register: 0 registered, 1 it failed (usage errors,
 // 2, are main's).
@@ -65,6 +72,16 @@ int ExitCode(RegisterOutcome outcome)
         break;
     }
     return 1;
+}
+
+int ExitCode(UnregisterOutcome outcome)
+{
+    return outcome == UnregisterOutcome::Unregistered ? 0 : 1;
+}
+
+int ExitCode(ListOutcome outcome)
+{
+    return outcome == ListOutcome::Listed ? 0 : 1;
 }
 
 std::u16string SettingsPath()
@@ -97,6 +114,23 @@ int main(int argc, char** argv)
             std::string report;
             const RegisterOutcome outcome = RegisterDictionary(argv[2], argv[3], SettingsPath(), report);
             std::fprintf(outcome == RegisterOutcome::Registered ? stdout : stderr, "sendalo: %s\n", report.c_str());
+            return ExitCode(outcome);
+        }
+        if (option == "--list" && argc == 2) {
+            std::string listing, report;
+            const ListOutcome outcome = ListDictionaries(SettingsPath(), listing, report);
+            std::fputs(listing.c_str(), stdout);
+            if (!report.empty())
+                std::fprintf(stderr, "sendalo: %s\n", report.c_str());
+            if (std::fflush(stdout) != 0)
+                return 1; // a listing nobody got
+            return ExitCode(outcome);
+        }
+        if (option == "--unregister" && argc == 3) {
+            std::string report;
+            const UnregisterOutcome outcome = UnregisterDictionary(argv[2], SettingsPath(), report);
+            std::fprintf(outcome == UnregisterOutcome::Unregistered ? stdout : stderr, "sendalo: %s\n",
+                         report.c_str());
             return ExitCode(outcome);
         }
         std::fputs(USAGE, stderr);

@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "viewer/settings/inifile.h"
@@ -114,4 +116,98 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
     }
     report = "cannot write the settings file " + settings + " (" + result.reason + ")";
     return RegisterOutcome::SettingsNotSaved;
+}
+
+namespace {
+
+// A loaded store that may be read, or the reason why not.
+std::string LoadForReading(CIniFile& ini, const std::u16string& iniPath)
+{
+    ini.SetPath(iniPath);
+    const std::int32_t loaded = ini.Load();
+    return UnreadableReason(loaded, ini.GetLoadInfo());
+}
+
+// The name as the settings file keeps it: blanks at the end dropped.
+std::u16string StoredName(const std::string& name)
+{
+    std::u16string wide;
+    if (!platform::Utf8ToWide(name, wide))
+        return {};
+    return platform::TrimRight(wide);
+}
+
+} // namespace
+
+ListOutcome ListDictionaries(const std::u16string& iniPath, std::string& listing, std::string& report)
+{
+    listing.clear();
+    CIniFile ini;
+    if (std::string reason = LoadForReading(ini, iniPath); !reason.empty()) {
+        report = "cannot read the settings file " + platform::ToUtf8(iniPath) + " (" + reason + ")";
+        return ListOutcome::SettingsUnreadable;
+    }
+    const std::vector<NumberedDicInfo> list = ReadMenuDictionaries(ini);
+    for (const NumberedDicInfo& dic : list) {
+        listing += platform::ToUtf8(dic.info.strName) + '\t' +
+                   platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strDataFile)) + '\t' +
+                   platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile)) + '\n';
+    }
+    report.clear();
+    if (list.empty())
+        report = "no dictionary is registered in " + platform::ToUtf8(iniPath);
+    return ListOutcome::Listed;
+}
+
+UnregisterOutcome UnregisterDictionary(const std::string& name, const std::u16string& iniPath, std::string& report)
+{
+    const std::u16string wideName = StoredName(name);
+    std::size_t removed = 0;
+    bool noMemory = false;
+    const auto change = [&](CIniFile& ini) {
+        removed = 0;
+        std::vector<DicInfo> kept;
+        try {
+            for (const std::int32_t n : StoredDicNumbers(ini, ReadDicCount(ini))) {
+                DicInfo info = ReadDicInfo(ini, n);
+                if (!info.IsComplete())
+                    continue; // dropped from the numbering, as the dialog drops it
+                if (info.strName == wideName)
+                    ++removed;
+                else
+                    kept.push_back(std::move(info));
+            }
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            return false;
+        }
+        if (removed == 0)
+            return false;
+        noMemory = !WriteDicList(ini, kept);
+        return !noMemory;
+    };
+    const SettingsResult result = ChangeSettings(iniPath, change);
+    const std::string settings = platform::ToUtf8(iniPath);
+    switch (result.outcome) {
+    case SettingsOutcome::Saved:
+        report = "unregistered \"" + name + "\" from " + settings;
+        if (removed > 1)
+            report += " (" + std::to_string(removed) + " dictionaries of that name)";
+        return UnregisterOutcome::Unregistered;
+    case SettingsOutcome::Declined:
+        if (noMemory) {
+            report = "out of memory";
+            return UnregisterOutcome::OutOfMemory;
+        }
+        report = "no dictionary named \"" + name + "\" is registered in " + settings;
+        return UnregisterOutcome::NotRegistered;
+    case SettingsOutcome::Unreadable:
+        report = "cannot read the settings file " + settings + " (" + result.reason + "); it is left as it was";
+        return UnregisterOutcome::SettingsUnreadable;
+    case SettingsOutcome::Busy:
+    case SettingsOutcome::NotSaved:
+        break;
+    }
+    report = "cannot write the settings file " + settings + " (" + result.reason + ")";
+    return UnregisterOutcome::SettingsNotSaved;
 }

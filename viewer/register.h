@@ -21,3 +21,25 @@ enum class RegisterOutcome {
 };
 RegisterOutcome RegisterDictionary(const std::string& name, const std::string& dataPath,
                                    const std::u16string& iniPath, std::string& report);
+
+// The dictionaries of the settings file iniPath as the dictionary menu
+// offers them, in its order: one line per dictionary in listing, its name,
+// data file and index file separated by tabs. A missing file lists none;
+// report then says so, or why the file could not be read.
+enum class ListOutcome {
+    Listed,
+    SettingsUnreadable,
+};
+ListOutcome ListDictionaries(const std::u16string& iniPath, std::string& listing, std::string& report);
+
+// Removes every complete record named name from the settings file iniPath
+// and numbers the others anew in their order, as the management dialog
+// saves them. The dictionary's files stay where they are.
+enum class UnregisterOutcome {
+    Unregistered,
+    NotRegistered,      // no dictionary of that name: the file is left alone
+    OutOfMemory,
+    SettingsUnreadable, // left as it was
+    SettingsNotSaved,
+};
+UnregisterOutcome UnregisterDictionary(const std::string& name, const std::u16string& iniPath, std::string& report);

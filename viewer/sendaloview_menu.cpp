@@ -13,6 +13,9 @@
 #include "platform/ui/prompts.h"
 #include "platform/wstr.h"
 
+// Every menu dictionary has a command.
+static_assert(MAX_DICTIONARIES == ID_DIC_LAST - ID_DIC_FIRST + 1);
+
 namespace {
 
 QString Q(const char* utf8)
@@ -72,15 +75,8 @@ void CSendaloView::BuildDictionaryMenu()
         platform::ui::AfxMessageBox(Q("사전선택 메뉴를 초기화 할 수 없습니다."));
         return;
     }
-    for (std::int32_t n = 0; n < count; ++n) {
-        // Numbers past the command range have no item; reading their
-        // sections would only cost time.
-        if (ID_DIC_FIRST + static_cast<std::int64_t>(n) > ID_DIC_LAST)
-            break;
-        const DicInfo info = ReadDicInfo(ini, n);
-        if (info.IsComplete())
-            AppendItem(menu, QString::fromStdU16String(info.strName), ID_DIC_FIRST + n);
-    }
+    for (const NumberedDicInfo& dic : ReadMenuDictionaries(ini))
+        AppendItem(menu, QString::fromStdU16String(dic.info.strName), ID_DIC_FIRST + dic.nNumber);
 }
 
 void CSendaloView::CheckDictionaryItem(int nID, bool checked)

@@ -41,30 +41,6 @@ struct Column {
 };
 constexpr Column kColumns[] = {{"사전", 80}, {"경로", 50}, {"Index", 50}, {"Data", 50}};
 
-// The numbers below count whose "DIC%d" section is in the store. A number
-// without a section reads as an empty, incomplete record, so skipping it
-// changes nothing but keeps a huge or damaged count from stalling the
-// dialog for hours.
-std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t count)
-{
-    std::vector<std::int32_t> numbers;
-    for (const IniEntry& entry : ini.GetEntries()) {
-        const std::u16string& section = entry.strSection;
-        if (section.size() < 4 || section.size() > 13 || platform::_wcsicmp(section.substr(0, 3), u"DIC") != 0)
-            continue;
-        const std::u16string digits = section.substr(3);
-        if (!std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        const std::int32_t n = platform::_wtol(digits);
-        // Only the canonical spelling is what a lookup of "DIC%d" finds.
-        if (n < count && DicSectionName(n) == u"DIC" + digits)
-            numbers.push_back(n);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
-}
-
 std::u16string Cell(const QTreeWidgetItem* item, int column)
 {
     return item->text(column).toStdU16String();

@@ -1,5 +1,7 @@
 #include "viewer/settings/settingskeys.h"
 
+#include <algorithm>
+
 #include "platform/wstr.h"
 
 std::u16string DicSectionName(std::int32_t n)
@@ -56,6 +58,40 @@ std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info)
         if (ReadDicInfo(ini, n) == info)
             return n;
     return -1;
+}
+
+std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t count)
+{
+    std::vector<std::int32_t> numbers;
+    for (const IniEntry& entry : ini.GetEntries()) {
+        const std::u16string& section = entry.strSection;
+        if (section.size() < 4 || section.size() > 13 || platform::_wcsicmp(section.substr(0, 3), u"DIC") != 0)
+            continue;
+        const std::u16string digits = section.substr(3);
+        if (!std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        const std::int32_t n = platform::_wtol(digits);
+        // Only the canonical spelling is what a lookup of "DIC%d" finds.
+        if (n < count && DicSectionName(n) == u"DIC" + digits)
+            numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini)
+{
+    std::vector<NumberedDicInfo> list;
+    const std::int32_t count = ReadDicCount(ini);
+    // Numbers past the command range have no item; reading their sections
+    // would only cost time.
+    for (std::int32_t n = 0; n < count && n < MAX_DICTIONARIES; ++n) {
+        DicInfo info = ReadDicInfo(ini, n);
+        if (info.IsComplete())
+            list.push_back({n, std::move(info)});
+    }
+    return list;
 }
 
 bool KeepsInSettingsFile(std::u16string_view value)

@@ -84,6 +84,20 @@ bool WriteLastDic(CIniFile& ini, std::int32_t n);
 // when none is (the list was renumbered or the dictionary removed).
 std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info);
 
+// The numbers below count whose "DIC%d" section is in the store, ascending.
+// A number without a section reads as an empty, incomplete record, so
+// skipping it changes nothing but keeps a huge or damaged count from
+// stalling the reader.
+std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t count);
+
+struct NumberedDicInfo {
+    std::int32_t nNumber; // n of its "DIC%d" section
+    DicInfo info;
+};
+// The dictionaries the dictionary menu offers, in its order: the complete
+// ones among the numbers below the count that have a menu command.
+std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini);
+
 // Whether a value comes back from the settings file as it went in: a line
 // break (CR, LF) would end its line and begin another, a NUL ends it for
 // the system, and blanks at its end are trimmed away when the file is read.
