@@ -100,6 +100,18 @@ int CompareHeadwordKeys(std::string_view a, std::string_view b)
     }
 }
 
+bool HeadwordKeyStartsWith(std::string_view key, std::string_view prefix)
+{
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        const std::uint32_t cp = NextCharValue(prefix, j);
+        if (cp == 0)
+            return true;
+        if (NextCharValue(key, i) != cp)
+            return false;
+    }
+}
+
 std::uint64_t HeadwordOrderPrefix(std::string_view key)
 {
     // No unit contains a zero byte, and units that share a first byte have

@@ -40,6 +40,11 @@ std::size_t DanglingLeadByte(std::string_view bytes);
 // a zero byte ending a key. Negative, zero or positive as a < b, a == b, a > b.
 int CompareHeadwordKeys(std::string_view a, std::string_view b);
 
+// Whether key begins with the characters of prefix, compared as
+// CompareHeadwordKeys compares them. The keys that do follow one another in
+// the headword order, from where prefix itself would stand.
+bool HeadwordKeyStartsWith(std::string_view key, std::string_view prefix);
+
 // The first bytes of the same character walk, packed into one integer for
 // sorting without touching the keys: a character below 0x80 is one byte, a
 // single byte from 0x80 is 0x80 and the byte, a double-byte character is its

@@ -394,3 +394,20 @@ std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view wo
         *indexReads = reads;
     return mid;
 }
+
+std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word)
+{
+    std::int64_t lo = 0, hi = ReadEntryCount(index); // the answer lies in lo .. hi
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        std::uint32_t offset = 0;
+        if (!ReadEntryOffset(index, mid, offset))
+            return -1;
+        const std::string headword = ReadHeadwordBytes(data, offset);
+        if (CompareHeadwordKeys(TrimHeadwordKey(headword), word) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}

@@ -125,6 +125,13 @@ private:
     std::vector<char> m_keys;           // reserved exactly, within the bound
 };
 
+// The first entry whose headword key does not sort before word, by a binary
+// search in the index's own order: where the entries equal to word begin
+// (several headwords may be equal), and where word would stand when none is;
+// N when every key sorts before it. About log2(N) + 1 probes; -1 when the
+// index could not be read.
+std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word);
+
 // Binary search of a code page 949 word over the index, in the index's own
 // order: the word is compared as given with the probed headwords' keys. The
 // result is the entry of an equal headword, or the last entry probed, which

@@ -8,8 +8,10 @@
 // folder; the index file is the data file's title with ".sdx" beside it.
 //
 // On every input: the status is 0, 1 or 2; trouble (2) says why on stderr;
-// --json prints exactly one JSON object on one line; a word reported found
-// is the key of some entry of the index.
+// --json prints exactly one JSON object on one line for the word; a word
+// reported found is the key of some entry of the index, or begins one when
+// it ends in '*'. Standard input holds no words, and no dictionary is
+// registered.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -182,6 +184,11 @@ struct Captured {
 
 Captured Run(std::vector<std::string> args)
 {
+    // No words on standard input, and no settings of the user's: a missing
+    // settings file registers nothing.
+    static FILE* in = std::fopen("/dev/null", "r");
+    static const bool hermetic = ::setenv("SENDALO_INI", (fuzz::ScratchDir() + "/missing.ini").c_str(), 1) == 0;
+    FUZZ_CHECK(in && hermetic, "cannot set up the input");
     static FILE* out = std::fopen((fuzz::ScratchDir() + "/stdout").c_str(), "w+");
     static FILE* err = std::fopen((fuzz::ScratchDir() + "/stderr").c_str(), "w+");
     FUZZ_CHECK(out && err, "cannot capture the output");
@@ -194,7 +201,7 @@ Captured Run(std::vector<std::string> args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const int status = RunLookup(static_cast<int>(args.size()), argv.data(), out, err);
+    const int status = RunLookup(static_cast<int>(args.size()), argv.data(), in, out, err);
     std::fflush(out);
     std::fflush(err);
 
@@ -205,7 +212,8 @@ Captured Run(std::vector<std::string> args)
 }
 
 // What the look-up's options parser would take as the word: the first
-// argument that is not an option (or anything after "--").
+// argument that is not an option nor an option's value (or anything after
+// "--"); "-" stands for standard input.
 bool FindWord(const std::vector<std::string>& args, std::string& word)
 {
     bool ended = false;
@@ -213,13 +221,13 @@ bool FindWord(const std::vector<std::string>& args, std::string& word)
         const std::string& a = args[i];
         if (!ended && a == "--") {
             ended = true;
-        } else if (!ended && a == "--list") {
+        } else if (!ended && (a == "--list" || a == "-u" || a == "--use")) {
             ++i;
-        } else if (!ended && a.size() > 1 && a[0] == '-' && a[1] == '-') {
+        } else if (!ended && a.size() > 1 && a[0] == '-') {
             continue;
         } else {
             word = a;
-            return true;
+            return a != "-";
         }
     }
     return false;
@@ -242,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::WriteScratch("dic.sdx", index);
 
     std::vector<std::string> args{"sendalo-lookup"};
-    bool json = false, help = false;
+    bool json = false, help = false, listDicts = false;
     std::size_t start = 0;
     while (start < argBytes.size() && args.size() < 12) {
         std::size_t end = argBytes.find('\0', start);
@@ -264,12 +272,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--")
             break;
-        if (args[i] == "--list")
+        if (args[i] == "--list" || args[i] == "-u" || args[i] == "--use")
             ++i;
         else if (args[i] == "--json")
             json = true;
-        else if (args[i] == "--help" || args[i] == "-h")
+        else if (args[i] == "--help" || args[i] == "-h" || args[i] == "--version")
             help = true;
+        else if (args[i] == "-l" || args[i] == "--list-dicts")
+            listDicts = true;
     }
 
     const Captured r = Run(args);
@@ -278,7 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         FUZZ_CHECK(!r.err.empty(), "trouble without a word on stderr");
     if (help)
         return 0;
-    if (json && (r.status != 2 || !r.out.empty())) {
+    std::string word;
+    const bool hasWord = FindWord(args, word);
+    if (json && (r.status != 2 || !r.out.empty()) && (hasWord || !r.out.empty())) {
         FUZZ_CHECK(!r.out.empty() && r.out.back() == '\n' && r.out.find('\n') == r.out.size() - 1,
                    "JSON output is not one line: %s", fuzz::Shown(r.out).c_str());
         FUZZ_CHECK(JsonCheck(std::string_view(r.out).substr(0, r.out.size() - 1)).Document(),
@@ -288,11 +300,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                    "status %d, but the object %s an \"error\" member: %s", r.status,
                    r.status == 2 ? "lacks" : "has", fuzz::Shown(r.out, 400).c_str());
     }
-    if (r.status == 0) {
-        // Found: the word, in code page 949, is the key of an entry.
-        std::string word, ansi;
+    if (r.status == 0 && hasWord && !listDicts) {
+        // Found: the word, in code page 949, is the key of an entry, or
+        // begins one when it ends in '*'.
+        const bool prefix = !word.empty() && word.back() == '*';
+        if (prefix)
+            word.pop_back();
+        std::string ansi;
         std::u16string wide;
-        FUZZ_CHECK(FindWord(args, word), "found without a word");
         FUZZ_CHECK(platform::Utf8ToWide(word, wide) && platform::WideToAnsi(wide, ansi),
                    "found a word that code page 949 cannot hold: %s", fuzz::Shown(word).c_str());
         bool isKey = false;
@@ -301,9 +316,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             if (offset >= text.size())
                 continue;
             const std::string head = text.substr(offset, HEADWORD_READ);
-            isKey = CompareHeadwordKeys(ansi, TrimHeadwordKey(head.substr(0, head.find_first_of("\r\n")))) == 0;
+            const std::string_view key = TrimHeadwordKey(head.substr(0, head.find_first_of("\r\n")));
+            isKey = prefix ? HeadwordKeyStartsWith(key, ansi) : CompareHeadwordKeys(ansi, key) == 0;
         }
-        FUZZ_CHECK(isKey, "reported found, but %s is no headword of the index", fuzz::Shown(word).c_str());
+        FUZZ_CHECK(isKey, "reported found, but %s %s", fuzz::Shown(word).c_str(),
+                   prefix ? "begins no headword of the index" : "is no headword of the index");
         FUZZ_CHECK(!r.out.empty(), "found, but nothing printed");
     }
     return 0;

@@ -113,6 +113,15 @@ def main():
     not_text = DICT + b"\xff\xff\n\n"
     write("lookup", "list-not-text-part-way-json",
           lookup_seed([b"--json", b"--list", b"100", b"apple", b"@D"], not_text, good[:-4] + index_of([len(DICT)])))
+    # several entries of one headword, prefixes, words from standard input,
+    # and the registered dictionaries (none are)
+    twice = DICT + cp949("apple\nagain\n\n")
+    write("lookup", "matches-json", lookup_seed([b"--json", b"APPLE", b"@D"], twice, sorted_index(twice)))
+    write("lookup", "prefix-json", lookup_seed([b"--json", b"--list", b"1", b"a*", b"@D"], twice, sorted_index(twice)))
+    write("lookup", "prefix-absent", lookup_seed([cp949("나*").decode("cp949").encode(), b"@D"], DICT, good))
+    write("lookup", "words-from-input", lookup_seed([b"-", b"@D"], DICT, good))
+    write("lookup", "use-unregistered-json", lookup_seed([b"--json", b"-u", cp949("국어").decode("cp949").encode(), b"a"], b"", b""))
+    write("lookup", "list-dicts-json", lookup_seed([b"-l", b"--json"], b"", b""))
     return 0
 
 

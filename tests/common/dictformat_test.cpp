@@ -77,6 +77,25 @@ TEST(DictFormat, HeadwordOrder)
     }
 }
 
+TEST(DictFormat, HeadwordPrefixIsCharacterByCharacter)
+{
+    const struct {
+        std::string key, prefix;
+        bool starts;
+    } cases[] = {
+        {"apple", "app", true},
+        {"Apple", "aPP", true},                   // folded as the order folds
+        {"apple", "", true},
+        {"app", "apple", false},
+        {"\xb0\xa1\xb3\xaa", "\xb0\xa1", true}, // 가나 begins with 가
+        {"\xb0\xa1", "\xb0", false},             // half a character is no prefix
+        {"\x81\x41", "\x81\x61", false},         // trail bytes never fold
+        {std::string("a\0b", 3), "ab", false},   // the key ends at its zero byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeadwordKeyStartsWith(c.key, c.prefix), c.starts) << c.key << " / " << c.prefix;
+}
+
 TEST(DictFormat, StrayLeadByteNeverSwallowsAControlByte)
 {
     // A lead byte before the LF stays a character of its own.

@@ -488,6 +488,28 @@ TEST(FindHeadwordCache, AgreesWithThePlainSearchOnRandomDictionaries)
     }
 }
 
+TEST(FindFirstHeadword, FindsWhereEqualKeysBeginOnRandomDictionaries)
+{
+    // Few distinct characters make many equal keys (case folded too).
+    std::uint32_t seed = 40;
+    for (const std::size_t n : {0u, 1u, 2u, 7u, 64u, 500u, 3000u}) {
+        const RandomDictionary dic(n, seed++, true, 5);
+        MemorySource data(Scrambled(dic.text)), index(IndexOf(dic.offsets));
+        std::vector<std::string> words = dic.Words(seed);
+        words.insert(words.end(), {"", "\xFE\xFE", "a", "\xb0\xa1"});
+        for (const std::string& word : words) {
+            const auto first = std::partition_point(dic.keys.begin(), dic.keys.end(), [&](const std::string& key) {
+                return CompareHeadwordKeys(key, word) < 0;
+            });
+            const std::int64_t expected = first - dic.keys.begin();
+            EXPECT_EQ(FindFirstHeadword(index, data, word), expected) << n << " " << word;
+        }
+    }
+    MemorySource data(Scrambled("a\n\n"));
+    ShortSource failing(IndexOf({0, 0, 0, 0}), 6);
+    EXPECT_EQ(FindFirstHeadword(failing, data, "b"), -1);
+}
+
 TEST(FindHeadwordCache, AgreesOnEmptyDamagedAndFailingFiles)
 {
     const RandomDictionary dic(500, 99, true, 30);

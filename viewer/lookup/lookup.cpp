@@ -1,124 +1,75 @@
-// sendalo-lookup: looks a word up in a dictionary from a terminal or a script.
-// No Qt, so that it starts in a few milliseconds.
+// sendalo-lookup: looks words up from a terminal or a script, in the
+// dictionaries registered with the viewer or in a data file given. No Qt,
+// so that it starts in a few milliseconds.
 #include "viewer/lookup/lookup.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
-#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "common/dictformat.h"
 #include "common/version.h"
-#include "platform/file.h"
-#include "platform/decodeheadword.h"
+#include "platform/codepage.h"
 #include "platform/path.h"
-#include "common/reader.h"
+#include "platform/program.h"
+#include "platform/wstr.h"
+#include "viewer/lookup/answer.h"
+#include "viewer/lookup/json.h"
+#include "viewer/settings/inifile.h"
+#include "viewer/settings/settingsinuse.h"
+#include "viewer/settings/settingskeys.h"
+#include "viewer/settings/settingspath.h"
 
 namespace {
 
 const char USAGE[] =
-    "Usage: sendalo-lookup [--list N] [--json] WORD DATA.sdd\n"
-    "Looks WORD up in the dictionary DATA.sdd; its index file is the file of\n"
-    "the same title with the extension .sdx in the same folder.\n"
+    "Usage: sendalo-lookup [OPTIONS] WORD [DICTIONARY]\n"
+    "       sendalo-lookup [OPTIONS] [-]\n"
+    "       sendalo-lookup --list-dicts [-u NAME]...\n"
+    "Looks WORD up in every dictionary registered with the viewer, in the order\n"
+    "of its menu, each answer headed by the dictionary's name; or only in\n"
+    "DICTIONARY: a data file DATA.sdd (its index file is DATA.sdx beside it) or\n"
+    "the name of a registered dictionary. Every entry of the word is printed.\n"
+    "WORD* lists the headwords that begin with WORD. Without WORD, or with -,\n"
+    "the words come one per line from standard input; from a terminal, after a\n"
+    "prompt, until the end of input (Ctrl+D).\n"
     "\n"
-    "  --list N  print N headwords from the place where WORD was found\n"
-    "  --json    print the result as one JSON object\n"
-    "  --version print the version\n"
-    "  --help    print this text\n"
+    "  -u, --use NAME    look in the registered dictionary NAME (repeatable)\n"
+    "  -l, --list-dicts  list the registered dictionaries: name, entries, data\n"
+    "                    file and index file, with a tab between them\n"
+    "  --list N          print N headwords from the place where WORD is or would\n"
+    "                    stand; with WORD*, at most N headwords (default 50)\n"
+    "  --json            print the answer to each word as one JSON object on a line\n"
+    "  --version         print the version\n"
+    "  -h, --help        print this text\n"
+    "  --                the end of the options, before a word that begins with -\n"
     "\n"
-    "Exit status: 0 found (the entry's text is printed), 1 not found (the\n"
-    "neighbouring headwords are printed), 2 bad usage or a missing or\n"
-    "damaged file.\n";
+    "The registered dictionaries are those of the viewer's settings file:\n"
+    "$SENDALO_INI, else a sendalo.ini beside the program, else\n"
+    "$XDG_CONFIG_HOME/sendalo/sendalo.ini (sendalo --settings-path prints it).\n"
+    "\n"
+    "Exit status: 0 every word was found (its entries are printed), 1 some word\n"
+    "was not (the headwords beside it are printed, marked as such), 2 bad usage,\n"
+    "a settings file that cannot be read, or a dictionary that cannot be read\n"
+    "(the others still answer).\n";
 
 enum { EXIT_FOUND = 0, EXIT_ABSENT = 1, EXIT_TROUBLE = 2 };
 
-// The data file as the reading rules see it, noting every seek to an offset
-// at or past its end: no headword line of a sound dictionary starts there.
-class CheckedData : public IReadSeek {
-public:
-    explicit CheckedData(platform::File& file) : m_file(file), m_length(file.GetLength()) {}
-    std::uint32_t Read(void* buffer, std::uint32_t count) override { return m_file.Read(buffer, count); }
-    bool Seek(std::uint64_t position) override
-    {
-        if (!IsOffsetInData(position, m_length) && !m_badOffset) {
-            m_badOffset = true;
-            m_firstBadOffset = position;
-        }
-        return m_file.Seek(position);
-    }
-    bool SeekRelative(std::int64_t delta) override { return m_file.SeekRelative(delta); }
-    std::uint64_t GetLength() override { return m_length; }
-
-    bool m_badOffset = false;
-    std::uint64_t m_firstBadOffset = 0;
-
-private:
-    platform::File& m_file;
-    std::uint64_t m_length;
-};
+// A line of standard input longer than this holds no headword (those are
+// read 256 bytes at most): it is refused, not kept.
+constexpr std::size_t MAX_LINE = 64 * 1024;
 
 struct Options {
-    std::FILE* out = nullptr;
-    std::FILE* err = nullptr;
     bool json = false;
     bool listGiven = false;
     long list = 0;
-    std::string word;
-    std::string dataPath;
+    bool listDicts = false;
+    std::vector<std::string> uses;
+    std::vector<std::string> positional;
 };
-
-void AppendJsonString(std::string& out, std::string_view utf8)
-{
-    out += '"';
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-}
-
-std::string JsonString(std::string_view utf8)
-{
-    std::string out;
-    AppendJsonString(out, utf8);
-    return out;
-}
-
-// Prints the trouble on stderr and, for scripts that asked for JSON, as an
-// object on stdout too.
-int Trouble(const Options& options, const std::string& message, const std::string& file = {})
-{
-    std::fprintf(options.err, "sendalo-lookup: %s\n", message.c_str());
-    if (options.json) {
-        std::string out = "{\"error\":" + JsonString(message);
-        if (!file.empty())
-            out += ",\"file\":" + JsonString(file);
-        out += "}\n";
-        std::fputs(out.c_str(), options.out);
-    }
-    return EXIT_TROUBLE;
-}
 
 // A strict decimal count: digits only, at least 1.
 bool ParseCount(const char* text, long& value)
@@ -137,52 +88,73 @@ bool ParseCount(const char* text, long& value)
     return v >= 1;
 }
 
-// 0 to go on, otherwise the exit status.
-int ParseArguments(int argc, char** argv, Options& options, bool& help, bool& version)
+int Usage(std::FILE* err, const std::string& problem)
 {
-    std::vector<std::string> positional;
+    std::fprintf(err, "sendalo-lookup: %s\n%s", problem.c_str(), USAGE);
+    return EXIT_TROUBLE;
+}
+
+// 0 to go on, otherwise the exit status; help and version end the run well.
+int ParseArguments(int argc, char** argv, std::FILE* err, Options& options, bool& help, bool& version)
+{
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
+        // The value of an option, given after it or after '='.
+        auto value = [&](const char* option, const char*& out) {
+            const std::size_t n = std::char_traits<char>::length(option);
+            if (arg.size() > n && arg.compare(0, n, option) == 0 && arg[n] == '=') {
+                out = argv[i] + n + 1;
+                return true;
+            }
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        auto is = [&](const char* option) {
+            const std::size_t n = std::char_traits<char>::length(option);
+            return arg == option || (arg.size() > n && arg.compare(0, n, option) == 0 && arg[n] == '=' &&
+                                     option[1] == '-');
+        };
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.positional.push_back(arg);
+        } else if (arg == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+        } else if (arg == "--help" || arg == "-h") {
             help = true;
             return 0;
-        } else if (!optionsEnded && arg == "--version") {
+        } else if (arg == "--version") {
             version = true;
             return 0;
-        } else if (!optionsEnded && arg == "--json") {
+        } else if (arg == "--json") {
             options.json = true;
-        } else if (!optionsEnded && (arg == "--list" || arg.rfind("--list=", 0) == 0)) {
-            const char* value = nullptr;
-            if (arg == "--list") {
-                if (i + 1 >= argc) {
-                    std::fprintf(options.err, "sendalo-lookup: --list needs a number\n%s", USAGE);
-                    return EXIT_TROUBLE;
-                }
-                value = argv[++i];
-            } else {
-                value = argv[i] + 7;
-            }
-            if (!ParseCount(value, options.list)) {
-                std::fprintf(options.err, "sendalo-lookup: --list needs a number from 1 up, not \"%s\"\n", value);
+        } else if (arg == "-l" || arg == "--list-dicts") {
+            options.listDicts = true;
+        } else if (is("-u") || is("--use")) {
+            const char* name = nullptr;
+            if (!value(arg[1] == '-' ? "--use" : "-u", name))
+                return Usage(err, arg + " needs the name of a registered dictionary");
+            options.uses.push_back(name);
+        } else if (is("--list")) {
+            const char* count = nullptr;
+            if (!value("--list", count))
+                return Usage(err, "--list needs a number");
+            if (!ParseCount(count, options.list)) {
+                std::fprintf(err, "sendalo-lookup: --list needs a number from 1 up, not \"%s\"\n", count);
                 return EXIT_TROUBLE;
             }
             options.listGiven = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-            std::fprintf(options.err, "sendalo-lookup: unknown option %s\n%s", arg.c_str(), USAGE);
-            return EXIT_TROUBLE;
         } else {
-            positional.push_back(arg);
+            return Usage(err, "unknown option " + arg + " (a word that begins with - goes after --)");
         }
     }
-    if (positional.size() != 2) {
-        std::fputs(USAGE, options.err);
-        return EXIT_TROUBLE;
-    }
-    options.word = positional[0];
-    options.dataPath = positional[1];
+    if (options.positional.size() > 2)
+        return Usage(err, "one word, and at most one dictionary");
+    if (options.listDicts && !options.positional.empty())
+        return Usage(err, "--list-dicts takes no word");
+    if (options.positional.size() == 2 && !options.uses.empty())
+        return Usage(err, "a dictionary is given both as " + options.positional[1] + " and with --use");
     return 0;
 }
 
@@ -195,368 +167,367 @@ std::string IndexPathFor(const std::string& dataPath)
     return platform::JoinPath(platform::FolderOf(dataPath), name);
 }
 
-// Terminal form of an entry: LF line ends, no trailing blank lines.
-std::string ForTerminal(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + 1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i];
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    out += '\n';
-    return out;
-}
-
-struct Listed {
-    std::int64_t entry;
-    std::string headword; // UTF-8
-};
-
-// Records of the index read at a time while listing.
-constexpr std::uint32_t LIST_BATCH = 1024;
-
-class Lookup {
+// The viewer's registered dictionaries, in its menu's order, from the
+// settings file the viewer uses.
+class Registry {
 public:
-    Lookup(const Options& options, platform::File& index, platform::File& data)
-        : m_options(options), m_index(index), m_data(data), m_checked(data)
+    bool Load(Trouble& trouble)
     {
-    }
-
-    // Lack of memory is trouble like any other; a JSON list already begun
-    // is ended first, so that the output stays one object.
-    int Run(const std::string& indexPath)
-    {
-        try {
-            return Search(indexPath);
-        } catch (const std::bad_alloc&) {
-            if (m_listOpen)
-                return ListTrouble("out of memory", {});
-            return Trouble(m_options, "out of memory");
+        const std::u16string appDir = platform::FolderOf(platform::FromUtf8(platform::ExecutablePath()));
+        const std::u16string path = FindSettingsFile(appDir).path;
+        m_path = platform::ToUtf8(path);
+        CIniFile ini;
+        ini.SetPath(path);
+        const std::int32_t loaded = ini.Load();
+        if (const std::string reason = UnreadableReason(loaded, ini.GetLoadInfo()); !reason.empty()) {
+            trouble = {"cannot read the settings file " + m_path + ": " + reason, m_path};
+            return false;
         }
+        for (const NumberedDicInfo& dic : ReadMenuDictionaries(ini)) {
+            m_list.push_back({platform::ToUtf8(dic.info.strName),
+                              platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strDataFile)),
+                              platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile))});
+        }
+        return true;
+    }
+    const std::string& Path() const { return m_path; }
+    const std::vector<DictionarySource>& All() const { return m_list; }
+    // Those of the name, as the settings file keeps it (no blanks at its end).
+    std::vector<DictionarySource> Named(const std::string& name) const
+    {
+        std::u16string wide;
+        const std::string kept = platform::Utf8ToWide(name, wide) ? platform::ToUtf8(platform::TrimRight(wide)) : name;
+        std::vector<DictionarySource> found;
+        for (const DictionarySource& source : m_list)
+            if (source.name == kept)
+                found.push_back(source);
+        return found;
     }
 
 private:
-    int Search(const std::string& indexPath)
+    std::string m_path;
+    std::vector<DictionarySource> m_list;
+};
+
+// A dictionary of the run: open, or the trouble that kept it closed.
+struct Slot {
+    DictionarySource source;
+    std::unique_ptr<LookupDictionary> dic;
+    Trouble trouble;
+};
+
+class Session {
+public:
+    Session(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) : m_options(options), m_in(in)
     {
-        const std::uint64_t indexLength = m_index.GetLength();
-        if (!IsWholeRecords(indexLength))
-            return Trouble(m_options,
-                           "damaged index file " + indexPath + ": its size (" +
-                               std::to_string(indexLength) + " bytes) is not a multiple of 4",
-                           indexPath);
-        m_indexPath = indexPath;
-        m_count = ReadEntryCount(m_index);
+        m_style.out = out;
+        m_style.err = err;
+        m_style.json = options.json;
+        m_style.listGiven = options.listGiven;
+        if (options.listGiven)
+            m_style.list = options.list;
+    }
 
-        std::u16string wide;
-        if (!platform::Utf8ToWide(m_options.word, wide))
-            return Trouble(m_options, "the word is not valid UTF-8");
-        // A word the code page cannot hold cannot be in the dictionary: its
-        // encodable start finds the place where it would stand.
-        std::string ansi;
-        const bool whole = platform::WideToAnsi(wide, ansi);
-        if (!whole)
-            ansi = platform::WideToAnsiPrefix(wide);
+    int Run()
+    {
+        if (!ChooseDictionaries())
+            return EXIT_TROUBLE;
+        if (m_options.listDicts)
+            return ListDictionaries();
+        if (!m_registered && !m_slots[0].dic) // the one data file given
+            return EXIT_TROUBLE;
 
-        const std::int64_t found = FindHeadword(m_index, m_checked, ansi);
-        if (m_checked.m_badOffset)
-            return Trouble(m_options, BadOffsetMessage(m_checked.m_firstBadOffset), m_data.GetPath());
-
-        std::string headwordBytes;
-        bool equal = false;
-        int order = 0;
-        if (found < m_count) {
-            std::uint32_t offset = 0;
-            if (!ReadEntryOffset(m_index, found, offset))
-                return Trouble(m_options, "cannot read the index file " + m_indexPath, m_indexPath);
-            headwordBytes = ReadHeadwordBytes(m_checked, offset);
-            order = CompareHeadwordKeys(ansi, TrimHeadwordKey(headwordBytes));
-            equal = whole && order == 0;
+        const bool fromInput = m_options.positional.empty() || m_options.positional[0] == "-";
+        if (!fromInput) {
+            LookUp(m_options.positional[0]);
+        } else {
+            const bool terminal = ::isatty(::fileno(m_in)) == 1;
+            m_wordHeaders = !terminal && !m_style.json;
+            ReadWords(terminal);
         }
-        if (m_checked.m_badOffset)
-            return Trouble(m_options, BadOffsetMessage(m_checked.m_firstBadOffset), m_data.GetPath());
-        if (equal)
-            return PrintFound(found, headwordBytes);
-
-        // The two headwords between which the word would stand.
-        std::int64_t first = found, last = found;
-        if (found >= m_count)
-            first = last = m_count - 1;
-        else if (order < 0)
-            first = found - 1;
-        else
-            last = found + 1;
-        std::vector<Listed> neighbours;
-        if (first < 0)
-            first = 0;
-        if (last >= m_count)
-            last = m_count - 1;
-        if (first <= last && !ReadNeighbours(first, last - first + 1, neighbours))
-            return m_status;
-        return PrintAbsent(found, neighbours);
+        if (std::fflush(m_style.out) != 0)
+            return EXIT_TROUBLE;
+        return m_trouble ? EXIT_TROUBLE : m_absent ? EXIT_ABSENT : EXIT_FOUND;
     }
 
-    std::string BadOffsetMessage(std::uint64_t offset)
+private:
+    // Trouble before any dictionary answers: on stderr, and for scripts
+    // that asked for JSON as an object on stdout too.
+    void SayTrouble(const Trouble& trouble)
     {
-        return "damaged dictionary: the index file " + m_indexPath + " points past the end of the data file " +
-               m_data.GetPath() + " (offset " + std::to_string(offset) + ", length " +
-               std::to_string(m_checked.GetLength()) + ")";
-    }
-
-    std::string NotTextMessage(std::int64_t entry) const
-    {
-        return "damaged data file " + m_data.GetPath() + ": entry " + std::to_string(entry) +
-               " is not code page 949 text";
-    }
-
-    // Trouble met while a JSON list is being written: the list and the
-    // object end with an "error" member.
-    int ListTrouble(const std::string& message, const std::string& file)
-    {
-        std::fprintf(m_options.err, "sendalo-lookup: %s\n", message.c_str());
-        if (m_options.json) {
-            std::string out = "],\"error\":" + JsonString(message);
-            if (!file.empty())
-                out += ",\"file\":" + JsonString(file);
+        ::SayTrouble(m_style, nullptr, trouble.message);
+        if (m_style.json) {
+            std::string out = "{\"error\":" + JsonString(trouble.message);
+            if (!trouble.file.empty())
+                out += ",\"file\":" + JsonString(trouble.file);
             out += "}\n";
-            std::fputs(out.c_str(), m_options.out);
+            std::fputs(out.c_str(), m_style.out);
         }
-        m_listOpen = false;
-        return EXIT_TROUBLE;
+        m_trouble = true;
     }
 
-    // The headwords from entry first, as many as count and the index have,
-    // each handed to onItem as it is read; a damaged record or headword ends
-    // the list with trouble. 0, or the exit status.
-    template <typename OnItem>
-    int EachHeadword(std::int64_t first, long count, OnItem onItem, bool inList)
+    bool ChooseDictionaries()
     {
-        auto trouble = [&](const std::string& message, const std::string& file) {
-            return inList ? ListTrouble(message, file) : Trouble(m_options, message, file);
-        };
-        if (first >= m_count)
-            return 0;
-        if (!m_index.Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
-            return trouble("cannot read the index file " + m_indexPath, m_indexPath);
-        std::uint8_t records[LIST_BATCH * INDEX_RECORD_SIZE];
-        std::vector<std::uint32_t> offsets;
-        std::int64_t entry = first;
-        long left = count;
-        while (left > 0) {
-            // Records one after another from the index, a batch at a time;
-            // the headwords of a batch that lie close come from one read.
-            const auto want = static_cast<std::uint32_t>(std::min<long>(left, LIST_BATCH));
-            const std::uint32_t got = m_index.Read(records, want * INDEX_RECORD_SIZE) / INDEX_RECORD_SIZE;
-            offsets.clear();
-            std::uint32_t bad = got; // the first record past the data file's end
-            for (std::uint32_t i = 0; i < got && bad == got; ++i) {
-                const std::uint32_t offset = ReadIndexRecord(records + std::size_t(i) * INDEX_RECORD_SIZE);
-                if (IsOffsetInData(offset, m_checked.GetLength()))
-                    offsets.push_back(offset);
-                else
-                    bad = i;
-            }
-            const std::vector<std::string> lines = ReadHeadwordsBytes(m_checked, offsets);
-            for (const std::string& bytes : lines) {
-                std::u16string wide;
-                if (!DecodeHeadword(bytes, wide))
-                    return trouble(NotTextMessage(entry), m_data.GetPath());
-                onItem(Listed{entry++, platform::ToUtf8(wide)});
-                if (std::ferror(m_options.out))
-                    return EXIT_TROUBLE; // nobody reads any more
-            }
-            if (bad < got)
-                return trouble(BadOffsetMessage(ReadIndexRecord(records + std::size_t(bad) * INDEX_RECORD_SIZE)),
-                               m_data.GetPath());
-            if (got < want)
-                break; // the end of the index
-            left -= static_cast<long>(got);
-        }
-        return 0;
-    }
-
-    // A few headwords, kept; false with m_status set on trouble.
-    bool ReadNeighbours(std::int64_t first, long count, std::vector<Listed>& out)
-    {
-        m_status = EachHeadword(first, count, [&](Listed item) { out.push_back(std::move(item)); }, false);
-        return m_status == 0;
-    }
-
-    static void AppendItem(std::string& out, const Listed& item)
-    {
-        out += "{\"entry\":" + std::to_string(item.entry) + ",\"headword\":";
-        AppendJsonString(out, item.headword);
-        out += '}';
-    }
-
-    static void AppendList(std::string& out, const std::vector<Listed>& list)
-    {
-        out += '[';
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (i)
-                out += ',';
-            AppendItem(out, list[i]);
-        }
-        out += ']';
-    }
-
-    void Write(const std::string& out) const { std::fwrite(out.data(), 1, out.size(), m_options.out); }
-
-    // --list: up to N headwords from entry first, written as they are read
-    // (N may be far more than memory holds), as lines or as the members of
-    // a JSON array that the caller has opened. 0, or the exit status.
-    int StreamList(std::int64_t first)
-    {
-        bool firstItem = true;
-        m_listOpen = m_options.json;
-        const int status = EachHeadword(
-            first, m_options.list,
-            [&](const Listed& item) {
-                std::string out;
-                if (m_options.json) {
-                    if (!firstItem)
-                        out += ',';
-                    AppendItem(out, item);
-                } else {
-                    out = item.headword + '\n';
-                }
-                firstItem = false;
-                Write(out);
-            },
-            m_options.json);
-        if (status == 0)
-            m_listOpen = false;
-        return status;
-    }
-
-    std::string JsonStart(bool found) const
-    {
-        std::string out = "{\"word\":" + JsonString(m_options.word) +
-                          ",\"dictionary\":" + JsonString(m_data.GetPath()) +
-                          ",\"entries\":" + std::to_string(m_count) +
-                          ",\"found\":" + (found ? "true" : "false");
-        return out;
-    }
-
-    int PrintFound(std::int64_t entry, const std::string& headwordBytes)
-    {
-        std::u16string headword;
-        if (!DecodeHeadword(headwordBytes, headword))
-            return Trouble(m_options, NotTextMessage(entry), m_data.GetPath());
-        std::string text;
-        bool cut = false;
-        if (!m_options.listGiven || m_options.json) {
-            std::uint32_t offset = 0;
-            ReadEntryOffset(m_index, entry, offset);
-            // Decoded whole, so that no character is split between two chunks;
-            // bounded, so that a data file without end marks is not read to
-            // its end.
-            std::string bytes = ReadEntryTextBytes(m_checked, offset, ENTRY_TEXT_LIMIT, &cut);
-            if (cut && DanglingLeadByte(bytes))
-                bytes.pop_back(); // its trail lies past the cut
-            std::u16string wide;
-            if (!platform::AnsiToWide(bytes, wide))
-                return Trouble(m_options, NotTextMessage(entry), m_data.GetPath());
-            text = platform::ToUtf8(wide);
-        }
-        if (cut)
-            std::fprintf(m_options.err, "sendalo-lookup: entry %lld of %s has no end within %llu bytes: its text is cut there\n",
-                         static_cast<long long>(entry), m_data.GetPath().c_str(),
-                         static_cast<unsigned long long>(ENTRY_TEXT_LIMIT));
-        if (m_options.json) {
-            std::string out = JsonStart(true) + ",\"entry\":" + std::to_string(entry) + ",\"headword\":";
-            AppendJsonString(out, platform::ToUtf8(headword));
-            out += ",\"text\":";
-            AppendJsonString(out, text);
-            out += cut ? ",\"cut\":true" : ",\"cut\":false";
-            if (m_options.listGiven) {
-                Write(out + ",\"list\":[");
-                if (const int status = StreamList(entry))
-                    return status;
-                out = "]";
-            }
-            Write(out + "}\n");
-        } else if (m_options.listGiven) {
-            if (const int status = StreamList(entry))
-                return status;
-        } else {
-            Write(ForTerminal(text));
-        }
-        return EXIT_FOUND;
-    }
-
-    int PrintAbsent(std::int64_t position, const std::vector<Listed>& neighbours)
-    {
-        if (m_options.json) {
-            std::string out = JsonStart(false) + ",\"position\":" + std::to_string(position) + ",\"neighbours\":";
-            AppendList(out, neighbours);
-            if (m_options.listGiven) {
-                Write(out + ",\"list\":[");
-                if (const int status = StreamList(position))
-                    return status;
-                out = "]";
-            }
-            Write(out + "}\n");
-        } else {
-            std::fprintf(m_options.err, "sendalo-lookup: \"%s\" is not in %s\n", m_options.word.c_str(),
-                         m_data.GetPath().c_str());
-            if (m_options.listGiven) {
-                if (const int status = StreamList(position))
-                    return status;
+        std::vector<DictionarySource> sources;
+        Trouble trouble;
+        if (m_options.positional.size() == 2) {
+            // A file of that name comes first, as before there were names.
+            const std::string& given = m_options.positional[1];
+            struct stat st {};
+            if (::stat(given.c_str(), &st) == 0 || LooksLikePath(given)) {
+                sources.push_back({{}, given, IndexPathFor(given)});
             } else {
-                std::string out;
-                for (const Listed& item : neighbours)
-                    out += item.headword + '\n';
-                Write(out);
+                if (!m_registry.Load(trouble)) {
+                    SayTrouble(trouble);
+                    return false;
+                }
+                sources = m_registry.Named(given);
+                if (sources.empty()) {
+                    SayTrouble({"there is no data file " + given + ", nor is a dictionary of that name registered in " +
+                                    m_registry.Path() + Registered(),
+                                given});
+                    return false;
+                }
+                m_registered = true;
+            }
+        } else {
+            if (!m_registry.Load(trouble)) {
+                SayTrouble(trouble);
+                return false;
+            }
+            m_registered = true;
+            if (m_options.uses.empty()) {
+                sources = m_registry.All();
+            } else {
+                for (const std::string& name : m_options.uses) {
+                    std::vector<DictionarySource> named = m_registry.Named(name);
+                    if (named.empty()) {
+                        // Reported by name like a dictionary that cannot be read.
+                        Slot slot{{name, {}, {}}, nullptr,
+                                  {"no dictionary of that name is registered in " + m_registry.Path() + Registered(),
+                                   m_registry.Path()}};
+                        ::SayTrouble(m_style, &slot.source, slot.trouble.message);
+                        m_trouble = true;
+                        m_slots.push_back(std::move(slot));
+                    }
+                    sources.insert(sources.end(), named.begin(), named.end());
+                }
+            }
+            if (sources.empty() && m_slots.empty()) {
+                if (m_options.listDicts) {
+                    ::SayTrouble(m_style, nullptr, "no dictionary is registered in " + m_registry.Path());
+                    return true;
+                }
+                SayTrouble({"no dictionary is registered in " + m_registry.Path() +
+                                "; give a data file, or register one with sendalo --register NAME DATA.sdd",
+                            m_registry.Path()});
+                return false;
             }
         }
-        return EXIT_ABSENT;
+        for (DictionarySource& source : sources) {
+            Slot slot;
+            slot.source = std::move(source);
+            auto dic = std::make_unique<LookupDictionary>(slot.source);
+            if (dic->Open(slot.trouble)) {
+                slot.dic = std::move(dic);
+            } else {
+                m_trouble = true;
+                if (m_registered || m_options.listDicts || !m_style.json)
+                    ::SayTrouble(m_style, &slot.source, slot.trouble.message);
+                else
+                    SayTrouble(slot.trouble); // as one object, as always for a data file given
+            }
+            m_slots.push_back(std::move(slot));
+        }
+        return true;
+    }
+
+    static bool LooksLikePath(const std::string& given)
+    {
+        return given.find('/') != std::string::npos ||
+               (given.size() > 4 && given.compare(given.size() - 4, 4, ".sdd") == 0);
+    }
+
+    // " (registered: a, b)", or nothing.
+    std::string Registered() const
+    {
+        std::string names;
+        for (const DictionarySource& source : m_registry.All())
+            names += (names.empty() ? "" : ", ") + source.name;
+        return names.empty() ? std::string(" (none is)") : " (registered: " + names + ")";
+    }
+
+    int ListDictionaries()
+    {
+        std::string out = m_style.json ? "{\"settings\":" + JsonString(m_registry.Path()) + ",\"dictionaries\":[" : "";
+        bool first = true;
+        for (const Slot& slot : m_slots) {
+            const DictionarySource& s = slot.source;
+            if (m_style.json) {
+                out += first ? "{" : ",{";
+                out += "\"name\":" + JsonString(s.name);
+                if (!s.dataPath.empty())
+                    out += ",\"dictionary\":" + JsonString(s.dataPath) + ",\"index\":" + JsonString(s.indexPath);
+                if (slot.dic) {
+                    out += ",\"entries\":" + std::to_string(slot.dic->Count());
+                } else {
+                    out += ",\"error\":" + JsonString(slot.trouble.message);
+                    if (!slot.trouble.file.empty())
+                        out += ",\"file\":" + JsonString(slot.trouble.file);
+                }
+                out += "}";
+            } else {
+                out += s.name + '\t' + (slot.dic ? std::to_string(slot.dic->Count()) : std::string("-")) + '\t' +
+                       s.dataPath + '\t' + s.indexPath + '\n';
+            }
+            first = false;
+        }
+        if (m_style.json)
+            out += "]}\n";
+        std::fputs(out.c_str(), m_style.out);
+        if (std::fflush(m_style.out) != 0)
+            return EXIT_TROUBLE;
+        return m_trouble ? EXIT_TROUBLE : EXIT_FOUND;
+    }
+
+    void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), m_style.out); }
+
+    // One line without its line end; false at the end of the input.
+    bool ReadLine(std::string& line, bool& tooLong)
+    {
+        line.clear();
+        tooLong = false;
+        bool any = false;
+        for (int c; (c = std::getc(m_in)) != EOF;) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (line.size() < MAX_LINE)
+                line.push_back(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
+        if (!any)
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
+    void ReadWords(bool terminal)
+    {
+        std::string line;
+        bool tooLong = false;
+        for (std::size_t number = 1;; ++number) {
+            if (terminal) {
+                std::fflush(m_style.out);
+                std::fputs("> ", m_style.err);
+                std::fflush(m_style.err);
+            }
+            if (!ReadLine(line, tooLong))
+                break;
+            if (tooLong) {
+                SayTrouble({"line " + std::to_string(number) + " of the input is longer than " +
+                                std::to_string(MAX_LINE) + " bytes: no headword is that long",
+                            {}});
+                continue;
+            }
+            if (line.empty())
+                continue;
+            LookUp(line);
+            if (std::ferror(m_style.out)) {
+                m_trouble = true; // nobody reads any more
+                return;
+            }
+        }
+        if (terminal)
+            std::fputs("\n", m_style.err); // the shell's prompt on a line of its own
+    }
+
+    void LookUp(const std::string& word)
+    {
+        try {
+            LookUpWord(word);
+        } catch (const std::bad_alloc&) {
+            SayTrouble({"out of memory", {}});
+        }
+    }
+
+    void LookUpWord(const std::string& word)
+    {
+        Query query;
+        if (!MakeQuery(word, query)) {
+            Trouble trouble{"the word is not valid UTF-8", {}};
+            ::SayTrouble(m_style, nullptr, trouble.message);
+            if (m_style.json)
+                Put("{\"word\":" + JsonString(word) + ",\"error\":" + JsonString(trouble.message) + "}\n");
+            m_trouble = true;
+            return;
+        }
+        if (m_wordHeaders)
+            Put((m_words > 0 ? "\n== " : "== ") + word + " ==\n");
+        ++m_words;
+        if (m_registered && m_style.json)
+            Put("{\"word\":" + JsonString(word) + ",\"dictionaries\":[");
+        bool found = false, answered = false;
+        for (Slot& slot : m_slots) {
+            if (m_registered && m_style.json && (&slot != &m_slots.front()))
+                Put(",");
+            if (!slot.dic) {
+                if (m_style.json)
+                    WriteUnopened(slot.source, slot.trouble, m_registered ? nullptr : &query, m_style);
+                continue; // said when it would not open
+            }
+            if (m_registered && !m_style.json)
+                Put((answered ? "\n[" : "[") + slot.source.name + "]\n");
+            answered = true;
+            switch (AnswerFrom(*slot.dic, query, m_style, !m_registered)) {
+            case Answered::Found:
+                found = true;
+                break;
+            case Answered::Absent:
+                break;
+            case Answered::Trouble:
+                m_trouble = true;
+                break;
+            }
+        }
+        if (m_registered && m_style.json)
+            Put(std::string("],\"found\":") + (found ? "true" : "false") + "}");
+        if (m_style.json)
+            Put("\n");
+        if (!found)
+            m_absent = true;
     }
 
     const Options& m_options;
-    platform::File& m_index;
-    platform::File& m_data;
-    CheckedData m_checked;
-    std::string m_indexPath;
-    std::int64_t m_count = 0;
-    int m_status = 0;
-    bool m_listOpen = false; // a JSON list has been begun on stdout and not ended
+    std::FILE* m_in;
+    AnswerStyle m_style;
+    Registry m_registry;
+    std::vector<Slot> m_slots;
+    bool m_registered = false;  // the dictionaries are the viewer's, by name
+    bool m_wordHeaders = false; // each word's answers headed by the word
+    std::size_t m_words = 0;
+    bool m_trouble = false;
+    bool m_absent = false;
 };
 
 } // namespace
 
-int RunLookup(int argc, char** argv, std::FILE* out, std::FILE* err)
+int RunLookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err)
 {
-    Options options;
-    options.out = out;
-    options.err = err;
     try {
+        Options options;
         bool help = false, version = false;
-        if (const int status = ParseArguments(argc, argv, options, help, version))
+        if (const int status = ParseArguments(argc, argv, err, options, help, version))
             return status;
         if (help || version) {
-            std::fputs(help ? USAGE : VersionText("sendalo-lookup").c_str(), options.out);
-            return 0;
+            std::fputs(help ? USAGE : VersionText("sendalo-lookup").c_str(), out);
+            return std::fflush(out) == 0 ? 0 : EXIT_TROUBLE;
         }
-
-        // Only regular files: a pipe would hold the look-up for ever, a
-        // device never end.
-        platform::File data, index;
-        if (!data.OpenRegular(options.dataPath))
-            return Trouble(options, "cannot open the data file " + options.dataPath + ": " + data.GetErrorText(),
-                           options.dataPath);
-        const std::string indexPath = IndexPathFor(options.dataPath);
-        if (!index.OpenRegular(indexPath))
-            return Trouble(options, "cannot open the index file " + indexPath + ": " + index.GetErrorText(),
-                           indexPath);
-        const int status = Lookup(options, index, data).Run(indexPath);
-        if (std::fflush(options.out) != 0)
-            return EXIT_TROUBLE;
-        return status;
+        return Session(options, in, out, err).Run();
     } catch (const std::bad_alloc&) {
-        return Trouble(options, "out of memory");
+        std::fputs("sendalo-lookup: out of memory\n", err);
+        return EXIT_TROUBLE;
     }
 }

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv)
 {
-    return RunLookup(argc, argv, stdout, stderr);
+    return RunLookup(argc, argv, stdin, stdout, stderr);
 }
