@@ -23,8 +23,14 @@ bool MakeQuery(const std::string& word, Query& query)
     // A word the code page cannot hold cannot be in the dictionary: its
     // encodable start finds the place where it would stand.
     query.whole = platform::WideToAnsi(wide, query.ansi);
-    if (!query.whole)
+    query.key = query.ansi;
+    if (!query.whole) {
         query.ansi = platform::WideToAnsiPrefix(wide);
+        // The word sorts after its encodable start: it stands after the
+        // headwords equal to that start, before those that go on after it
+        // (no character is below 1).
+        query.key = query.ansi + '\x01';
+    }
     return true;
 }
 
@@ -101,7 +107,7 @@ public:
                 std::to_string(m_dic.Count()));
         try {
             std::int64_t at = 0;
-            if (!m_dic.FindFirst(m_query.ansi, at, m_trouble))
+            if (!m_dic.FindFirst(m_query.key, at, m_trouble))
                 return Fail();
             return m_query.prefix ? Prefix(at) : Exact(at);
         } catch (const std::bad_alloc&) {

@@ -23,6 +23,7 @@ struct Query {
     bool prefix = false;
     std::string ansi;   // text in code page 949, or its longest encodable start
     bool whole = false; // ansi is all of text
+    std::string key;    // what the search looks for
 };
 
 // False when the word is no UTF-8.

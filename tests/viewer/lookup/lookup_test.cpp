@@ -1,86 +1,16 @@
-// The terminal look-up run as a process: exit status, what it prints, JSON.
+// The terminal look-up in one data file, run as a process: exit status,
+// what it prints, JSON.
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <chrono>
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <random>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "tests/support/dictbuilder.h"
 #include "common/dictformat.h"
 #include "common/reader.h"
+#include "tests/viewer/lookup/run_lookup.h"
 
 namespace {
-
-struct RunResult {
-    int status = -1; // exit status; -1 killed or timed out
-    std::string out;
-    std::string err;
-};
-
-// memoryBytes, when given, bounds the look-up's address space.
-RunResult RunLookup(const std::vector<std::string>& args, const std::string& cwd = {}, rlim_t memoryBytes = 0)
-{
-    TempDir io;
-    const std::string outPath = io.File("out"), errPath = io.File("err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-            _exit(127);
-        const rlimit memory{memoryBytes, memoryBytes};
-        if (memoryBytes && setrlimit(RLIMIT_AS, &memory) != 0)
-            _exit(127);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(LOOKUP_PROGRAM)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(LOOKUP_PROGRAM, argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int wstatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        const pid_t r = waitpid(pid, &wstatus, WNOHANG);
-        if (r == pid)
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            ADD_FAILURE() << "the look-up hung";
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(wstatus))
-        result.status = WEXITSTATUS(wstatus);
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
-    return result;
-}
-
-QJsonObject ParseJson(const std::string& text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    EXPECT_TRUE(doc.isObject()) << text;
-    return doc.object();
-}
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class LookupTest : public ::testing::Test {
 protected:
@@ -124,10 +54,9 @@ TEST_F(LookupTest, AbsentWordPrintsNeighboursAndExitsOne)
         {"apple ", "Apple\nbanana\n"}, // compared as typed: the blank counts
     };
     for (const auto& c : cases) {
-        const RunResult r = RunLookup({c.word, files.dataPath});
+        const RunResult r = RunLookup({"--", c.word, files.dataPath});
         EXPECT_EQ(r.status, 1) << c.word;
-        EXPECT_EQ(r.out, c.neighbours) << c.word;
-        EXPECT_NE(r.err.find("not in"), std::string::npos) << c.word;
+        EXPECT_EQ(r.out, "\"" + std::string(c.word) + "\" not found; nearby headwords:\n" + c.neighbours) << c.word;
     }
 }
 
@@ -139,9 +68,13 @@ TEST_F(LookupTest, ListPrintsHeadwordsFromTheFoundPlace)
     r = RunLookup({"--list=10", "date", files.dataPath});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "date\nfig\n");
+    // Absent: from where the word would stand.
+    r = RunLookup({"--list", "2", "cat", files.dataPath});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\"cat\" not found; nearby headwords:\ncherry\ndate\n");
     r = RunLookup({"--list", "2", "zebra", files.dataPath});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "\"zebra\" not found; nearby headwords:\n");
 }
 
 TEST_F(LookupTest, WordOutsideTheCodePageSearchesWithItsEncodablePrefix)
@@ -149,11 +82,15 @@ TEST_F(LookupTest, WordOutsideTheCodePageSearchesWithItsEncodablePrefix)
     // U+1F600 has no code page 949 form; "cat" finds the place.
     RunResult r = RunLookup({"cat\xF0\x9F\x98\x80", files.dataPath});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "banana\ncherry\n");
+    EXPECT_EQ(r.out, "\"cat\xF0\x9F\x98\x80\" not found; nearby headwords:\nbanana\ncherry\n");
     // An equal prefix is no match of the whole word.
     r = RunLookup({"fig\xF0\x9F\x98\x80", files.dataPath});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "fig\n");
+    EXPECT_EQ(r.out, "\"fig\xF0\x9F\x98\x80\" not found; nearby headwords:\nfig\n");
+    // Nor does anything begin with it.
+    r = RunLookup({"fi\xF0\x9F\x98\x80*", files.dataPath});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "no headword begins with \"fi\xF0\x9F\x98\x80\"; nearby headwords:\ndate\nfig\n");
 }
 
 TEST_F(LookupTest, JsonIsOneValidObject)
@@ -180,6 +117,125 @@ TEST_F(LookupTest, JsonIsOneValidObject)
     const QJsonArray list = o["list"].toArray();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].toObject()["entry"].toInt(), o["position"].toInt());
+}
+
+// Three entries of one headword (one in other letter case) among others;
+// their order in the index is the order they are printed in.
+class MatchesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string text = EntriesText({
+            {"배", "과일"},
+            {"배꼽", "몸의 한가운데"},
+            {"Bae", "로마자"},
+            {"배", "탈것"},
+            {"바다", "짠물"},
+            {"bae", "소문자"},
+            {"배", "몸"},
+            {"배추", "채소"},
+        });
+        const TestDictionary dict = BuildDictionary(text);
+        files = WriteDictionary(dir, "bae", dict);
+        std::u16string wide;
+        for (const std::uint32_t offset : dict.offsets) {
+            const std::string line = text.substr(offset, text.find('\n', offset) - offset);
+            ASSERT_TRUE(platform::AnsiToWide(line, wide));
+            order.push_back(platform::ToUtf8(wide));
+            ASSERT_TRUE(platform::AnsiToWide(text.substr(offset, text.find("\n\n", offset) + 1 - offset), wide));
+            texts.push_back(platform::ToUtf8(wide));
+        }
+    }
+    // The entry numbers of a headword, ascending.
+    std::vector<int> EntriesOf(const std::string& headword) const
+    {
+        std::vector<int> entries;
+        for (std::size_t k = 0; k < order.size(); ++k)
+            if (order[k] == headword)
+                entries.push_back(static_cast<int>(k));
+        return entries;
+    }
+    TempDir dir;
+    DictionaryFiles files;
+    std::vector<std::string> order; // headwords in index order
+    std::vector<std::string> texts; // their entries, as printed
+};
+
+TEST_F(MatchesTest, EveryEntryOfTheHeadwordInIndexOrder)
+{
+    const std::vector<int> bae = EntriesOf("배");
+    ASSERT_EQ(bae.size(), 3u);
+    std::string expected;
+    for (const int k : bae)
+        expected += (expected.empty() ? "" : "\n") + texts[static_cast<std::size_t>(k)];
+    RunResult r = RunLookup({"배", files.dataPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Each entry once, a blank line between them, in index order.
+    EXPECT_EQ(r.out, expected);
+
+    r = RunLookup({"--json", "배", files.dataPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QJsonObject o = ParseJson(r.out);
+    const QJsonArray matches = o["matches"].toArray();
+    ASSERT_EQ(matches.size(), 3) << r.out;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject m = matches[i].toObject();
+        EXPECT_EQ(m["entry"].toInt(), bae[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(m["headword"].toString(), Q("배"));
+        EXPECT_FALSE(m["cut"].toBool());
+        EXPECT_TRUE(m.contains("cut"));
+        EXPECT_EQ(m["text"].toString().toStdString(), texts[static_cast<std::size_t>(bae[static_cast<std::size_t>(i)])] + "\n");
+    }
+    // The first match stays the object's own, as for a single entry.
+    EXPECT_EQ(o["entry"].toInt(), bae[0]);
+    EXPECT_EQ(o["text"], matches[0].toObject()["text"]);
+
+    // Letter case folds as the index orders: Bae and bae are one headword.
+    r = RunLookup({"--json", "BAE", files.dataPath});
+    EXPECT_EQ(ParseJson(r.out)["matches"].toArray().size(), 2) << r.out;
+}
+
+TEST_F(MatchesTest, PrefixListsTheHeadwordsThatBeginWithIt)
+{
+    // 배* : 배 three times, then 배꼽 and 배추, in index order.
+    RunResult r = RunLookup({"배*", files.dataPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "배\n배\n배\n배꼽\n배추\n");
+    EXPECT_EQ(r.err, "");
+
+    r = RunLookup({"--json", "--list", "4", "배*", files.dataPath});
+    EXPECT_EQ(r.status, 0);
+    QJsonObject o = ParseJson(r.out);
+    EXPECT_TRUE(o["found"].toBool());
+    EXPECT_TRUE(o["more"].toBool());
+    EXPECT_EQ(o["prefix"].toString(), Q("배"));
+    const QJsonArray list = o["list"].toArray();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[0].toObject()["entry"].toInt(), EntriesOf("배")[0]);
+    EXPECT_EQ(o["position"].toInt(), EntriesOf("배")[0]);
+    EXPECT_EQ(list[3].toObject()["headword"].toString(), Q("배꼽"));
+    // Said when the list stops short of them all.
+    r = RunLookup({"--list", "4", "배*", files.dataPath});
+    EXPECT_NE(r.err.find("more headwords begin with \"배\""), std::string::npos) << r.err;
+
+    // Exactly as many as there are: no more.
+    r = RunLookup({"--json", "--list", "5", "배*", files.dataPath});
+    EXPECT_FALSE(ParseJson(r.out)["more"].toBool());
+    // "*" alone: the first headwords of the index.
+    r = RunLookup({"--list", "2", "*", files.dataPath});
+    EXPECT_EQ(r.out, order[0] + "\n" + order[1] + "\n");
+    r = RunLookup({"b*", files.dataPath});
+    EXPECT_EQ(r.out, "Bae\nbae\n");
+
+    // Nothing begins with it: its neighbours, marked, and exit 1.
+    r = RunLookup({"밥*", files.dataPath});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "no headword begins with \"밥\"; nearby headwords:\n바다\n배\n");
+    r = RunLookup({"--json", "밥*", files.dataPath});
+    o = ParseJson(r.out);
+    EXPECT_FALSE(o["found"].toBool());
+    EXPECT_TRUE(o["list"].toArray().isEmpty());
+    EXPECT_EQ(o["neighbours"].toArray().size(), 2);
 }
 
 TEST(LookupJson, EscapesQuotesBackslashesAndControls)
@@ -510,7 +566,10 @@ TEST(LookupList, ALongListIsWrittenAsItIsRead)
     r = RunLookup({"--json", "--list", "1000000000", "a", dataPath}, {}, limit);
     EXPECT_EQ(r.status, 0) << r.err;
     std::size_t items = 0;
-    for (std::size_t at = r.out.find("{\"entry\":"); at != std::string::npos; at = r.out.find("{\"entry\":", at + 1))
+    const std::size_t list = r.out.find("\"list\":[");
+    ASSERT_NE(list, std::string::npos);
+    for (std::size_t at = r.out.find("{\"entry\":", list); at != std::string::npos;
+         at = r.out.find("{\"entry\":", at + 1))
         ++items;
     EXPECT_EQ(items, count);
     const std::string last = ",{\"entry\":" + std::to_string(count - 1) + ",\"headword\":\"x\"}]}\n";
