@@ -316,7 +316,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             if (offset >= text.size())
                 continue;
             const std::string head = text.substr(offset, HEADWORD_READ);
-            const std::string_view key = TrimHeadwordKey(head.substr(0, head.find_first_of("\r\n")));
+            const std::string line = head.substr(0, head.find_first_of("\r\n"));
+            const std::string_view key = TrimHeadwordKey(line);
             isKey = prefix ? HeadwordKeyStartsWith(key, ansi) : CompareHeadwordKeys(ansi, key) == 0;
         }
         FUZZ_CHECK(isKey, "reported found, but %s %s", fuzz::Shown(word).c_str(),

@@ -346,11 +346,24 @@ TEST(LookupFiles, RandomBytesNeverCrashOrHang)
 
 TEST(LookupUsage, BadArgumentsAndHelp)
 {
-    EXPECT_EQ(RunLookup({}).status, 2);
-    EXPECT_EQ(RunLookup({"one"}).status, 2);
-    EXPECT_EQ(RunLookup({"--list", "0", "a", "b.sdd"}).status, 2);
-    EXPECT_EQ(RunLookup({"--list", "x", "a", "b.sdd"}).status, 2);
-    EXPECT_EQ(RunLookup({"--frobnicate", "a", "b.sdd"}).status, 2);
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"--list", "0", "a", "b.sdd"},
+             {"--list", "x", "a", "b.sdd"},
+             {"--frobnicate", "a", "b.sdd"},
+             {"-x", "a"},
+             {"a", "b.sdd", "c"},
+             {"-l", "a"},
+             {"a", "--use"},
+         }) {
+        const RunResult r = RunLookup(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("sendalo-lookup: "), std::string::npos) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    // A word that begins with '-' comes after "--".
+    TempDir dir;
+    const DictionaryFiles files = WriteDictionary(dir, "d", BuildDictionary("-ness\nsuffix\n\n"));
+    EXPECT_EQ(RunLookup({"--", "-ness", files.dataPath}).out, "-ness\nsuffix\n");
     const RunResult help = RunLookup({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: sendalo-lookup"), std::string::npos);
