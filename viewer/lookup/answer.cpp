@@ -53,7 +53,8 @@ std::string JsonHead(const DictionarySource& source, const Query* word)
     std::string out = "{";
     if (word)
         out += "\"word\":" + JsonString(word->word) + ",";
-    if (!source.name.empty())
+    // A name that named no dictionary has no files: the name is all there is.
+    if (!source.name.empty() || source.dataPath.empty())
         out += "\"name\":" + JsonString(source.name) + ",";
     if (!source.dataPath.empty())
         out += "\"dictionary\":" + JsonString(source.dataPath) + ",\"index\":" + JsonString(source.indexPath);
