@@ -60,6 +60,9 @@ echo "== whole process, $runs runs each, alternating"
 for w in $(head -20 present.txt); do "$lookup" "$w" >/dev/null 2>&1 || true; done # warm the page cache
 "$build/bench/viewer/proc_bench" present.txt "$runs" registered "$lookup {}" \
   one-file "$lookup {} $work/big.sdd"
+echo "-- the look-up's own start-up (--version reads no file)"
+"$build/bench/viewer/proc_bench" present.txt "$runs" registered "$lookup {}" \
+  version "$lookup --version"
 echo "-- the cost of starting any process here"
 "$build/bench/viewer/proc_bench" present.txt "$runs" registered "$lookup {}" \
   /bin/true "/bin/true {}"
