@@ -18,6 +18,7 @@
 #include "common/dictformat.h"
 #include "converter/sendakiform.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ template <typename Act>
 std::thread WhenWritten(const std::string& folder, const std::string& source, std::uintmax_t bytes, Act act)
 {
     return std::thread([folder, source, bytes, act] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(20));
         for (bool written = false; !written && std::chrono::steady_clock::now() < deadline;) {
             std::error_code ec;
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

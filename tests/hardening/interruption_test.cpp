@@ -20,6 +20,7 @@
 #include "common/dictformat.h"
 #include "platform/lockfile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ int Wait(pid_t child)
 
 bool WaitFor(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(20s);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

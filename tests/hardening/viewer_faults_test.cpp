@@ -25,6 +25,7 @@
 #include "common/reader.h"
 #include "viewer/sendalodoc.h"
 #include "tests/support/viewer_fixture.h"
+#include "tests/support/timescale.h"
 
 // Lack of memory on demand: while armed, an allocation larger than the bound
 // fails as it would with the memory used up. Everything else goes to malloc.
@@ -112,8 +113,8 @@ public:
 // time: a call that hangs on the user-interface thread cannot be stopped.
 class Watchdog {
 public:
-    explicit Watchdog(int seconds)
-        : m_thread([this, seconds] {
+    explicit Watchdog(int unscaledSeconds)
+        : m_thread([this, seconds = Scaled(unscaledSeconds)] {
               std::unique_lock lock(m_mutex);
               if (!m_done_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) {
                   std::fprintf(stderr, "hung: did not return within %d s\n", seconds);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ pid_t StartViewer(const TempDir& dir)
 template <typename Holds>
 bool WaitFor(pid_t pid, Holds holds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(30));
     while (std::chrono::steady_clock::now() < deadline) {
         if (holds())
             return true;
@@ -136,7 +137,7 @@ pid_t StartViewerSaying(const TempDir& dir, int& readFd)
 std::string ReadUntil(int fd, const std::vector<std::string>& wanted)
 {
     std::string said;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(30));
     auto complete = [&] {
         for (const std::string& w : wanted)
             if (said.find(w) == std::string::npos)
@@ -280,7 +281,7 @@ ProgramRun RunViewer(const std::string& ini, const std::vector<std::string>& arg
     ::close(pipeFds[1]);
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     ProgramRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(30));
     int status = 0;
     for (;;) {
         char buffer[1024];

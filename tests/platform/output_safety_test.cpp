@@ -18,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/lockfile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ TEST(OpenRegular, OnlyRegularFilesAndWithoutBlocking)
         const auto start = std::chrono::steady_clock::now();
         platform::File file;
         const bool opened = file.OpenRegular(c.path);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, Scaled(std::chrono::seconds(2)));
         EXPECT_EQ(opened, c.error == nullptr);
         if (c.error) {
             EXPECT_EQ(file.GetErrorText(), c.error);

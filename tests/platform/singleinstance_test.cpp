@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 
 using platform::SingleInstance;
 
@@ -165,7 +166,7 @@ TEST_F(SingleInstanceTest, ALinkOrAnythingButAFileOfTheUsersIsNotTakenAsTheLock)
     std::filesystem::remove(lock);
 
     ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-    ::alarm(20); // an open that blocks ends the test here
+    ::alarm(Scaled(20)); // an open that blocks ends the test here
     EXPECT_EQ(guard.Acquire(NAME, folder), SingleInstance::Result::Failed);
     ::alarm(0);
     std::filesystem::remove(lock);

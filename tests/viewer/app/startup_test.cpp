@@ -26,6 +26,7 @@
 #include "platform/singleinstance.h"
 #include "platform/ui/screen.h"
 #include "tests/support/viewer_fixture.h"
+#include "tests/support/timescale.h"
 
 using platform::SingleInstance;
 
@@ -141,7 +142,7 @@ bool ServeWhile(Send send)
         result = send();
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(10));
     while (!done && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     client.join();
@@ -153,12 +154,12 @@ QByteArray SendRaw(const QString& path, const QByteArray& bytes)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(Scaled(2000)))
         return "not connected";
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
+    socket.waitForBytesWritten(Scaled(2000));
     QByteArray answer;
-    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(2000))
+    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(Scaled(2000)))
         answer += socket.readAll();
     return answer + socket.readAll();
 }

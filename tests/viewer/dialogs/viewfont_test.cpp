@@ -15,6 +15,7 @@
 #include "viewer/dialogs/fontselectdlg.h"
 #include "converter/sendakiform.h"
 #include "tests/support/viewer_fixture.h"
+#include "tests/support/timescale.h"
 
 using namespace platform::ui;
 
@@ -313,7 +314,7 @@ TEST_F(ViewFontTest, ChangesWhoseSaveFailedServeTheViewerUntilASaveSucceeds)
 TEST_F(ViewFontTest, AFifoAsTheSettingsFileIsNeitherReadNorWritten)
 {
     ASSERT_EQ(::mkfifo(m_iniPath.c_str(), 0600), 0);
-    ::alarm(30); // a start or save that blocks ends the test here
+    ::alarm(Scaled(30)); // a start or save that blocks ends the test here
     ASSERT_TRUE(Start());
     EXPECT_EQ(View()->font().family(), "Tahoma");
     EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("사전없음"), ID_DIC_NONE}}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 
 struct RunResult {
     int status = -1; // exit status; -1 killed or timed out
@@ -66,7 +67,7 @@ inline RunResult RunLookup(const std::vector<std::string>& args, const RunOption
     }
     RunResult result;
     int wstatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(10));
     for (;;) {
         const pid_t r = waitpid(pid, &wstatus, WNOHANG);
         if (r == pid)

@@ -15,6 +15,7 @@
 
 #include "tests/viewer/settings/initext.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 #include "platform/wstr.h"
 
 namespace {
@@ -308,7 +309,7 @@ TEST(CIniFileLoad, OnlyARegularFileIsReadAndTheLoadSaysWhatItFound)
     };
     for (const LoadInfoCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ::alarm(20); // a load that blocks ends the test here
+        ::alarm(Scaled(20)); // a load that blocks ends the test here
         CIniFile ini;
         ini.SetPath(Wide(c.path));
         EXPECT_EQ(ini.Load(), c.result);

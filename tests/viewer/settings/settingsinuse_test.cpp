@@ -19,6 +19,7 @@
 #include "platform/lockfile.h"
 #include "viewer/settings/settingskeys.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/timescale.h"
 #include "platform/wstr.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST(ChangeSettings, NeverSavesOverAFileItCouldNotRead)
         const std::string path = dir.File(c.file);
         const std::string before = std::filesystem::is_regular_file(path) ? ReadFileBytes(path) : "";
         bool called = false;
-        ::alarm(20); // a FIFO that blocks ends the test here
+        ::alarm(Scaled(20)); // a FIFO that blocks ends the test here
         const SettingsResult result = ChangeSettings(Wide(path), [&](CIniFile&) { return called = true; });
         ::alarm(0);
         EXPECT_EQ(result.outcome, SettingsOutcome::Unreadable);
