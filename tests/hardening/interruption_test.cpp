@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/address_limit.h"
 #include "tests/support/dictbuilder.h"
 #include "common/dictformat.h"
 #include "platform/lockfile.h"
@@ -256,6 +257,8 @@ TEST(ShortOfMemory, TheEarlierDictionaryStays)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
+    if (!AddressSpaceLimitHolds())
+        GTEST_SKIP() << "an address-space limit does not hold here (an emulator)";
     TempDir dir;
     dir.Write("a.txt", Entries(3000000, "w"));
     dir.Write("a.sdd", "earlier data");

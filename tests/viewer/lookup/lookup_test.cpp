@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/codepage.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/dictbuilder.h"
 #include "common/dictformat.h"
 #include "common/reader.h"
@@ -473,6 +474,8 @@ TEST(LookupText, LackOfMemoryIsTroubleNotACrash)
 {
     if (SanitizerBuild())
         GTEST_SKIP() << "a sanitizer reserves far more address space than the limit";
+    if (!AddressSpaceLimitHolds())
+        GTEST_SKIP() << "an address-space limit does not hold here (an emulator)";
     TempDir dir;
     const std::string path = SparseData(dir.File("zero.sdd"), 1ull << 30);
     dir.Write("zero.sdx", IndexOf({0}));
