@@ -3,7 +3,7 @@ JOBS  ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test fuzz package test-package clean
+.PHONY: all deps deps-arm64 build run test test-arm64 fuzz package test-package clean
 
 all: build
 
@@ -45,6 +45,17 @@ test: build
 	done; \
 	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build, $(ASAN_BUILD) and/or $(TSAN_BUILD))"; fi; \
 	exit $$status
+
+# The suite on arm64: cross-built in $(ARM64_BUILD), every test run under
+# qemu-user, and conversions compared byte for byte with the host's
+# (scripts/test-arm64).
+ARM64_BUILD ?= build-arm64
+
+deps-arm64:
+	@scripts/install-deps --arm64
+
+test-arm64: build deps-arm64
+	@JOBS=$(JOBS) scripts/test-arm64 $(ARM64_BUILD) $(BUILD)
 
 # The Debian packages of sendaki, sendalo and sendalo-lookup, for this
 # machine and arm64: hardened release builds in $(PACKAGE_BUILD) and
