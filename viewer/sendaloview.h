@@ -14,6 +14,8 @@
 
 #include "viewer/session.h"
 
+struct DicInfo;
+
 
 class CSendaloView : public QPlainTextEdit {
     Q_OBJECT
@@ -90,8 +92,8 @@ private:
     void CheckDictionaryItem(int nID, bool checked);
     // Steps 1 to 7 of a choice; false when the files did not open.
     bool OpenDictionary(int nID, Quiet quiet);
-    // LAST_DIC of the settings becomes n (-1: none).
-    void RememberLastDictionary(std::int32_t n);
+    // The file of the dictionary chosen last names info.
+    void RememberLastDictionary(const DicInfo& info);
     // The empty view says how to add a dictionary while none is open.
     void ShowHowToAddDictionary();
 

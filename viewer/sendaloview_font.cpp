@@ -48,21 +48,9 @@ void CSendaloView::OnFontSetting()
 
 void CSendaloView::OnDicManage()
 {
-    CIniFile before;
-    LoadSettingsInUse(before, g_strIniPath);
-    const std::int32_t last = ReadLastDic(before);
-    const DicInfo lastInfo = ReadDicInfo(before, last);
     CDicManageDlg dlg;
     if (dlg.DoModal() != platform::ui::IDOK)
         return;
-    // The list may have been renumbered: the dictionary chosen last keeps
-    // being remembered under its new number, or is forgotten with its record.
-    if (last >= 0) {
-        CIniFile after;
-        LoadSettingsInUse(after, g_strIniPath);
-        if (const std::int32_t moved = FindDicNumber(after, lastInfo); moved != last)
-            RememberLastDictionary(moved);
-    }
     // The dialog has saved the new list; the open dictionary is closed even
     // if it is still registered, and the user chooses again.
     BuildDictionaryMenu();

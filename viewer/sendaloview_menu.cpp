@@ -122,27 +122,31 @@ bool CSendaloView::OpenDictionary(int nID, Quiet quiet)
     CheckDictionaryItem(nID, true);
     m_nCheckedDicCmd = nID;
     emit CaptionChanged(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
-    if (quiet == Quiet::No && ReadLastDic(ini) != n)
-        RememberLastDictionary(n);
+    if (quiet == Quiet::No)
+        RememberLastDictionary(info);
     return true;
 }
 
-void CSendaloView::RememberLastDictionary(std::int32_t n)
+void CSendaloView::RememberLastDictionary(const DicInfo& info)
 {
     // Not asked for by the user, so a failed save says nothing: the change
     // is kept and goes into the file with the next save that succeeds.
-    ChangeSettings(g_strIniPath, [n](CIniFile& store) { return WriteLastDic(store, n); }, KeepUnsaved::Yes);
+    const std::u16string path = LastDicPath(g_strIniPath);
+    CIniFile last;
+    LoadSettingsInUse(last, path);
+    if (ReadLastDic(last) != info)
+        ChangeSettings(path, [info](CIniFile& store) { return WriteLastDic(store, info); }, KeepUnsaved::Yes);
 }
 
 void CSendaloView::OpenLastDictionary()
 {
+    CIniFile last;
+    LoadSettingsInUse(last, LastDicPath(g_strIniPath));
     CIniFile ini;
     LoadSettingsInUse(ini, g_strIniPath);
-    const std::int32_t n = ReadLastDic(ini);
     // A record that is gone, or never was, opens nothing and says nothing.
-    if (n < 0 || n >= ReadDicCount(ini) || ID_DIC_FIRST + static_cast<std::int64_t>(n) > ID_DIC_LAST)
-        return;
-    if (!ReadDicInfo(ini, n).IsComplete())
+    const std::int32_t n = FindDicNumber(ini, ReadLastDic(last));
+    if (n < 0 || ID_DIC_FIRST + static_cast<std::int64_t>(n) > ID_DIC_LAST)
         return;
     if (!OpenDictionary(ID_DIC_FIRST + n, Quiet::Yes))
         ResetDictionary();

@@ -9,14 +9,10 @@ std::u16string DicSectionName(std::int32_t n)
     return platform::Format(DIC_SECTION_FORMAT, n);
 }
 
-std::int32_t ReadDicCount(const CIniFile& ini)
-{
-    return platform::_wtol(ini.GetValue(COMMON, DIC_COUNT, DEFAULT_DIC_COUNT));
-}
+namespace {
 
-DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n)
+DicInfo ReadDicSection(const CIniFile& ini, const std::u16string& section)
 {
-    const std::u16string section = DicSectionName(n);
     DicInfo info;
     info.strName = ini.GetValue(section, DIC_NAME, u"");
     info.strPath = ini.GetValue(section, DIC_PATH, u"");
@@ -25,28 +21,47 @@ DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n)
     return info;
 }
 
+bool WriteDicSection(CIniFile& ini, const std::u16string& section, const DicInfo& info)
+{
+    bool ok = ini.SetValue(section, DIC_NAME, info.strName);
+    ok = ini.SetValue(section, DIC_PATH, info.strPath) && ok;
+    ok = ini.SetValue(section, DIC_INDEX, info.strIndexFile) && ok;
+    return ini.SetValue(section, DIC_DATA, info.strDataFile) && ok;
+}
+
+} // namespace
+
+std::int32_t ReadDicCount(const CIniFile& ini)
+{
+    return platform::_wtol(ini.GetValue(COMMON, DIC_COUNT, DEFAULT_DIC_COUNT));
+}
+
+DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n)
+{
+    return ReadDicSection(ini, DicSectionName(n));
+}
+
 bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list)
 {
     bool ok = ini.SetValue(COMMON, DIC_COUNT, platform::Format(u"%d", list.size()));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::u16string section = DicSectionName(static_cast<std::int32_t>(i));
-        const DicInfo& info = list[i];
-        ok = ini.SetValue(section, DIC_NAME, info.strName) && ok;
-        ok = ini.SetValue(section, DIC_PATH, info.strPath) && ok;
-        ok = ini.SetValue(section, DIC_INDEX, info.strIndexFile) && ok;
-        ok = ini.SetValue(section, DIC_DATA, info.strDataFile) && ok;
-    }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ok = WriteDicSection(ini, DicSectionName(static_cast<std::int32_t>(i)), list[i]) && ok;
     return ok;
 }
 
-std::int32_t ReadLastDic(const CIniFile& ini)
+std::u16string LastDicPath(const std::u16string& iniPath)
 {
-    return platform::_wtol(ini.GetValue(COMMON, LAST_DIC, DEFAULT_LAST_DIC));
+    return iniPath + u".last";
 }
 
-bool WriteLastDic(CIniFile& ini, std::int32_t n)
+DicInfo ReadLastDic(const CIniFile& last)
 {
-    return ini.SetValue(COMMON, LAST_DIC, platform::Format(u"%d", n));
+    return ReadDicSection(last, std::u16string(LAST_DIC));
+}
+
+bool WriteLastDic(CIniFile& last, const DicInfo& info)
+{
+    return WriteDicSection(last, std::u16string(LAST_DIC), info);
 }
 
 std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info)

@@ -15,7 +15,6 @@
 // Names are matched ignoring letter case when read and written as shown.
 inline constexpr std::u16string_view COMMON = u"COMMON";
 inline constexpr std::u16string_view DIC_COUNT = u"DIC_COUNT";
-inline constexpr std::u16string_view LAST_DIC = u"LAST_DIC"; // the number of the dictionary chosen last
 inline constexpr std::u16string_view DIC_SECTION_FORMAT = u"DIC%d"; // dictionary n, from 0
 inline constexpr std::u16string_view DIC_NAME = u"DIC_NAME";
 inline constexpr std::u16string_view DIC_PATH = u"DIC_PATH";   // folder of both files
@@ -28,7 +27,6 @@ inline constexpr std::u16string_view FONT_BOLD = u"FONT_BOLD";
 inline constexpr std::u16string_view FONT_ITALIC = u"FONT_ITALIC";
 
 inline constexpr std::u16string_view DEFAULT_DIC_COUNT = u"0";
-inline constexpr std::u16string_view DEFAULT_LAST_DIC = u"-1"; // none
 inline constexpr std::u16string_view DEFAULT_FONT_FACE = u"Tahoma";
 inline constexpr std::u16string_view DEFAULT_FONT_SIZE = u"9";
 inline constexpr std::u16string_view DEFAULT_FONT_BOLD = u"0";
@@ -77,9 +75,14 @@ DicInfo ReadDicInfo(const CIniFile& ini, std::int32_t n);
 // numbers stay in the store unread. False if memory ran out.
 bool WriteDicList(CIniFile& ini, const std::vector<DicInfo>& list);
 
-// The dictionary chosen last, -1 when none was; not validated.
-std::int32_t ReadLastDic(const CIniFile& ini);
-bool WriteLastDic(CIniFile& ini, std::int32_t n);
+// The dictionary chosen last is remembered beside the settings file, never in
+// it (that file holds the registry and the font only): in the file PATH.last,
+// whose one record names the dictionary by its four strings, so that a
+// renumbered list still finds it and a removed one is forgotten.
+inline constexpr std::u16string_view LAST_DIC = u"LAST_DIC"; // the record's section there
+std::u16string LastDicPath(const std::u16string& iniPath);
+DicInfo ReadLastDic(const CIniFile& last);
+bool WriteLastDic(CIniFile& last, const DicInfo& info);
 // The number of the complete dictionary whose four strings are info's, -1
 // when none is (the list was renumbered or the dictionary removed).
 std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info);

@@ -2,6 +2,8 @@
 // dictionary of last time open at start, the entry view under a finger and
 // command-bar buttons a finger can hit.
 #include <QMenu>
+#include <fstream>
+#include <iterator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -50,12 +52,13 @@ protected:
         m_user.Drive(SearchAndPick("long"));
         Command(ID_DIC_FIRST);
     }
-    std::int32_t StoredLastDic() const
+    // The name of the dictionary the file of the last one names.
+    std::string StoredLastDic() const
     {
-        CIniFile ini;
-        ini.SetPath(platform::FromUtf8(m_iniPath));
-        ini.Load();
-        return ReadLastDic(ini);
+        CIniFile last;
+        last.SetPath(LastDicPath(platform::FromUtf8(m_iniPath)));
+        last.Load();
+        return platform::ToUtf8(ReadLastDic(last).strName);
     }
 };
 
@@ -122,7 +125,11 @@ TEST_F(HandTest, TheDictionaryOfLastTimeIsOpenAtStart)
     EXPECT_FALSE(View()->IsDicOpen()); // nothing chosen yet
     m_user.Drive(LookAndCancel(nullptr));
     Command(ID_DIC_FIRST + 1);
-    EXPECT_EQ(StoredLastDic(), 1);
+    EXPECT_EQ(StoredLastDic(), "B");
+    // The settings file keeps the registry and the font only.
+    std::ifstream settings(m_iniPath);
+    const std::string stored((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored.find("LAST"), std::string::npos) << stored;
 
     theApp.ExitInstance();
     ASSERT_TRUE(Start());
@@ -158,11 +165,6 @@ TEST_F(HandTest, ADictionaryOfLastTimeThatIsGoneIsPassedOverInSilence)
     // The settings without B, or with B's record incomplete, still naming B last.
     const auto settingsWith = [dir, iniPath](const std::vector<DicRecord>& records) {
         WriteSettings(iniPath, records);
-        CIniFile ini;
-        ini.SetPath(platform::FromUtf8(iniPath));
-        ini.Load();
-        WriteLastDic(ini, 1);
-        ini.Save();
     };
     const struct {
         const char* name;
@@ -208,7 +210,7 @@ TEST_F(HandTest, TheDictionaryOfLastTimeKeepsItsPlaceWhenTheListIsRenumbered)
     });
     m_user.AnswerMessageBox(platform::ui::IDYES);
     Command(ID_DIC_MANAGE);
-    EXPECT_EQ(StoredLastDic(), 0);
+    EXPECT_EQ(StoredLastDic(), "B");
     theApp.ExitInstance();
     ASSERT_TRUE(Start());
     EXPECT_EQ(Caption(), Q("센달로-B"));
