@@ -7,6 +7,7 @@
 
 #include "common/version.h"
 #include "converter/conversion.h"
+#include "converter/import/import.h"
 #include "converter/sendakiform.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct Arguments {
     std::string data, index, out; // the options, empty when not given
     SourceReading reading{EncodingChoice::Auto, UnencodablePolicy::Fail};
     TextEncoding written = TextEncoding::Cp949; // of totext
+    std::string text; // of import
     bool force = false;
     bool help = false;
     bool version = false;
@@ -73,6 +75,8 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
         options = {"--data", "--index", "--encoding", "--unencodable"};
     else if (args.command == "totext")
         options = {"--out", "--encoding"};
+    else if (args.command == "import")
+        options = {"--data", "--index", "--text", "--unencodable"};
     else
         return "unknown command: " + args.command;
 
@@ -99,7 +103,7 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
                 known = known || option == name;
             if (!known)
                 return "unknown option: " + name;
-            const bool names = name == "--data" || name == "--index" || name == "--out";
+            const bool names = name == "--data" || name == "--index" || name == "--out" || name == "--text";
             std::string value;
             if (equals != std::string::npos)
                 value = arg.substr(equals + 1);
@@ -126,7 +130,7 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
                     return "unknown --unencodable: " + value + " (fail or replace)";
                 continue;
             }
-            (name == "--data" ? args.data : name == "--index" ? args.index : args.out) = value;
+            (name == "--data" ? args.data : name == "--index" ? args.index : name == "--text" ? args.text : args.out) = value;
             continue;
         }
         if (!args.input.empty())
@@ -134,7 +138,9 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
         args.input = arg;
     }
     if (args.input.empty())
-        return args.command == "convert" ? "missing text file" : "missing data file";
+        return args.command == "convert" ? "missing text file"
+               : args.command == "import" ? "missing file to import"
+                                          : "missing data file";
     return {};
 }
 
@@ -173,6 +179,14 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      949입니다. UTF-8과 UTF-16 텍스트는 코드 페이지 949로 바꾸어 변환합니다.\n"
            "      코드 페이지 949에 없는 문자가 있으면 그 줄(처음 10개)을 알리고 실패합니다.\n"
            "      --unencodable replace는 그 문자를 ?로 쓰고 줄을 경고로 알립니다.\n"
+           "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
+           "                [--unencodable fail|replace]\n"
+           "      다른 형식의 사전을 한 번에 센달로 사전으로 만듭니다: 탭으로 나눈 목록(표제어,\n"
+           "      탭, 뜻풀이; 뜻풀이 안의 \\n \\t \\\\; UTF-8 또는 코드 페이지 949), FILE.ifo\n"
+           "      (+ .idx, .dict 또는 .dict.dz), FILE.index(+ .dict 또는 .dict.dz). --text는\n"
+           "      중간의 코드 페이지 949 텍스트도 남깁니다. 코드 페이지 949에 없는 문자가\n"
+           "      있으면 실패하고, --unencodable replace이면 ?로 바꾸고 경고합니다. 줄 번호는\n"
+           "      원본의 번호(목록과 .index의 줄, .idx의 항목)입니다.\n"
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
            "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
@@ -195,6 +209,15 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      code page 949. UTF-8 and UTF-16 texts are converted to code page 949.\n"
            "      Characters that code page 949 cannot hold fail the conversion, naming\n"
            "      the first 10 lines; --unencodable replace writes ? and warns instead.\n"
+           "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
+           "                [--unencodable fail|replace]\n"
+           "      Makes a dictionary of another format in one step: a tab-separated list\n"
+           "      (headword, tab, definition with \\n, \\t and \\\\; UTF-8 or code page\n"
+           "      949), FILE.ifo (with .idx and .dict or .dict.dz), or FILE.index (with\n"
+           "      .dict or .dict.dz). --text also keeps the code page 949 text made on the\n"
+           "      way. Characters code page 949 cannot hold fail the import, or with\n"
+           "      --unencodable replace become ? with a warning. Line numbers are those\n"
+           "      of the source (lines of a list or an .index, entries of an .idx).\n"
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      Converts a data file back into text, by default TITLE.txt beside it;\n"
            "      a TITLE.txt that holds something else is replaced only with --force.\n"
@@ -236,6 +259,19 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         const std::string textPath = args.out.empty() ? TextPathBeside(dataPath) : FullPath(args.out);
         ConsoleObserver observer(out, err, args.force || !args.out.empty());
         outcome = ConvertToText(dataPath, textPath, observer, args.written);
+    } else if (args.command == "import") {
+        const ConvertPaths beside = DictionaryPathsBeside(FullPath(args.input));
+        ImportPaths paths{beside.text, beside.data, beside.index, {}};
+        if (!args.data.empty())
+            paths.data = FullPath(args.data);
+        if (!args.index.empty())
+            paths.index = FullPath(args.index);
+        if (!args.text.empty())
+            paths.text = FullPath(args.text);
+        ImportOptions options;
+        options.unencodable = args.reading.unencodable == UnencodablePolicy::Replace ? Unencodable::Replace : Unencodable::Fail;
+        ConsoleObserver observer(out, err, false);
+        outcome = ImportToDictionary(paths, observer, options);
     } else {
         ConvertPaths paths = DictionaryPathsBeside(FullPath(args.input));
         if (!args.data.empty())

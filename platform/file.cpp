@@ -291,6 +291,27 @@ bool File::CreateReplacing(const std::string& path)
     return true;
 }
 
+bool File::CreateScratch(const std::string& stem)
+{
+    Close();
+    m_errno = 0;
+    m_reason.clear();
+    RemoveLeftTemporaries(stem);
+    m_fd = CreateTemporary(stem, 0600, m_tempPath);
+    if (m_fd < 0) {
+        m_tempPath.clear();
+        m_path = stem;
+        return Fail();
+    }
+    m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
+    m_path = m_tempPath;
+    m_target.clear(); // nothing to replace: Commit fails and discards it
+    m_writing = true;
+    m_position = 0;
+    StartWriteBuffer();
+    return true;
+}
+
 // The bytes of a replacing file on disk and its descriptor closed, ready
 // for the rename; false (the file discarded) when that failed.
 bool File::FlushAndCloseForCommit(bool durable)
@@ -337,6 +358,11 @@ bool File::Commit(bool durable)
 {
     if (m_tempPath.empty())
         return Close();
+    if (m_target.empty()) {
+        Close();
+        errno = EINVAL;
+        return Fail();
+    }
     if (!FlushAndCloseForCommit(durable))
         return false;
     const bool ok = ::rename(m_tempPath.c_str(), m_target.c_str()) == 0 || Fail();

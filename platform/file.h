@@ -41,6 +41,15 @@ public:
     // signal ends the program (see RemoveFilesOnSignals); files of this kind
     // left behind by a killed run of the user's are removed first.
     bool CreateReplacing(const std::string& path);
+    // Write only, a private file (mode 0600) "stem.<pid>-<n>.tmp" for a
+    // step's own bytes: created as a replacing file is, removed on Close and
+    // if a termination signal ends the program; what a killed run of the
+    // user's left under the same stem is removed first. It takes no
+    // file's place: Commit discards it too.
+    bool CreateScratch(const std::string& stem);
+    // Where the bytes are until Commit (a replacing or scratch file), else
+    // the path opened.
+    const std::string& GetBytesPath() const { return m_tempPath.empty() ? m_path : m_tempPath; }
     // Flushes and closes; a replacing file then takes the place of its path
     // (durable: synced to disk first). Close without Commit discards it.
     bool Commit(bool durable = false);

@@ -1,0 +1,26 @@
+// The file of a dictionary's definitions, read by offset and size: plain, or
+// gzip-compressed. A compressed file with a table of chunks compressed each
+// on its own is read chunk by chunk where asked; one without is unpacked
+// once, from its start as far as the reads go, into a private scratch file.
+// Offsets and sizes come from the dictionary's own index and are checked
+// against what the file holds; nothing unpacks to more than its chunk or
+// than a dictionary can hold.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DefinitionFile {
+public:
+    virtual ~DefinitionFile() = default;
+    // size bytes at offset; false, with the message in error, for bytes
+    // beyond the end (a bad offset or a truncated file) or damaged data.
+    virtual bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error) = 0;
+};
+
+// Null, with the message in error, when the file cannot be read.
+std::unique_ptr<DefinitionFile> OpenDefinitionFile(const std::string& path, std::string& error);
+
+// Unpacked bytes beyond this are refused: more than a dictionary holds.
+inline constexpr std::uint64_t MAX_UNPACKED_BYTES = 0xFFFFFFFFull;

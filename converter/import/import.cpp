@@ -1,0 +1,220 @@
+#include "converter/import/import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+
+#include "common/dictformat.h"
+#include "converter/import/entrywriter.h"
+#include "converter/import/readers.h"
+#include "converter/textscan.h"
+#include "platform/file.h"
+#include "platform/lockfile.h"
+#include "platform/path.h"
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool EndsWith(const std::string& path, const char* suffix)
+{
+    return Lower(path).ends_with(suffix);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string WithoutSuffix(const std::string& path, std::size_t suffixLength)
+{
+    return path.substr(0, path.size() - suffixLength);
+}
+
+std::string MissingCompanion(const std::string& source, const std::string& what)
+{
+    return CannotImport(source, "missing companion file " + what);
+}
+
+// The definitions beside base: base.dict, else base.dict.dz.
+bool FindDict(const std::string& source, const std::string& base, std::string& dict, std::string& error)
+{
+    dict = base + ".dict";
+    if (Exists(dict))
+        return true;
+    dict += ".dz";
+    if (Exists(dict))
+        return true;
+    error = MissingCompanion(source, base + ".dict (or " + base + ".dict.dz)");
+    return false;
+}
+
+// Writing b would replace a: both name one file, existing or not.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec)
+        return false;
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+// What the conversion tells, with the long headword lines numbered as in
+// the source.
+class SourceNumbers : public ConversionObserver {
+public:
+    SourceNumbers(ConversionObserver& to, const EntryWriter& writer) : m_to(to), m_writer(writer) {}
+    void Message(const std::string& text) override { m_to.Message(text); }
+    void LongHeadwordLine(std::uint64_t lineNumber) override
+    {
+        m_to.LongHeadwordLine(m_writer.SourceNumberOfLine(lineNumber));
+    }
+    bool ConfirmReplace(const std::string& path) override { return m_to.ConfirmReplace(path); }
+    bool ReplacesWithoutAsking() const override { return m_to.ReplacesWithoutAsking(); }
+
+private:
+    ConversionObserver& m_to;
+    const EntryWriter& m_writer;
+};
+
+std::string ScratchStem()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/sendaki-import";
+}
+
+ConvertOutcome Fail(ConversionObserver& observer, const std::string& message)
+{
+    if (!message.empty())
+        observer.Message(message);
+    return ConvertOutcome::Failed;
+}
+
+ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, const ImportOptions& options)
+{
+    const std::string& source = paths.source;
+    std::vector<std::string> inputs{source};
+    IfoFiles ifo;
+    IndexFiles index;
+    std::string error;
+    const ImportFormat format = ImportFormatOf(source);
+    if (!Exists(source))
+        return Fail(observer, "Cannot open - " + source);
+    switch (format) {
+    case ImportFormat::Companion:
+        return Fail(observer, CannotImport(source, "name the .ifo or .index file of the dictionary"));
+    case ImportFormat::TabList: break;
+    case ImportFormat::IfoDict: {
+        const std::string base = WithoutSuffix(source, 4);
+        ifo.ifo = source;
+        ifo.idx = base + ".idx";
+        if (!Exists(ifo.idx))
+            return Fail(observer, MissingCompanion(source, ifo.idx));
+        if (!FindDict(source, base, ifo.dict, error))
+            return Fail(observer, error);
+        inputs.insert(inputs.end(), {ifo.idx, ifo.dict});
+        break;
+    }
+    case ImportFormat::IndexDict:
+        index.index = source;
+        if (!FindDict(source, WithoutSuffix(source, 6), index.dict, error))
+            return Fail(observer, error);
+        inputs.push_back(index.dict);
+        break;
+    }
+
+    // The sources stay as they are, whatever the outputs are called.
+    for (const std::string* output : {&paths.data, &paths.index, &paths.text}) {
+        if (output->empty())
+            continue;
+        for (const std::string& input : inputs)
+            if (SameFile(*output, input))
+                return Fail(observer, "Cannot write over the file being imported - " + *output);
+    }
+    if (!paths.text.empty() && (SameFile(paths.text, paths.data) || SameFile(paths.text, paths.index)))
+        return Fail(observer, "Cannot open - " + paths.text + ": the same file as the dictionary");
+
+    // The text: the one asked for, in place only once the dictionary is,
+    // else a private scratch file; either is gone after a failure.
+    platform::File text;
+    platform::LockFile textLock;
+    if (!paths.text.empty()) {
+        std::string reason;
+        const std::string target = platform::ResolveOutputPath(paths.text, reason);
+        struct stat st {};
+        if (target.empty())
+            return Fail(observer, "Cannot open - " + paths.text + ": " + reason);
+        if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return Fail(observer, "Cannot open - " + paths.text + ": not a regular file");
+        switch (textLock.Acquire(platform::LockPathFor(target))) {
+        case platform::LockFile::Result::Acquired: break;
+        case platform::LockFile::Result::Busy:
+            return Fail(observer, "Another conversion is writing this file - " + paths.text);
+        case platform::LockFile::Result::Failed:
+            return Fail(observer, "Cannot lock - " + paths.text + ": " + textLock.GetErrorText());
+        }
+        if (!text.CreateReplacing(paths.text))
+            return Fail(observer, "Cannot open - " + paths.text + ": " + text.GetErrorText());
+    } else if (!text.CreateScratch(ScratchStem())) {
+        return Fail(observer, "Cannot open - " + text.GetPath() + ": " + text.GetErrorText());
+    }
+
+    const std::uint64_t maxText = std::min<std::uint64_t>(options.limits.maxTextSize, MAX_TEXT_SIZE);
+    EntryWriter writer(text, source, format == ImportFormat::IfoDict ? "entry" : "line", options.unencodable, maxText);
+    bool read = false;
+    switch (format) {
+    case ImportFormat::TabList: read = ReadTabList(source, writer, error); break;
+    case ImportFormat::IfoDict: read = ReadIfoDict(ifo, writer, error); break;
+    case ImportFormat::IndexDict: read = ReadIndexDict(index, writer, error); break;
+    case ImportFormat::Companion: break;
+    }
+    if (!read)
+        return Fail(observer, error);
+    if (!writer.Finish())
+        return Fail(observer, writer.Error());
+    if (const std::string warnings = writer.Warnings(); !warnings.empty())
+        observer.Message(warnings);
+
+    SourceNumbers numbers(observer, writer);
+    const ConvertPaths convert{text.GetBytesPath(), paths.data, paths.index};
+    if (ConvertToDictionary(convert, numbers, options.limits) != ConvertOutcome::Done)
+        return ConvertOutcome::Failed;
+    if (!paths.text.empty() && !text.Commit())
+        return Fail(observer, "Cannot write - " + paths.text + ": " + text.GetErrorText());
+    return ConvertOutcome::Done;
+}
+
+} // namespace
+
+ImportFormat ImportFormatOf(const std::string& path)
+{
+    if (EndsWith(path, ".ifo"))
+        return ImportFormat::IfoDict;
+    if (EndsWith(path, ".index"))
+        return ImportFormat::IndexDict;
+    for (const char* companion : {".idx", ".dict", ".dz", ".syn"})
+        if (EndsWith(path, companion))
+            return ImportFormat::Companion;
+    return ImportFormat::TabList;
+}
+
+ConvertOutcome ImportToDictionary(const ImportPaths& paths, ConversionObserver& observer, const ImportOptions& options)
+{
+    try {
+        return Import(paths, observer, options);
+    } catch (const std::bad_alloc&) {
+        // Every file of ours was closed, and so discarded, on the way here.
+        return Fail(observer, NO_ROOM_FOR_WORDS);
+    }
+}

@@ -1,0 +1,46 @@
+// A dictionary from another format in one step: the source (a tab-separated
+// list, an .ifo dictionary, a dictionary-server .index dictionary) becomes a
+// code page 949 text, which the conversion then turns into the dictionary,
+// so that the dictionary's format is the one of every other.
+#pragma once
+
+#include <string>
+
+#include "converter/conversion.h"
+
+enum class ImportFormat {
+    TabList,   // headword, tab, definition: any other file
+    IfoDict,   // FILE.ifo with FILE.idx and FILE.dict or FILE.dict.dz
+    IndexDict, // FILE.index with FILE.dict or FILE.dict.dz
+    Companion, // a .idx, .dict or .dz: its .ifo or .index is the one to name
+};
+
+// By the file's name.
+ImportFormat ImportFormatOf(const std::string& path);
+
+// Characters that code page 949 cannot hold.
+enum class Unencodable {
+    Fail,    // the import fails, naming the first places
+    Replace, // '?' in their place, the places given as warnings
+};
+
+struct ImportPaths {
+    std::string source;
+    std::string data;  // the data file to write
+    std::string index; // the index file to write
+    std::string text;  // the text to keep as well; empty: none is kept
+};
+
+struct ImportOptions {
+    Unencodable unencodable = Unencodable::Fail;
+    ConvertLimits limits;
+};
+
+// Done only when the whole source became a complete dictionary (and the
+// text, when one is asked for). On any failure nothing new is left behind
+// and earlier files of these names stay as they were. Warnings and
+// failures go to the observer's Message; the long headword lines are
+// reported by the number of their entry in the source (the line of a list
+// or an .index, the entry of an .idx).
+ConvertOutcome ImportToDictionary(const ImportPaths& paths, ConversionObserver& observer,
+                                  const ImportOptions& options = {});

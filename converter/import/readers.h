@@ -1,0 +1,29 @@
+// The readers of the three formats. Each hands its entries, in the order of
+// the source, to the writer and says what is wrong with the source when it
+// cannot: false, with the message in error.
+#pragma once
+
+#include <string>
+
+#include "converter/import/entrywriter.h"
+
+// Headword, a tab, the definition with \n, \t and \\ escapes; UTF-8 (a
+// byte-order mark, or valid UTF-8 holding non-ASCII bytes) or code page 949.
+bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& error);
+
+struct IfoFiles {
+    std::string ifo, idx, dict, syn; // syn empty when there is none
+};
+bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error);
+
+struct IndexFiles {
+    std::string index, dict;
+};
+bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& error);
+
+// The text of the markup kinds of definition: tags dropped, line-breaking
+// tags as line breaks, character references decoded.
+std::string MarkupToText(std::string_view markup);
+
+// Whether bytes are UTF-8 throughout.
+bool IsUtf8(std::string_view bytes);

@@ -1,0 +1,440 @@
+// Other formats made into dictionaries: every format read back by the
+// format's reading rules and by sendalo-lookup, the refusals of damaged or
+// hostile sources, and nothing left behind by a failure.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "common/reader.h"
+#include "converter/import/import.h"
+#include "converter/import/readers.h"
+#include "platform/file.h"
+#include "tests/support/dictbuilder.h"
+#include "tests/support/importsources.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingObserver : public ConversionObserver {
+public:
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void LongHeadwordLine(std::uint64_t lineNumber) override { longLines.push_back(lineNumber); }
+    std::string All() const
+    {
+        std::string all;
+        for (const std::string& m : messages)
+            all += m + "\n";
+        return all;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::uint64_t> longLines;
+};
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every entry of a dictionary by the reading rules, sorted.
+std::vector<std::string> EntriesOf(const std::string& dataPath, const std::string& indexPath)
+{
+    platform::File data, index;
+    EXPECT_TRUE(data.Open(dataPath));
+    EXPECT_TRUE(index.Open(indexPath));
+    std::vector<std::string> entries;
+    for (std::int64_t k = 0; k < ReadEntryCount(index); ++k) {
+        std::uint32_t offset = 0;
+        EXPECT_TRUE(ReadEntryOffset(index, k, offset));
+        entries.push_back(ReadEntryTextBytes(data, offset));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The entries of a text, each up to and with its blank line, sorted.
+std::vector<std::string> EntriesOfText(const std::string& text)
+{
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\n\n", at);
+        entries.push_back(text.substr(at, end + 2 - at));
+        at = end + 2;
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string TempWrite(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string RunShell(const std::string& command, int& exitCode)
+{
+    const std::string out = command + " >'" + fs::temp_directory_path().string() + "/import-test-out." +
+                            std::to_string(::getpid()) + "' 2>&1";
+    const int status = std::system(out.c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string path = fs::temp_directory_path().string() + "/import-test-out." + std::to_string(::getpid());
+    std::string printed = ReadFileBytes(path);
+    fs::remove(path);
+    return printed;
+}
+
+// A folder of scratch files of its own for every test, to see that none is left.
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        ::setenv("TMPDIR", scratch.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_oldTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
+    }
+    // What the import left in the scratch folder (where the tests' own
+    // folders are made too).
+    std::vector<std::string> ScratchFiles() const
+    {
+        std::vector<std::string> names = Names(scratch.Path());
+        std::erase_if(names, [](const std::string& name) { return !name.starts_with("sendaki-"); });
+        return names;
+    }
+    ImportPaths PathsFor(const std::string& source, bool keepText = true) const
+    {
+        return {source, dir.File("d.sdd"), dir.File("d.sdx"), keepText ? dir.File("d.txt") : std::string()};
+    }
+
+    TempDir dir, scratch;
+
+private:
+    std::string m_oldTmp;
+};
+
+// Hangul, Hanja, Latin, a blank line inside a definition, and a character
+// outside code page 949.
+const std::vector<SourceEntry> ENTRIES = {
+    {"나무", "tree\nwood"},
+    {"漢字", "한자 (Hanja)"},
+    {"apple", "a fruit\n\nred or green\n"},
+    {"웃음", "smile \xF0\x9F\x98\x80"},
+};
+// What they become: the blank line kept visible (an ideographic space), '?'
+// for the character.
+const std::string ENTRIES_TEXT = "나무\ntree\nwood\n\n漢字\n한자 (Hanja)\n\napple\na fruit\n\xE3\x80\x80\nred or green\n\n"
+                                 "웃음\nsmile ?\n\n";
+
+struct FormatCase {
+    const char* name;
+    std::function<std::string(const std::string& folder)> write; // the source's path
+    std::string text; // UTF-8 of the code page 949 text expected
+};
+
+TEST_F(Import, EveryFormatBecomesTheDictionaryItsEntriesMake)
+{
+    std::vector<SourceEntry> withEscapes = ENTRIES;
+    withEscapes.push_back({"escapes", "col1\tcol2 back\\slash \\x"});
+    const std::string escapesText = ENTRIES_TEXT + "escapes\ncol1\tcol2 back\\slash \\x\n\n";
+    std::vector<SourceEntry> encodable(ENTRIES.begin(), ENTRIES.end() - 1);
+    const std::string encodableText = ENTRIES_TEXT.substr(0, ENTRIES_TEXT.find("웃음"));
+
+    const FormatCase cases[] = {
+        {"list, UTF-8", [&](const std::string& f) { return TempWrite(f, "a.tsv", TabListOf(withEscapes)); }, escapesText},
+        {"list, UTF-8 with a byte-order mark and CR LF",
+         [&](const std::string& f) {
+             std::string list = "\xEF\xBB\xBF" + TabListOf(ENTRIES);
+             for (std::size_t at = 0; (at = list.find('\n', at)) != std::string::npos; at += 2)
+                 list.insert(at, "\r");
+             return TempWrite(f, "a.tab", list);
+         },
+         ENTRIES_TEXT},
+        {"list, code page 949", [&](const std::string& f) { return TempWrite(f, "a.txt", Cp949(TabListOf(encodable))); },
+         encodableText},
+        {".ifo 2.4.2, plain text", [&](const std::string& f) { return WriteIfoDictionary(f, "a", ENTRIES); }, ENTRIES_TEXT},
+        {".ifo 3.0.0, 64-bit offsets, kinds in the fields, chunked .dz",
+         [&](const std::string& f) {
+             return WriteIfoDictionary(f, "a", ENTRIES, {"3.0.0", true, "", Packing::Chunked});
+         },
+         ENTRIES_TEXT},
+        {".ifo, phonetic and markup fields, plain gzip .dz",
+         [&](const std::string& f) {
+             return WriteIfoDictionary(f, "a",
+                                       {{"나무", std::string("tri:") + '\0' + "<b>tree</b><br/>wood &lt;n.&gt; &#xD55C;&#54620;"},
+                                        {"漢字", std::string(1, '\0') + "<p>한자</p><p>&amp; more</p>"}},
+                                       {"2.4.2", false, "th", Packing::Gzip});
+         },
+         "나무\ntri:\ntree\nwood <n.> 한한\n\n漢字\n한자\n& more\n\n"},
+        {".index, plain .dict", [&](const std::string& f) { return WriteIndexDictionary(f, "a", ENTRIES); }, ENTRIES_TEXT},
+        {".index, chunked .dict.dz",
+         [&](const std::string& f) { return WriteIndexDictionary(f, "a", ENTRIES, Packing::Chunked); }, ENTRIES_TEXT},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string source = c.write(folder.Path());
+        const std::vector<std::string> inputs = Names(folder.Path());
+        ImportPaths paths{source, folder.File("d.sdd"), folder.File("d.sdx"), folder.File("d.txt")};
+        ImportOptions options;
+        options.unencodable = Unencodable::Replace;
+        RecordingObserver observer;
+        ASSERT_EQ(ImportToDictionary(paths, observer, options), ConvertOutcome::Done) << observer.All();
+
+        const std::string expected = Cp949(c.text);
+        EXPECT_EQ(ReadFileBytes(paths.text), expected);
+        EXPECT_EQ(EntriesOf(paths.data, paths.index), EntriesOfText(expected));
+        int exitCode = -1;
+        const std::string found = RunShell("'" LOOKUP_PROGRAM "' 나무 '" + paths.data + "'", exitCode);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(found, c.text.substr(0, c.text.find("\n\n") + 1));
+
+        std::vector<std::string> names = inputs;
+        names.insert(names.end(), {"d.sdd", "d.sdx", "d.txt"});
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(folder.Path()), names);
+        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Import, ReplacedCharactersAreWarnedOfByEntry)
+{
+    const std::string source = WriteIndexDictionary(dir.Path(), "a", ENTRIES);
+    ImportOptions options;
+    options.unencodable = Unencodable::Replace;
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source, false), observer, options), ConvertOutcome::Done);
+    // The two header lines come first: the fourth entry is line 6.
+    EXPECT_EQ(observer.All(), "Warning - " + source + ": ? stands for characters that code page 949 cannot hold, line 6\n");
+}
+
+TEST_F(Import, UnencodableCharactersFailNamingTheFirstTenPlaces)
+{
+    std::vector<SourceEntry> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back({"w" + std::to_string(i), "\xF0\x9F\x98\x80"});
+    const std::string source = dir.Write("a.tsv", TabListOf(entries));
+    dir.Write("d.sdd", "earlier");
+    RecordingObserver observer;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Failed);
+    EXPECT_EQ(observer.All(), "Cannot import - " + source +
+                                  ": characters that code page 949 cannot hold, lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 "
+                                  "and maybe more (--unencodable replace writes ? for them)\n");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.tsv", "d.sdd"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("d.sdd")), "earlier");
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Import, LongHeadwordsAreNumberedAsInTheSource)
+{
+    const std::string longWord(31, 'x');
+    const std::string source = dir.Write("a.tsv", "a\tone\\ntwo\\nthree\n\n" + longWord + "\tdef\n");
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source, false), observer), ConvertOutcome::Done);
+    EXPECT_EQ(observer.longLines, (std::vector<std::uint64_t>{3})); // line 6 of the text
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<std::string(const TempDir& d)> write; // the source's path
+    std::string message; // a part of the one message
+};
+
+void Truncate(const std::string& path, std::size_t cut)
+{
+    fs::resize_file(path, fs::file_size(path) - cut);
+}
+
+std::string ReplaceIn(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string bytes = ReadFileBytes(path);
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
+{
+    const std::vector<SourceEntry> two = {{"나무", "tree"}, {"apple", "a fruit"}};
+    const std::string bigChunks = std::string(600, 'a');
+    const ErrorCase cases[] = {
+        {"no .idx", [&](const TempDir& d) { WriteIfoDictionary(d.Path(), "a", two); fs::remove(d.File("a.idx")); return d.File("a.ifo"); },
+         "missing companion file " + dir.File("a.idx")},
+        {"no .dict", [&](const TempDir& d) { WriteIfoDictionary(d.Path(), "a", two); fs::remove(d.File("a.dict")); return d.File("a.ifo"); },
+         "missing companion file " + dir.File("a.dict") + " (or " + dir.File("a.dict.dz") + ")"},
+        {"no .dict beside .index",
+         [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two); fs::remove(d.File("a.dict")); return d.File("a.index"); },
+         "missing companion file"},
+        {"a companion named", [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two); return d.File("a.dict"); },
+         "name the .ifo or .index file"},
+        {"offset beyond the .dict",
+         [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two); Truncate(d.File("a.dict"), 3); return d.File("a.index"); },
+         "lie beyond its end (" },
+        {"bad base 64", [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "word\tA*\tB\n"); }, "line 1: not a headword, an offset and a length"},
+        {"offset beyond 64 bits", [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "word\t" + std::string(11, '/') + "\tB\n"); },
+         "line 1: not a headword"},
+        {".index cut in a line",
+         [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two); Truncate(d.File("a.index"), 1); return d.File("a.index"); },
+         "line 4: no line end: the file is truncated"},
+        {".idx shorter than the .ifo says",
+         [&](const TempDir& d) { WriteIfoDictionary(d.Path(), "a", two); Truncate(d.File("a.idx"), 3); return d.File("a.ifo"); },
+         "truncated, or not its index"},
+        {".idx cut in an entry",
+         [&](const TempDir& d) {
+             WriteIfoDictionary(d.Path(), "a", two);
+             Truncate(d.File("a.idx"), 3);
+             return ReplaceIn(d.File("a.ifo"), "idxfilesize=29", "idxfilesize=26");
+         },
+         "entry 2: cut off: the file is truncated"},
+        {"fewer entries than the .ifo says",
+         [&](const TempDir& d) { return ReplaceIn(WriteIfoDictionary(d.Path(), "a", two), "wordcount=2", "wordcount=3"); },
+         "2 entries where"},
+        {"a size beyond any entry",
+         [&](const TempDir& d) {
+             WriteIfoDictionary(d.Path(), "a", two);
+             ReplaceIn(d.File("a.idx"), std::string("\0\0\0\0\0\0\0\4", 8), std::string("\0\0\0\0\xFF\xFF\xFF\xFF", 8));
+             return d.File("a.ifo");
+         },
+         "entry 1: an entry larger than 64 MiB"},
+        {"a headword with a line break", [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b\nc", "y"}}); },
+         "entry 2: the headword holds a line break"},
+        {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
+        {"a list line without a tab", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\n"); }, "line 2: no tab between"},
+        {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
+        {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); }, "line 3: not UTF-8 text"},
+        {"another version",
+         [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", two, {"2.5.0", false, "m", Packing::None}); },
+         "version 2.5.0 is not read"},
+        {"the .idx a FIFO",
+         [&](const TempDir& d) {
+             WriteIfoDictionary(d.Path(), "a", two);
+             fs::remove(d.File("a.idx"));
+             ::mkfifo(d.File("a.idx").c_str(), 0600);
+             return d.File("a.ifo");
+         },
+         "not a regular file"},
+        {"the .dict /dev/zero",
+         [&](const TempDir& d) {
+             WriteIndexDictionary(d.Path(), "a", two);
+             fs::remove(d.File("a.dict"));
+             fs::create_symlink("/dev/zero", d.File("a.dict"));
+             return d.File("a.index");
+         },
+         "not a regular file"},
+        {"a chunked .dz cut short",
+         [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two, Packing::Chunked); Truncate(d.File("a.dict.dz"), 20); return d.File("a.index"); },
+         "its chunks run beyond its end: the file is truncated"},
+        {"a chunk that unpacks to more than its length",
+         [&](const TempDir& d) {
+             // Chunks of 512 bytes said to be 64 long: a small file that
+             // would unpack to far more than it claims.
+             d.Write("a.dict.dz", ChunkedGzip(bigChunks, 512));
+             ReplaceIn(d.File("a.dict.dz"), std::string("\x01\0\0\x02", 4), std::string("\x01\0\x40\0", 4));
+             return d.Write("a.index", "word\tA\tBk\n");
+         },
+         "damaged compressed data (chunk 1)"},
+        {"a gzip .dz cut short",
+         [&](const TempDir& d) {
+             d.Write("a.dict.dz", PlainGzip(bigChunks).substr(0, 12));
+             return d.Write("a.index", "word\tA\tBk\n");
+         },
+         "the compressed data ends early"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        const std::string source = c.write(d);
+        d.Write("d.sdd", "earlier data");
+        const std::vector<std::string> before = Names(d.Path());
+        RecordingObserver observer;
+        const ImportPaths paths{source, d.File("d.sdd"), d.File("d.sdx"), d.File("d.txt")};
+        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Failed);
+        ASSERT_EQ(observer.messages.size(), 1u) << observer.All();
+        std::string message = observer.messages[0];
+        // The cases name files of their own folder as dir's.
+        for (std::size_t at; (at = message.find(d.Path())) != std::string::npos;)
+            message.replace(at, d.Path().size(), dir.Path());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find(dir.Path() + "/a."), std::string::npos) << "names the file: " << message;
+        EXPECT_EQ(Names(d.Path()), before);
+        EXPECT_EQ(ReadFileBytes(d.File("d.sdd")), "earlier data");
+        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Import, OutputsNeverReplaceTheSource)
+{
+    const std::string source = WriteIndexDictionary(dir.Path(), "a", ENTRIES);
+    const std::string dict = ReadFileBytes(dir.File("a.dict"));
+    for (const char* name : {"a.index", "a.dict"}) {
+        for (int which = 0; which < 3; ++which) {
+            ImportPaths paths = PathsFor(source);
+            (which == 0 ? paths.data : which == 1 ? paths.index : paths.text) = dir.File(name);
+            RecordingObserver observer;
+            EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Failed);
+            EXPECT_EQ(observer.All(), "Cannot write over the file being imported - " + dir.File(name) + "\n");
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("a.dict")), dict);
+}
+
+TEST(ImportMarkup, TagsGoAndReferencesAreDecoded)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"<b>bold</b> and <i>italic</i>", "bold and italic"},
+        {"one<br>two<BR/>three", "one\ntwo\nthree"},
+        {"<p>first</p><p>second</p>", "\nfirst\nsecond"},
+        {"&lt;&gt;&amp;&quot;&apos;&nbsp;", "<>&\"' "},
+        {"&#44032;&#xAC00;&#XAC00;", "가가가"},
+        {"&unknown; &#0; &#xD800; &#x110000; & alone", "&unknown; &#0; &#xD800; &#x110000; & alone"},
+        {"a < b", "a < b"},
+    };
+    for (const auto& [markup, text] : cases)
+        EXPECT_EQ(MarkupToText(markup), text) << markup;
+}
+
+TEST_F(Import, CommandLine)
+{
+    dir.Write("words.tsv", TabListOf({{"나무", "tree"}}));
+    int exitCode = -1;
+    std::string printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import words.tsv", exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(printed, "파일변환을 시작합니다.\n파일변환을 마쳤습니다.\n");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"words.sdd", "words.sdx", "words.tsv"}));
+
+    dir.Write("bad.tsv", TabListOf({{"나무", "\xF0\x9F\x98\x80"}}));
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --data o.sdd --index o.sdx --text o.txt", exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(printed.find("Cannot import - " + dir.File("bad.tsv") + ": characters that code page 949 cannot hold, line 1"),
+              std::string::npos)
+        << printed;
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --unencodable=replace --data o.sdd --index o.sdx --text o.txt",
+                  exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_EQ(ReadFileBytes(dir.File("o.txt")), Cp949("나무\n?\n\n"));
+
+    printed = RunShell("'" SENDAKI_BINARY "' import bad.tsv --unencodable skip", exitCode);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_NE(printed.find("--unencodable takes fail or replace"), std::string::npos) << printed;
+}
+
+} // namespace
