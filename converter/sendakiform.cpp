@@ -1,5 +1,9 @@
 #include "converter/sendakiform.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "converter/import/import.h"
 #include "converter/textsource.h"
 #include "platform/path.h"
 
@@ -73,6 +77,17 @@ void SelectDataFile(SendakiFields& fields, ISendakiUi& ui, const std::string& ch
     ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_READY);
 }
 
+bool ImportsChosenFile(const std::string& path)
+{
+    if (ImportFormatOf(path) != ImportFormat::TabList)
+        return ImportFormatOf(path) != ImportFormat::Companion;
+    std::string extension = platform::NameOf(path);
+    extension = extension.substr(std::min(extension.size(), extension.rfind('.')));
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".tsv" || extension == ".tab";
+}
+
 int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits)
 {
     ui.DeleteAllLongWords();
@@ -80,11 +95,16 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
         ui.MessageBox(MSG_NO_TEXT);
         return -1;
     }
-    const SourceReading reading = ChooseReading(fields.m_strTextPath, ui);
+    // An import reads its source by its format's rules: no question.
+    const bool imports = ImportsChosenFile(fields.m_strTextPath);
+    const SourceReading reading = imports ? SourceReading{} : ChooseReading(fields.m_strTextPath, ui);
     ShowStatus(fields, ui, SENDAKI_STATUS_STARTED);
     FormObserver observer(ui);
     const ConvertPaths paths{fields.m_strTextPath, fields.m_strDataPath, fields.m_strIndexPath};
-    if (ConvertToDictionary(paths, reading, observer, limits) != ConvertOutcome::Done) {
+    const ConvertOutcome outcome =
+        imports ? ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer, {Unencodable::Fail, limits})
+                : ConvertToDictionary(paths, reading, observer, limits);
+    if (outcome != ConvertOutcome::Done) {
         ShowStatus(fields, ui, SENDAKI_STATUS_READY);
         return -1;
     }

@@ -72,9 +72,14 @@ void SelectTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& ch
 // of the text to write; the other direction is forgotten.
 void SelectDataFile(SendakiFields& fields, ISendakiUi& ui, const std::string& chosenPath);
 
+// A chosen file that the conversion imports rather than reads as a text:
+// a dictionary of another format (.ifo, .index) or a tab-separated list
+// (.tsv, .tab).
+bool ImportsChosenFile(const std::string& path);
+
 // Button "센달로 파일변환": m_strTextPath into m_strDataPath and m_strIndexPath
-// (ConvertToDictionary). 0 when a complete dictionary was written, -1
-// otherwise.
+// (ConvertToDictionary, or ImportToDictionary for a file that imports). 0
+// when a complete dictionary was written, -1 otherwise.
 int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits = {});
 
 // Button "텍스트 변환": m_strReversePath into m_strTextName beside it

@@ -18,7 +18,9 @@ using namespace platform::ui;
 
 namespace {
 
-const char* const TEXT_FILTER = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+// Texts, and the formats the conversion imports (ImportsChosenFile).
+const char* const TEXT_FILTER = "Text Files (*.txt)|*.txt|Dictionaries (*.ifo;*.index)|*.ifo;*.index|"
+                                "Tab-separated Lists (*.tsv;*.tab)|*.tsv;*.tab|All Files (*.*)|*.*||";
 const char* const DATA_FILTER = "Sendalo Files (*.sdd)|*.sdd|All Files (*.*)|*.*||";
 
 QString U(const char* utf8)

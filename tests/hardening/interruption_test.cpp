@@ -18,6 +18,7 @@
 
 #include "tests/support/address_limit.h"
 #include "tests/support/dictbuilder.h"
+#include "tests/support/importsources.h"
 #include "common/dictformat.h"
 #include "platform/lockfile.h"
 #include "tests/support/tempdir.h"
@@ -138,6 +139,40 @@ TEST(Interrupted, ConversionBackLeavesNoTemporary)
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.sdd", "err"}));
+}
+
+// An import writes its text into a scratch file of TMPDIR first, then the
+// dictionary: the signal during the text leaves neither.
+TEST(Interrupted, ImportLeavesNoScratchTextAndNoDictionary)
+{
+    TempDir dir;
+    const std::string scratch = dir.File("tmp");
+    fs::create_directory(scratch);
+    // 256 definitions of 1 MiB of a sparse file: long enough to interrupt.
+    const std::string dict = dir.File("a.dict");
+    {
+        const int fd = ::open(dict.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_EQ(::ftruncate(fd, 256 << 20), 0);
+        ::close(fd);
+    }
+    std::string index;
+    for (int i = 0; i < 256; ++i)
+        index += "w" + std::to_string(i) + "\t" + Base64Number(std::uint64_t(i) << 20) + "\t" + Base64Number(1 << 20) + "\n";
+    dir.Write("a.index", index);
+    const char* old = std::getenv("TMPDIR");
+    const std::string oldTmp = old ? old : "";
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const pid_t child = Start({"import", dir.File("a.index")}, dir.File("err"));
+    old ? ::setenv("TMPDIR", oldTmp.c_str(), 1) : ::unsetenv("TMPDIR");
+    ASSERT_TRUE(WaitFor([&] { return HasTemporary(scratch); }));
+    ::kill(child, SIGTERM);
+    const int status = Wait(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the import ended before the signal came";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(Names(scratch), std::vector<std::string>{});
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.dict", "a.index", "err", "tmp"}));
 }
 
 TEST(Interrupted, TemporaryOfAKilledRunGoesWithTheNextConversion)

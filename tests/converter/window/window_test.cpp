@@ -234,8 +234,10 @@ TEST_F(SendakiWindow, ChoosingATextFillsTheUpperFieldsAndForgetsTheOtherDirectio
     }
     const auto& shown = user.Shown();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
-    EXPECT_EQ(shown.back().nameFilters, (QStringList{"Text Files (*.txt)", "All Files (*)"}));
+    EXPECT_EQ(shown.back().filter, QStringLiteral("Text Files (*.txt)|*.txt|Dictionaries (*.ifo;*.index)|*.ifo;*.index|"
+                                                  "Tab-separated Lists (*.tsv;*.tab)|*.tsv;*.tab|All Files (*.*)|*.*||"));
+    EXPECT_EQ(shown.back().nameFilters, (QStringList{"Text Files (*.txt)", "Dictionaries (*.ifo *.index)",
+                                                     "Tab-separated Lists (*.tsv *.tab)", "All Files (*)"}));
     EXPECT_EQ(shown.front().filter, QStringLiteral("Sendalo Files (*.sdd)|*.sdd|All Files (*.*)|*.*||"));
     // Nothing was created by choosing.
     EXPECT_FALSE(std::filesystem::exists(dir.File("words.dic.sdd")));

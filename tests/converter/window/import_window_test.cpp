@@ -1,0 +1,108 @@
+// The converter window with a dictionary of another format chosen: the file
+// dialog's choice imports it with the conversion button.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "common/reader.h"
+#include "converter/window/mainfrm.h"
+#include "converter/window/resource.h"
+#include "converter/window/sendaki.h"
+#include "converter/window/sendakiview.h"
+#include "platform/file.h"
+#include "tests/support/dictbuilder.h"
+#include "tests/support/importsources.h"
+#include "tests/support/scripted_responder.h"
+#include "tests/support/tempdir.h"
+
+using namespace platform::ui;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class SendakiImportWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.InitInstance());
+        view = app.GetView();
+        QApplication::setActiveWindow(app.GetMainFrame());
+    }
+    QString Text(int id) const { return view->Item<QLineEdit>(id)->text(); }
+    void Click(int id) const { view->Item<QPushButton>(id)->click(); }
+
+    ScriptedResponder user;
+    TempDir dir;
+    CSendakiApp app;
+    CSendakiView* view = nullptr;
+};
+
+// The headwords of a dictionary by the reading rules, in index order.
+std::vector<std::string> Headwords(const std::string& dataPath, const std::string& indexPath)
+{
+    platform::File data, index;
+    EXPECT_TRUE(data.Open(dataPath) && index.Open(indexPath));
+    std::vector<std::string> words;
+    for (std::int64_t k = 0; k < ReadEntryCount(index); ++k) {
+        std::uint32_t offset = 0;
+        EXPECT_TRUE(ReadEntryOffset(index, k, offset));
+        words.push_back(ReadHeadwordBytes(data, offset));
+    }
+    return words;
+}
+
+TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
+{
+    const std::vector<SourceEntry> entries = {{"나무", "tree"}, {"apple", "a fruit"}, {"漢字", "한자"}};
+    const std::vector<std::string> sorted = {"apple", Cp949("나무"), Cp949("漢字")};
+    const struct {
+        const char* title;
+        std::string source;
+    } cases[] = {
+        {"index", WriteIndexDictionary(dir.Path(), "index", entries, Packing::Chunked)},
+        {"ifo", WriteIfoDictionary(dir.Path(), "ifo", entries)},
+        {"list", dir.Write("list.tsv", TabListOf(entries))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        user.ChooseFile(QString::fromStdString(c.source));
+        Click(IDC_BUTTON_SELECT_TEXT);
+        const std::string data = dir.File(std::string(c.title) + ".sdd"), index = dir.File(std::string(c.title) + ".sdx");
+        EXPECT_EQ(Text(IDC_EDIT_DATA_PATH).toStdString(), data);
+        EXPECT_EQ(Text(IDC_EDIT_INDEX_PATH).toStdString(), index);
+        Click(IDC_BUTTON_CONVERT);
+        EXPECT_EQ(Text(IDC_EDIT_STATUS), U("파일변환을 마쳤습니다."));
+        EXPECT_EQ(Headwords(data, index), sorted);
+    }
+    EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join(" | ").toStdString();
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
+
+    const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QStringLiteral(SENDA_TEST_OUT_DEFAULT));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(app.GetMainFrame()->grab().save(folder + QStringLiteral("/sendaki-imported.png")));
+}
+
+TEST_F(SendakiImportWindow, AFailedImportSaysWhyAndMakesNothing)
+{
+    const std::string source = WriteIfoDictionary(dir.Path(), "a", {{"나무", "tree"}});
+    std::filesystem::remove(dir.File("a.idx"));
+    user.ChooseFile(QString::fromStdString(source)).AnswerMessageBox();
+    Click(IDC_BUTTON_SELECT_TEXT);
+    Click(IDC_BUTTON_CONVERT);
+    EXPECT_EQ(user.MessageTexts(),
+              QStringList{QString::fromStdString("Cannot import - " + source + ": missing companion file " + dir.File("a.idx"))});
+    EXPECT_EQ(Text(IDC_EDIT_STATUS), U("파일변환 버튼을 누르면 파일변환을 시작합니다."));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.sdd")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.sdx")));
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
+}
+
+} // namespace
