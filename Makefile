@@ -28,7 +28,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
-TSAN_TESTS = converter_tests hardening_conversion_tests platform_tests
+TSAN_TESTS = converter_tests hardening_conversion_tests platform_tests import_tests
 
 test: build
 	@status=0; \

@@ -526,6 +526,30 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count)
     return total;
 }
 
+bool File::ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::string& error) const
+{
+    if (m_fd < 0 || m_writing || m_streaming) {
+        error = std::strerror(EBADF);
+        return false;
+    }
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - count) {
+        error = std::strerror(EINVAL);
+        return false;
+    }
+    auto* p = static_cast<char*>(buffer);
+    for (std::uint32_t total = 0; total < count;) {
+        const ssize_t got = ::pread(m_fd, p + total, count - total, static_cast<off_t>(position + total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? std::strerror(errno) : "unexpected end of file";
+            return false;
+        }
+        total += static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
+
 bool File::SetReadBuffer(std::size_t bytes)
 {
     if (m_fd < 0 || m_writing)

@@ -67,6 +67,11 @@ public:
     bool SetReadBuffer(std::size_t bytes);
 
     std::uint32_t Read(void* buffer, std::uint32_t count) override;
+    // count bytes at position, for readers on several threads at once: the
+    // file's own position, buffer and failure are left alone. False, with
+    // the system's reason in error (or "unexpected end of file"), unless
+    // all of them came.
+    bool ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::string& error) const;
     // All bytes or false; after a failure the file keeps failing until closed.
     bool Write(const void* buffer, std::size_t count)
     {

@@ -1,6 +1,8 @@
 #include "converter/import/definitions.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 #include <zlib.h>
 
@@ -30,6 +32,16 @@ std::string ReadFailure(const platform::File& file)
     return "Cannot read - " + file.GetPath() + ": " + file.GetErrorText();
 }
 
+// Bytes at a position of a file that threads read at once.
+bool ReadShared(const platform::File& file, std::uint64_t offset, void* to, std::uint32_t size, std::string& error)
+{
+    std::string reason;
+    if (file.ReadAt(offset, to, size, reason))
+        return true;
+    error = "Cannot read - " + file.GetPath() + ": " + reason;
+    return false;
+}
+
 // Bytes at a position of an open file, exactly or false.
 bool ReadAt(platform::File& file, std::uint64_t offset, void* to, std::uint32_t size)
 {
@@ -38,6 +50,9 @@ bool ReadAt(platform::File& file, std::uint64_t offset, void* to, std::uint32_t 
 
 class PlainFile : public DefinitionFile {
 public:
+    static constexpr std::uint32_t READ_AHEAD = 128 * 1024;
+    static constexpr std::uint64_t SEQUENTIAL_GAP = 4096;
+
     bool Open(const std::string& path, std::string& error)
     {
         if (!m_file.OpenRegular(path)) {
@@ -48,17 +63,47 @@ public:
         return true;
     }
 
-    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error) override
+    // The file opened again for each thread (threads that read one open
+    // file at once wait for each other in the system), and what it read
+    // ahead: definitions read in the order they lie come from one read.
+    class FileCursor : public Cursor {
+    public:
+        platform::File file;
+        bool opened = false;
+        std::string ahead;
+        std::uint64_t aheadAt = 0, lastEnd = 0;
+    };
+    std::unique_ptr<Cursor> NewCursor() const override { return std::make_unique<FileCursor>(); }
+
+    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor& cursor) override
     {
         if (offset > m_length || size > m_length - offset) {
             error = Beyond(m_file.GetPath(), offset, size, m_length);
             return false;
         }
-        out.resize(size);
-        if (!ReadAt(m_file, offset, out.data(), size)) {
-            error = ReadFailure(m_file);
+        auto& own = static_cast<FileCursor&>(cursor);
+        if (!own.opened) {
+            own.opened = true;
+            own.file.OpenRegular(m_file.GetPath());
+        }
+        const platform::File& file = own.file.IsOpen() ? own.file : m_file;
+        const bool sequential = offset >= own.lastEnd && offset - own.lastEnd <= SEQUENTIAL_GAP;
+        own.lastEnd = offset + size;
+        if (offset >= own.aheadAt && offset + size <= own.aheadAt + own.ahead.size()) {
+            out.assign(own.ahead, static_cast<std::size_t>(offset - own.aheadAt), size);
+            return true;
+        }
+        if (!sequential || size >= READ_AHEAD) {
+            out.resize(size);
+            return ReadShared(file, offset, out.data(), size, error);
+        }
+        own.ahead.resize(static_cast<std::size_t>(std::min<std::uint64_t>(READ_AHEAD, m_length - offset)));
+        own.aheadAt = offset;
+        if (!ReadShared(file, offset, own.ahead.data(), static_cast<std::uint32_t>(own.ahead.size()), error)) {
+            own.ahead.clear();
             return false;
         }
+        out.assign(own.ahead, 0, size);
         return true;
     }
 
@@ -169,8 +214,7 @@ private:
 // each): any chunk unpacks without those before it.
 class ChunkedFile : public DefinitionFile {
 public:
-    ChunkedFile(platform::File& file, GzipHeader header)
-        : m_file(file), m_header(std::move(header)), m_inflater(-MAX_WBITS)
+    ChunkedFile(platform::File& file, GzipHeader header) : m_file(file), m_header(std::move(header))
     {
         std::uint64_t at = m_header.dataStart;
         for (const std::uint16_t size : m_header.chunkSizes) {
@@ -182,10 +226,6 @@ public:
 
     bool Check(std::string& error)
     {
-        if (!m_inflater.Ok()) {
-            error = "Cannot import - " + m_file.GetPath() + ": no memory to unpack";
-            return false;
-        }
         if (m_dataEnd > m_file.GetLength()) {
             error = CannotImport(m_file.GetPath(), "its chunks run beyond its end: the file is truncated");
             return false;
@@ -193,8 +233,18 @@ public:
         return true;
     }
 
-    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error) override
+    // The last chunk unpacked, and the inflater, of one thread.
+    class ChunkCursor : public Cursor {
+    public:
+        Inflater inflater{-MAX_WBITS};
+        std::string packed, chunk;
+        std::size_t number = SIZE_MAX;
+    };
+    std::unique_ptr<Cursor> NewCursor() const override { return std::make_unique<ChunkCursor>(); }
+
+    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor& cursor) override
     {
+        auto& at = static_cast<ChunkCursor&>(cursor);
         const std::uint64_t length = std::uint64_t{m_header.chunkLength} * m_chunkStarts.size();
         if (offset > length || size > length - offset) {
             error = Beyond(m_file.GetPath(), offset, size, length);
@@ -202,44 +252,46 @@ public:
         }
         out.clear();
         while (out.size() < size) {
-            const std::uint64_t at = offset + out.size();
-            const std::size_t chunk = static_cast<std::size_t>(at / m_header.chunkLength);
-            if (!Unpack(chunk, error))
+            const std::uint64_t position = offset + out.size();
+            const std::size_t chunk = static_cast<std::size_t>(position / m_header.chunkLength);
+            if (!Unpack(chunk, at, error))
                 return false;
-            const std::size_t from = static_cast<std::size_t>(at % m_header.chunkLength);
-            if (from >= m_chunk.size()) {
+            const std::size_t from = static_cast<std::size_t>(position % m_header.chunkLength);
+            if (from >= at.chunk.size()) {
                 // Only the last chunk may be short.
-                error = Beyond(m_file.GetPath(), offset, size, chunk * std::uint64_t{m_header.chunkLength} + m_chunk.size());
+                error = Beyond(m_file.GetPath(), offset, size, chunk * std::uint64_t{m_header.chunkLength} + at.chunk.size());
                 return false;
             }
-            out.append(m_chunk, from, size - out.size());
+            out.append(at.chunk, from, size - out.size());
         }
         return true;
     }
 
 private:
-    bool Unpack(std::size_t chunk, std::string& error)
+    bool Unpack(std::size_t chunk, ChunkCursor& at, std::string& error) const
     {
-        if (chunk == m_chunkNumber)
+        if (chunk == at.number)
             return true;
-        m_chunkNumber = SIZE_MAX;
-        const std::uint16_t packedSize = m_header.chunkSizes[chunk];
-        m_packed.resize(packedSize);
-        if (!ReadAt(m_file, m_chunkStarts[chunk], m_packed.data(), packedSize)) {
-            error = ReadFailure(m_file);
+        if (!at.inflater.Ok()) {
+            error = "Cannot import - " + m_file.GetPath() + ": no memory to unpack";
             return false;
         }
+        at.number = SIZE_MAX;
+        const std::uint16_t packedSize = m_header.chunkSizes[chunk];
+        at.packed.resize(packedSize);
+        if (!ReadShared(m_file, m_chunkStarts[chunk], at.packed.data(), packedSize, error))
+            return false;
         // One byte of room more than a chunk holds shows a chunk that
         // unpacks to more: damaged, or made to fill the memory.
-        m_chunk.resize(m_header.chunkLength + 1u);
-        z_stream& z = m_inflater.Stream();
+        at.chunk.resize(m_header.chunkLength + 1u);
+        z_stream& z = at.inflater.Stream();
         inflateReset(&z);
-        z.next_in = reinterpret_cast<Bytef*>(m_packed.data());
+        z.next_in = reinterpret_cast<Bytef*>(at.packed.data());
         z.avail_in = packedSize;
-        z.next_out = reinterpret_cast<Bytef*>(m_chunk.data());
-        z.avail_out = static_cast<uInt>(m_chunk.size());
+        z.next_out = reinterpret_cast<Bytef*>(at.chunk.data());
+        z.avail_out = static_cast<uInt>(at.chunk.size());
         const int result = inflate(&z, Z_SYNC_FLUSH);
-        const std::size_t got = m_chunk.size() - z.avail_out;
+        const std::size_t got = at.chunk.size() - z.avail_out;
         const bool last = chunk + 1 == m_chunkStarts.size();
         if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || got > m_header.chunkLength) {
             error = Damaged(m_file.GetPath(), "chunk " + std::to_string(chunk + 1));
@@ -249,18 +301,15 @@ private:
             error = Damaged(m_file.GetPath(), "chunk " + std::to_string(chunk + 1) + " is short");
             return false;
         }
-        m_chunk.resize(got);
-        m_chunkNumber = chunk;
+        at.chunk.resize(got);
+        at.number = chunk;
         return true;
     }
 
     platform::File& m_file;
     GzipHeader m_header;
-    Inflater m_inflater;
     std::vector<std::uint64_t> m_chunkStarts;
     std::uint64_t m_dataEnd = 0;
-    std::string m_packed, m_chunk;
-    std::size_t m_chunkNumber = SIZE_MAX;
 };
 
 std::string ScratchStem()
@@ -275,24 +324,24 @@ class UnpackedFile : public DefinitionFile {
 public:
     explicit UnpackedFile(platform::File& file) : m_file(file), m_inflater(MAX_WBITS + 16) {}
 
-    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error) override
+    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor&) override
     {
-        if (offset > MAX_UNPACKED_BYTES || size > MAX_UNPACKED_BYTES - offset) {
-            error = Beyond(m_file.GetPath(), offset, size, m_unpacked);
-            return false;
-        }
-        if (offset + size > m_unpacked && !UnpackTo(offset + size, error))
-            return false;
-        if (offset + size > m_unpacked) {
-            error = Beyond(m_file.GetPath(), offset, size, m_unpacked);
-            return false;
+        {
+            // One thread unpacks at a time; the bytes unpacked are read by all.
+            std::lock_guard<std::mutex> lock(m_unpacking);
+            if (offset > MAX_UNPACKED_BYTES || size > MAX_UNPACKED_BYTES - offset) {
+                error = Beyond(m_file.GetPath(), offset, size, m_unpacked);
+                return false;
+            }
+            if (offset + size > m_unpacked && !UnpackTo(offset + size, error))
+                return false;
+            if (offset + size > m_unpacked) {
+                error = Beyond(m_file.GetPath(), offset, size, m_unpacked);
+                return false;
+            }
         }
         out.resize(size);
-        if (!ReadAt(m_reader, offset, out.data(), size)) {
-            error = ReadFailure(m_reader);
-            return false;
-        }
-        return true;
+        return ReadShared(m_reader, offset, out.data(), size, error);
     }
 
 private:
@@ -362,6 +411,7 @@ private:
     }
 
     platform::File& m_file;
+    std::mutex m_unpacking;
     Inflater m_inflater;
     platform::File m_scratch, m_reader;
     std::vector<char> m_in;

@@ -13,10 +13,19 @@
 
 class DefinitionFile {
 public:
+    // What one thread keeps between its reads (a chunk unpacked).
+    class Cursor {
+    public:
+        virtual ~Cursor() = default;
+    };
+
     virtual ~DefinitionFile() = default;
+    virtual std::unique_ptr<Cursor> NewCursor() const { return std::make_unique<Cursor>(); }
     // size bytes at offset; false, with the message in error, for bytes
     // beyond the end (a bad offset or a truncated file) or damaged data.
-    virtual bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error) = 0;
+    // Threads may read at once, each with a cursor of its own.
+    virtual bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error,
+                      Cursor& cursor) = 0;
 };
 
 // Null, with the message in error, when the file cannot be read.

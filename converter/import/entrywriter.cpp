@@ -1,6 +1,7 @@
 #include "converter/import/entrywriter.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "common/dictformat.h"
 #include "converter/import/tocodepage.h"
@@ -9,6 +10,12 @@ namespace {
 
 // Places named in a failure or in the warnings.
 constexpr std::size_t LISTED_PLACES = 10;
+
+// A batch is shared out among the threads; a small one is not worth it.
+constexpr std::size_t BATCH_ENTRIES = 16384;
+constexpr std::size_t BATCH_BYTES = 16u << 20;
+constexpr std::size_t ENTRIES_PER_THREAD = 1024;
+constexpr unsigned MAX_THREADS = 8;
 
 // A line of a definition with nothing but whitespace would end the entry in
 // the text; an ideographic space keeps the break and shows as one.
@@ -20,6 +27,11 @@ bool HasContent(std::string_view bytes)
                        [](char c) { return !IsTextSpace(static_cast<std::uint8_t>(c)); });
 }
 
+unsigned Threads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
+}
+
 } // namespace
 
 std::string CannotImport(const std::string& sourcePath, const std::string& what)
@@ -27,99 +39,207 @@ std::string CannotImport(const std::string& sourcePath, const std::string& what)
     return "Cannot import - " + sourcePath + ": " + what;
 }
 
+void EntryBatch::Add(std::uint64_t number, std::string_view headword, std::string_view raw)
+{
+    EntryJob job;
+    job.number = number;
+    job.head = m_bytes.size();
+    job.headLength = headword.size();
+    m_bytes += headword;
+    job.raw = m_bytes.size();
+    job.rawLength = raw.size();
+    m_bytes += raw;
+    m_jobs.push_back(job);
+}
+
+void EntryBatch::AddAt(std::uint64_t number, std::string_view headword, std::uint64_t offset, std::uint32_t size)
+{
+    Add(number, headword, {});
+    m_jobs.back().offset = offset;
+    m_jobs.back().size = size;
+}
+
+bool EntryBatch::Full() const
+{
+    return m_jobs.size() >= BATCH_ENTRIES || m_bytes.size() >= BATCH_BYTES;
+}
+
+void EntryBatch::Clear()
+{
+    m_bytes.clear();
+    m_jobs.clear();
+}
+
+// What a thread made of its share of a batch.
+struct EntryWriter::Slice {
+    struct Entry {
+        std::size_t bytes = 0;
+        std::uint64_t lines = 0;
+        bool longHeadword = false;
+        bool unencodable = false;
+    };
+    std::string text;           // the entries' text, one after another
+    std::vector<Entry> entries; // those made, in order
+    std::string error;          // the refusal after them, if any
+    // Kept from batch to batch, so that their memory is taken once.
+    std::string definition, headword, encoded, fetchError;
+
+    void Clear()
+    {
+        text.clear();
+        entries.clear();
+        error.clear();
+    }
+};
+
+EntryWriter::~EntryWriter() = default;
+
 EntryWriter::EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, ::Unencodable policy,
                          std::uint64_t maxTextBytes)
     : m_text(text), m_source(sourcePath), m_unit(unit), m_policy(policy), m_maxTextBytes(maxTextBytes)
 {
 }
 
-bool EntryWriter::Refuse(std::uint64_t number, const std::string& what)
+void EntryWriter::Start(SourceEncoding encoding, const DefinitionSourceMaker& makeSource)
 {
-    m_error = CannotImport(m_source, std::string(m_unit) + " " + std::to_string(number) + ": " + what);
-    return false;
+    m_encoding = encoding;
+    m_sources.clear();
+    for (unsigned i = 0; i < Threads(); ++i)
+        m_sources.push_back(makeSource());
+}
+
+void EntryWriter::Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source,
+                          Slice& slice) const
+{
+    std::string& definition = slice.definition;
+    std::string& headword = slice.headword;
+    std::string& encoded = slice.encoded;
+    std::string& fetchError = slice.fetchError;
+    for (std::size_t i = from; i < to; ++i) {
+        const EntryJob& job = batch.Jobs()[i];
+        auto refuse = [&](const std::string& what) {
+            slice.error = CannotImport(m_source, std::string(m_unit) + " " + std::to_string(job.number) + ": " + what);
+        };
+        const std::string_view head = batch.Headword(job);
+        if (head.find_first_of("\r\n") != std::string_view::npos)
+            return refuse("the headword holds a line break");
+        if (!source.Fetch(batch, job, definition, fetchError)) {
+            slice.error = fetchError;
+            return;
+        }
+        if (head.size() + definition.size() > MAX_ENTRY_BYTES)
+            return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+        Slice::Entry entry;
+        if (m_encoding == SourceEncoding::Cp949) {
+            headword.assign(head);
+            encoded.swap(definition);
+        } else {
+            const Transcoded h = Utf8ToCodePage949(head, headword);
+            const Transcoded d = Utf8ToCodePage949(definition, encoded);
+            if (h == Transcoded::Invalid || d == Transcoded::Invalid)
+                return refuse("not UTF-8 text");
+            entry.unencodable = h == Transcoded::Replaced || d == Transcoded::Replaced;
+        }
+        if (!HasContent(headword))
+            return refuse("an empty headword");
+
+        const std::size_t start = slice.text.size();
+        (slice.text += headword) += '\n';
+        entry.lines = 1;
+        // The definition's lines without a CR before their LF; blank lines
+        // at either end dropped, those inside kept visible.
+        std::string_view rest = encoded;
+        std::size_t pendingBlanks = 0;
+        bool any = false;
+        while (!rest.empty()) {
+            const std::size_t lf = rest.find('\n');
+            std::string_view line = rest.substr(0, lf);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!HasContent(line)) {
+                pendingBlanks += any;
+                continue;
+            }
+            for (; pendingBlanks > 0; --pendingBlanks, ++entry.lines)
+                (slice.text += KEPT_BLANK_LINE) += '\n';
+            (slice.text += line) += '\n';
+            ++entry.lines;
+            any = true;
+        }
+        slice.text += '\n';
+        ++entry.lines;
+        entry.bytes = slice.text.size() - start;
+        entry.longHeadword = headword.size() + 1 > LONG_HEADWORD_BYTES;
+        slice.entries.push_back(entry);
+    }
 }
 
 void EntryWriter::Unencodable(std::uint64_t number)
 {
-    if (!m_unencodable.empty() && m_unencodable.back() == number)
-        return;
     ++m_unencodableCount;
     if (m_unencodable.size() < LISTED_PLACES)
         m_unencodable.push_back(number);
 }
 
-bool EntryWriter::Encode(std::string_view in, SourceEncoding encoding, std::string& out, std::uint64_t number)
+bool EntryWriter::Write(EntryBatch& batch)
 {
-    if (encoding == SourceEncoding::Cp949) {
-        out.assign(in);
-        return true;
-    }
-    switch (Utf8ToCodePage949(in, out)) {
-    case Transcoded::Done: return true;
-    case Transcoded::Invalid: return Refuse(number, "not UTF-8 text");
-    case Transcoded::Replaced: break;
-    }
-    Unencodable(number);
-    return true;
-}
-
-bool EntryWriter::Add(std::string_view headword, std::string_view definition, SourceEncoding encoding,
-                      std::uint64_t number)
-{
-    if (headword.find_first_of("\r\n") != std::string_view::npos)
-        return Refuse(number, "the headword holds a line break");
-    if (headword.size() + definition.size() > MAX_ENTRY_BYTES)
-        return Refuse(number, "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-    if (!Encode(headword, encoding, m_headword, number) || !Encode(definition, encoding, m_definition, number))
-        return false;
-    if (!HasContent(m_headword))
-        return Refuse(number, "an empty headword");
-    // Under Fail the text goes on only to find the places to name.
-    if (m_policy == ::Unencodable::Fail && m_unencodableCount > 0) {
-        if (m_unencodable.size() >= LISTED_PLACES)
-            return Finish();
-        return true;
+    const std::size_t count = batch.Jobs().size();
+    const std::size_t threads = std::clamp<std::size_t>(count / ENTRIES_PER_THREAD, 1, m_sources.size());
+    if (m_slices.size() < threads)
+        m_slices.resize(threads);
+    std::vector<Slice>& slices = m_slices;
+    for (Slice& slice : slices)
+        slice.Clear();
+    std::vector<std::size_t> starts(threads + 1);
+    for (std::size_t t = 0; t <= threads; ++t)
+        starts[t] = count * t / threads;
+    if (threads == 1) {
+        Prepare(batch, 0, count, *m_sources[0], slices[0]);
+    } else {
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] { Prepare(batch, starts[t], starts[t + 1], *m_sources[t], slices[t]); });
+        for (std::thread& worker : workers)
+            worker.join();
     }
 
-    m_entry.assign(m_headword);
-    m_entry += '\n';
-    const std::uint64_t headLine = m_lines + 1;
-    std::uint64_t lines = 1;
-    // The definition's lines without a CR before their LF; blank lines at
-    // either end dropped, those inside kept visible.
-    std::string_view rest = m_definition;
-    std::size_t pendingBlanks = 0;
-    bool any = false;
-    while (!rest.empty()) {
-        const std::size_t lf = rest.find('\n');
-        std::string_view line = rest.substr(0, lf);
-        rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!HasContent(line)) {
-            pendingBlanks += any;
-            continue;
+    // In the order of the source, as if one entry were done after another.
+    for (std::size_t t = 0; t < threads; ++t) {
+        const Slice& slice = slices[t];
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < slice.entries.size(); ++k) {
+            const Slice::Entry& entry = slice.entries[k];
+            const std::uint64_t number = batch.Jobs()[starts[t] + k].number;
+            if (entry.unencodable) {
+                Unencodable(number);
+                // Under Fail the text goes on only to find the places to name.
+                if (m_policy == ::Unencodable::Fail && m_unencodable.size() == LISTED_PLACES)
+                    return Finish();
+            }
+            if (m_policy == ::Unencodable::Fail && m_unencodableCount > 0) {
+                at += entry.bytes;
+                continue;
+            }
+            if (m_text.GetPosition() + entry.bytes > m_maxTextBytes) {
+                m_error = "Too large for a dictionary (4 GiB or more) - " + m_source;
+                return false;
+            }
+            if (!m_text.Write(slice.text.data() + at, entry.bytes)) {
+                m_error = "Cannot write - " + m_text.GetBytesPath() + ": " + m_text.GetErrorText();
+                return false;
+            }
+            if (entry.longHeadword)
+                m_longLines.emplace_back(m_lines + 1, number);
+            m_lines += entry.lines;
+            at += entry.bytes;
         }
-        for (; pendingBlanks > 0; --pendingBlanks, ++lines)
-            (m_entry += KEPT_BLANK_LINE) += '\n';
-        (m_entry += line) += '\n';
-        ++lines;
-        any = true;
+        if (!slice.error.empty()) {
+            m_error = slice.error;
+            return false;
+        }
     }
-    m_entry += '\n';
-    ++lines;
-    if (m_text.GetPosition() + m_entry.size() > m_maxTextBytes) {
-        m_error = "Too large for a dictionary (4 GiB or more) - " + m_source;
-        return false;
-    }
-    if (!m_text.Write(m_entry.data(), m_entry.size())) {
-        m_error = "Cannot write - " + m_text.GetBytesPath() + ": " + m_text.GetErrorText();
-        return false;
-    }
-    if (m_headword.size() + 1 > LONG_HEADWORD_BYTES)
-        m_longLines.emplace_back(headLine, number);
-    m_lines += lines;
-    ++m_entries;
+    batch.Clear();
     return true;
 }
 

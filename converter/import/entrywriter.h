@@ -1,9 +1,13 @@
 // The one end of every import: entries become the code page 949 text the
 // conversion reads. Each entry is its headword line, its definition's lines
-// and a blank line, in the order given.
+// and a blank line, in the order given. Readers hand in entries by the
+// batch; their definitions are fetched and encoded on several threads, and
+// written in order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,16 +21,57 @@ enum class SourceEncoding { Utf8, Cp949 };
 // Entries larger than this are refused: no entry is held in memory unbounded.
 inline constexpr std::size_t MAX_ENTRY_BYTES = 64u << 20;
 
+// An entry as its reader found it: the headword, and its definition as it
+// stands in the source (a list) or where it lies (a dictionary's file).
+struct EntryJob {
+    std::uint64_t number = 0; // in the source: a line or an entry
+    std::size_t head = 0, headLength = 0;
+    std::size_t raw = 0, rawLength = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+class EntryBatch {
+public:
+    void Add(std::uint64_t number, std::string_view headword, std::string_view raw);
+    void AddAt(std::uint64_t number, std::string_view headword, std::uint64_t offset, std::uint32_t size);
+    bool Full() const;
+    bool Empty() const { return m_jobs.empty(); }
+    void Clear();
+
+    const std::vector<EntryJob>& Jobs() const { return m_jobs; }
+    std::string_view Headword(const EntryJob& job) const { return std::string_view(m_bytes).substr(job.head, job.headLength); }
+    std::string_view Raw(const EntryJob& job) const { return std::string_view(m_bytes).substr(job.raw, job.rawLength); }
+
+private:
+    std::string m_bytes; // headwords and raw definitions, one after another
+    std::vector<EntryJob> m_jobs;
+};
+
+// The definition of an entry: read, unescaped, its markup made text. Each
+// thread fetches with a source of its own.
+class DefinitionSource {
+public:
+    virtual ~DefinitionSource() = default;
+    // False, with the message in error, when the source is damaged there.
+    virtual bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) = 0;
+};
+using DefinitionSourceMaker = std::function<std::unique_ptr<DefinitionSource>()>;
+
 class EntryWriter {
 public:
     // unit names the source's numbers in messages ("line", "entry").
     EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, Unencodable policy,
                 std::uint64_t maxTextBytes);
+    ~EntryWriter();
 
-    // False when the entry, or the import, is refused: Error() says why.
-    bool Add(std::string_view headword, std::string_view definition, SourceEncoding encoding,
-             std::uint64_t number);
-    // After the last entry: false when characters that cannot be held make
+    // Before the first batch: how the reader's definitions are fetched, and
+    // what their bytes are.
+    void Start(SourceEncoding encoding, const DefinitionSourceMaker& makeSource);
+    // The batch's entries into the text, in order, and the batch emptied.
+    // False when an entry, or the import, is refused: Error() says why.
+    bool Write(EntryBatch& batch);
+    // After the last batch: false when characters that cannot be held make
     // the import fail, or the text could not be written.
     bool Finish();
 
@@ -37,11 +82,10 @@ public:
     // The source number of the entry whose headword is line textLine of the
     // text, for the lines the conversion reports; textLine if none is.
     std::uint64_t SourceNumberOfLine(std::uint64_t textLine) const;
-    std::uint64_t Entries() const { return m_entries; }
 
 private:
-    bool Refuse(std::uint64_t number, const std::string& what);
-    bool Encode(std::string_view in, SourceEncoding encoding, std::string& out, std::uint64_t number);
+    struct Slice;
+    void Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source, Slice& slice) const;
     void Unencodable(std::uint64_t number);
 
     platform::File& m_text;
@@ -49,11 +93,12 @@ private:
     const char* m_unit;
     ::Unencodable m_policy;
     std::uint64_t m_maxTextBytes;
+    SourceEncoding m_encoding = SourceEncoding::Utf8;
+    std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a thread
+    std::vector<Slice> m_slices;                              // what each made of a batch
     std::uint64_t m_lines = 0;
-    std::uint64_t m_entries = 0;
     std::string m_error;
-    std::string m_headword, m_definition, m_entry; // reused between entries
-    std::vector<std::uint64_t> m_unencodable;      // the first places, in order
+    std::vector<std::uint64_t> m_unencodable; // the first places, in order
     std::uint64_t m_unencodableCount = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_longLines; // text line, source number
 };

@@ -238,13 +238,47 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
                                             std::to_string(settings.idxFileSize) + ": truncated, or not its index");
         return false;
     }
-    const std::unique_ptr<DefinitionFile> dict = OpenDefinitionFile(files.dict, error);
+    const std::shared_ptr<DefinitionFile> dict = OpenDefinitionFile(files.dict, error);
     if (!dict)
         return false;
 
+    class Reader : public DefinitionSource {
+    public:
+        Reader(const std::shared_ptr<DefinitionFile>& dict, const IfoFiles& files, const std::string& sequence)
+            : m_dict(dict), m_cursor(dict->NewCursor()), m_files(files), m_sequence(sequence)
+        {
+        }
+        bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
+        {
+            const std::string where = "entry " + std::to_string(job.number);
+            if (!m_dict->Read(job.offset, job.size, m_data, error, *m_cursor)) {
+                error += " (" + m_files.idx + " " + where + ")";
+                return false;
+            }
+            if (!EntryText(m_data, m_sequence, definition)) {
+                error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " " + where + " run beyond its size");
+                return false;
+            }
+            return true;
+        }
+
+    private:
+        std::shared_ptr<DefinitionFile> m_dict;
+        std::unique_ptr<DefinitionFile::Cursor> m_cursor;
+        const IfoFiles& m_files;
+        const std::string& m_sequence;
+        std::string m_data;
+    };
+    writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files, settings.typeSequence); });
+
     IdxReader reader(idx);
     const unsigned offsetBytes = settings.offsetBits / 8;
-    std::string data, definition;
+    EntryBatch batch;
+    // A refusal of the source comes after those of the entries before it.
+    auto fail = [&](const std::string& message) {
+        error = writer.Write(batch) ? message : writer.Error();
+        return false;
+    };
     std::uint64_t number = 0;
     for (;;) {
         std::string_view word;
@@ -257,39 +291,25 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
         switch (result) {
         case IdxReader::Result::Entry: break;
         case IdxReader::Result::End: break;
-        case IdxReader::Result::Truncated:
-            error = CannotImport(files.idx, where + "cut off: the file is truncated");
-            return false;
-        case IdxReader::Result::WordTooLong:
-            error = CannotImport(files.idx, where + "a word without its end");
-            return false;
-        case IdxReader::Result::ReadFailed:
-            error = "Cannot read - " + files.idx + ": " + idx.GetErrorText();
-            return false;
+        case IdxReader::Result::Truncated: return fail(CannotImport(files.idx, where + "cut off: the file is truncated"));
+        case IdxReader::Result::WordTooLong: return fail(CannotImport(files.idx, where + "a word without its end"));
+        case IdxReader::Result::ReadFailed: return fail("Cannot read - " + files.idx + ": " + idx.GetErrorText());
         }
         ++number;
-        if (number > settings.wordCount) {
-            error = CannotImport(files.idx, "more entries than the " + std::to_string(settings.wordCount) + " " +
-                                                files.ifo + " says");
-            return false;
-        }
-        if (size > MAX_ENTRY_BYTES) {
-            error = CannotImport(files.idx, where + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-            return false;
-        }
-        if (!dict->Read(offset, size, data, error)) {
-            error += " (" + files.idx + " " + where.substr(0, where.size() - 2) + ")";
-            return false;
-        }
-        if (!EntryText(data, settings.typeSequence, definition)) {
-            error = CannotImport(files.dict, "the fields of " + files.idx + " " + where.substr(0, where.size() - 2) +
-                                                 " run beyond its size");
-            return false;
-        }
-        if (!writer.Add(word, definition, SourceEncoding::Utf8, number)) {
+        if (number > settings.wordCount)
+            return fail(CannotImport(files.idx, "more entries than the " + std::to_string(settings.wordCount) + " " +
+                                                    files.ifo + " says"));
+        if (size > MAX_ENTRY_BYTES)
+            return fail(CannotImport(files.idx, where + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
+        batch.AddAt(number, word, offset, size);
+        if (batch.Full() && !writer.Write(batch)) {
             error = writer.Error();
             return false;
         }
+    }
+    if (!writer.Write(batch)) {
+        error = writer.Error();
+        return false;
     }
     if (number != settings.wordCount) {
         error = CannotImport(files.idx, std::to_string(number) + " entries where " + files.ifo + " says " +

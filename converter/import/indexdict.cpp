@@ -40,29 +40,56 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
         error = "Cannot open - " + files.index + ": " + index.GetErrorText();
         return false;
     }
-    const std::unique_ptr<DefinitionFile> dict = OpenDefinitionFile(files.dict, error);
+    const std::shared_ptr<DefinitionFile> dict = OpenDefinitionFile(files.dict, error);
     if (!dict)
         return false;
+    class Reader : public DefinitionSource {
+    public:
+        Reader(const std::shared_ptr<DefinitionFile>& dict, const std::string& index)
+            : m_dict(dict), m_cursor(dict->NewCursor()), m_index(index)
+        {
+        }
+        bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
+        {
+            if (m_dict->Read(job.offset, job.size, definition, error, *m_cursor))
+                return true;
+            error += " (" + m_index + " line " + std::to_string(job.number) + ")";
+            return false;
+        }
+
+    private:
+        std::shared_ptr<DefinitionFile> m_dict;
+        std::unique_ptr<DefinitionFile::Cursor> m_cursor;
+        const std::string& m_index;
+    };
+    writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files.index); });
+
     // A line is a headword and two numbers: far below this.
     LineReader lines(index, 64 * 1024);
-    std::string definition;
+    EntryBatch batch;
+    // A refusal of the source comes after those of the entries before it.
+    auto fail = [&](const std::string& message) {
+        error = writer.Write(batch) ? message : writer.Error();
+        return false;
+    };
     std::string_view line;
     for (;;) {
         switch (lines.Next(line)) {
         case LineReader::Result::Line: break;
-        case LineReader::Result::End: return true;
+        case LineReader::Result::End:
+            if (!writer.Write(batch)) {
+                error = writer.Error();
+                return false;
+            }
+            return true;
         case LineReader::Result::TooLong:
-            error = CannotImport(files.index, "line " + std::to_string(lines.Number()) + ": too long for an index line");
-            return false;
+            return fail(CannotImport(files.index, "line " + std::to_string(lines.Number()) + ": too long for an index line"));
         case LineReader::Result::ReadFailed:
-            error = "Cannot read - " + files.index + ": " + index.GetErrorText();
-            return false;
+            return fail("Cannot read - " + files.index + ": " + index.GetErrorText());
         }
-        const std::string where = "line " + std::to_string(lines.Number()) + ": ";
-        if (!lines.EndsWithLf()) {
-            error = CannotImport(files.index, where + "no line end: the file is truncated");
-            return false;
-        }
+        const auto at = [&] { return "line " + std::to_string(lines.Number()) + ": "; };
+        if (!lines.EndsWithLf())
+            return fail(CannotImport(files.index, at() + "no line end: the file is truncated"));
         if (line.empty())
             continue;
         // headword, offset, length, and (in some) the headword as written
@@ -76,22 +103,15 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             rest.remove_prefix(tab + 1);
         }
         std::uint64_t offset = 0, size = 0;
-        if (count < 3 || !DecodeNumber(fields[1], offset) || !DecodeNumber(fields[2], size)) {
-            error = CannotImport(files.index, where + "not a headword, an offset and a length");
-            return false;
-        }
+        if (count < 3 || !DecodeNumber(fields[1], offset) || !DecodeNumber(fields[2], size))
+            return fail(CannotImport(files.index, at() + "not a headword, an offset and a length"));
         if (IsHeaderEntry(fields[0]))
             continue;
-        if (size > MAX_ENTRY_BYTES) {
-            error = CannotImport(files.index, where + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-            return false;
-        }
-        if (!dict->Read(offset, static_cast<std::uint32_t>(size), definition, error)) {
-            error += " (" + files.index + " " + where.substr(0, where.size() - 2) + ")";
-            return false;
-        }
+        if (size > MAX_ENTRY_BYTES)
+            return fail(CannotImport(files.index, at() + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
         const std::string_view headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
-        if (!writer.Add(headword, definition, SourceEncoding::Utf8, lines.Number())) {
+        batch.AddAt(lines.Number(), headword, offset, static_cast<std::uint32_t>(size));
+        if (batch.Full() && !writer.Write(batch)) {
             error = writer.Error();
             return false;
         }

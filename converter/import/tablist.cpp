@@ -93,18 +93,36 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
         error = OpenFailure(path, file);
         return false;
     }
+    class Unescaper : public DefinitionSource {
+    public:
+        bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string&) override
+        {
+            Unescape(batch.Raw(job), definition);
+            return true;
+        }
+    };
+    writer.Start(encoding, [] { return std::make_unique<Unescaper>(); });
     LineReader lines(file, MAX_ENTRY_BYTES);
-    std::string definition;
+    EntryBatch batch;
+    // A refusal of the source comes after those of the entries before it.
+    auto fail = [&](const std::string& message) {
+        error = writer.Write(batch) ? message : writer.Error();
+        return false;
+    };
     std::string_view line;
     for (;;) {
         switch (lines.Next(line)) {
         case LineReader::Result::Line: break;
-        case LineReader::Result::End: return true;
+        case LineReader::Result::End:
+            if (!writer.Write(batch)) {
+                error = writer.Error();
+                return false;
+            }
+            return true;
         case LineReader::Result::TooLong:
-            error = CannotImport(path, "line " + std::to_string(lines.Number()) + ": a line longer than " +
-                                           std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-            return false;
-        case LineReader::Result::ReadFailed: error = ReadFailure(file); return false;
+            return fail(CannotImport(path, "line " + std::to_string(lines.Number()) + ": a line longer than " +
+                                               std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
+        case LineReader::Result::ReadFailed: return fail(ReadFailure(file));
         }
         if (lines.Number() == 1 && line.starts_with("\xEF\xBB\xBF"))
             line.remove_prefix(3);
@@ -113,13 +131,11 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
         if (line.empty())
             continue;
         const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) {
-            error = CannotImport(path, "line " + std::to_string(lines.Number()) +
-                                           ": no tab between the headword and the definition");
-            return false;
-        }
-        Unescape(line.substr(tab + 1), definition);
-        if (!writer.Add(line.substr(0, tab), definition, encoding, lines.Number())) {
+        if (tab == std::string_view::npos)
+            return fail(CannotImport(path, "line " + std::to_string(lines.Number()) +
+                                               ": no tab between the headword and the definition"));
+        batch.Add(lines.Number(), line.substr(0, tab), line.substr(tab + 1));
+        if (batch.Full() && !writer.Write(batch)) {
             error = writer.Error();
             return false;
         }

@@ -251,6 +251,50 @@ TEST_F(Import, LongHeadwordsAreNumberedAsInTheSource)
     EXPECT_EQ(observer.longLines, (std::vector<std::uint64_t>{3})); // line 6 of the text
 }
 
+// Enough entries that several threads share each batch: the text keeps the
+// order of the source, and what is reported is what the first entry in that
+// order calls for.
+TEST_F(Import, ManyEntriesKeepTheirOrderAndTheFirstRefusalWins)
+{
+    constexpr int COUNT = 40000;
+    auto headword = [](int i) { return (i % 7000 == 3 ? std::string(40, 'L') : "단어") + std::to_string(i); };
+    std::string list, expected;
+    for (int i = 1; i <= COUNT; ++i) {
+        list += headword(i) + "\t뜻 " + std::to_string(i) + "\\n둘째 줄\n";
+        expected += headword(i) + "\n뜻 " + std::to_string(i) + "\n둘째 줄\n\n";
+    }
+    const std::string source = dir.Write("a.tsv", list);
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Done) << observer.All();
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(expected));
+    std::vector<std::uint64_t> longLines;
+    for (int i = 3; i <= COUNT; i += 7000)
+        longLines.push_back(static_cast<std::uint64_t>(i));
+    EXPECT_EQ(observer.longLines, longLines);
+
+    auto lineAt = [&](int i) { return list.find(headword(i) + "\t"); };
+    std::string broken = list;
+    broken.replace(lineAt(15000), headword(15000).size(), "a\rb");
+    broken.replace(lineAt(12000), headword(12000).size(), " ");
+    dir.Write("a.tsv", broken);
+    RecordingObserver refused;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused), ConvertOutcome::Failed);
+    EXPECT_EQ(refused.All(), "Cannot import - " + source + ": line 12000: an empty headword\n");
+
+    std::string unencodable = list;
+    for (int i = 39000; i >= 3000; i -= 4000)
+        unencodable.insert(lineAt(i), "\xF0\x9F\x98\x80");
+    dir.Write("a.tsv", unencodable);
+    RecordingObserver failed;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), failed), ConvertOutcome::Failed);
+    EXPECT_NE(failed.All().find("lines 3000, 7000, 11000, 15000, 19000, 23000, 27000, 31000, 35000, 39000 and maybe"),
+              std::string::npos)
+        << failed.All();
+    // The failures left the first dictionary and its text as they were.
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.tsv", "d.sdd", "d.sdx", "d.txt"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(expected));
+}
+
 struct ErrorCase {
     const char* name;
     std::function<std::string(const TempDir& d)> write; // the source's path
