@@ -1,10 +1,13 @@
 #include "converter/import/entrywriter.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "common/dictformat.h"
 #include "converter/import/tocodepage.h"
+#include "converter/textscan.h"
 
 namespace {
 
@@ -92,7 +95,11 @@ struct EntryWriter::Slice {
     }
 };
 
-EntryWriter::~EntryWriter() = default;
+EntryWriter::~EntryWriter()
+{
+    Join(0);
+    Join(1);
+}
 
 EntryWriter::EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, ::Unencodable policy,
                          std::uint64_t maxTextBytes)
@@ -182,35 +189,59 @@ void EntryWriter::Unencodable(std::uint64_t number)
         m_unencodable.push_back(number);
 }
 
-bool EntryWriter::Write(EntryBatch& batch)
+void EntryWriter::Begin(int which)
 {
+    const EntryBatch& batch = m_batches[which];
+    Round& round = m_rounds[which];
     const std::size_t count = batch.Jobs().size();
     const std::size_t threads = std::clamp<std::size_t>(count / ENTRIES_PER_THREAD, 1, m_sources.size());
-    if (m_slices.size() < threads)
-        m_slices.resize(threads);
-    std::vector<Slice>& slices = m_slices;
-    for (Slice& slice : slices)
-        slice.Clear();
-    std::vector<std::size_t> starts(threads + 1);
+    if (round.slices.size() < threads)
+        round.slices.resize(threads);
+    round.starts.assign(threads + 1, 0);
     for (std::size_t t = 0; t <= threads; ++t)
-        starts[t] = count * t / threads;
+        round.starts[t] = count * t / threads;
+    for (std::size_t t = 0; t < threads; ++t)
+        round.slices[t].Clear();
+    round.going = true;
+    auto work = [this, &batch, &round](std::size_t t) {
+        try {
+            Prepare(batch, round.starts[t], round.starts[t + 1], *m_sources[t], round.slices[t]);
+        } catch (const std::bad_alloc&) {
+            round.slices[t].error = NO_ROOM_FOR_WORDS;
+        }
+    };
     if (threads == 1) {
-        Prepare(batch, 0, count, *m_sources[0], slices[0]);
-    } else {
-        std::vector<std::thread> workers;
-        for (std::size_t t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] { Prepare(batch, starts[t], starts[t + 1], *m_sources[t], slices[t]); });
-        for (std::thread& worker : workers)
-            worker.join();
+        work(0);
+        return;
     }
-
-    // In the order of the source, as if one entry were done after another.
     for (std::size_t t = 0; t < threads; ++t) {
-        const Slice& slice = slices[t];
+        try {
+            round.workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            work(t); // no thread to be had: this one does it
+        }
+    }
+}
+
+void EntryWriter::Join(int which)
+{
+    for (std::thread& worker : m_rounds[which].workers)
+        worker.join();
+    m_rounds[which].workers.clear();
+}
+
+bool EntryWriter::Merge(int which)
+{
+    EntryBatch& batch = m_batches[which];
+    Round& round = m_rounds[which];
+    round.going = false;
+    // In the order of the source, as if one entry were done after another.
+    for (std::size_t t = 0; t + 1 < round.starts.size(); ++t) {
+        const Slice& slice = round.slices[t];
         std::size_t at = 0;
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];
-            const std::uint64_t number = batch.Jobs()[starts[t] + k].number;
+            const std::uint64_t number = batch.Jobs()[round.starts[t] + k].number;
             if (entry.unencodable) {
                 Unencodable(number);
                 // Under Fail the text goes on only to find the places to name.
@@ -240,6 +271,37 @@ bool EntryWriter::Write(EntryBatch& batch)
         }
     }
     batch.Clear();
+    return true;
+}
+
+bool EntryWriter::Submit()
+{
+    if (m_failed)
+        return false;
+    const int filled = m_filling, before = 1 - m_filling;
+    Join(before);
+    if (!m_batches[filled].Empty())
+        Begin(filled);
+    // The batch before is written while this one is worked on.
+    if (m_rounds[before].going && !Merge(before)) {
+        m_failed = true;
+        Join(filled);
+        return false;
+    }
+    m_filling = before;
+    return true;
+}
+
+bool EntryWriter::Drain()
+{
+    if (!Submit())
+        return false;
+    const int last = 1 - m_filling;
+    Join(last);
+    if (m_rounds[last].going && !Merge(last)) {
+        m_failed = true;
+        return false;
+    }
     return true;
 }
 

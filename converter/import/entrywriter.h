@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,9 +69,13 @@ public:
     // Before the first batch: how the reader's definitions are fetched, and
     // what their bytes are.
     void Start(SourceEncoding encoding, const DefinitionSourceMaker& makeSource);
-    // The batch's entries into the text, in order, and the batch emptied.
-    // False when an entry, or the import, is refused: Error() says why.
-    bool Write(EntryBatch& batch);
+    // The batch for the reader to fill. Submit sets its entries going (while
+    // the reader fills the next batch, which it must ask for again) and
+    // writes those of the batch before; Drain writes all that were handed
+    // in. False when an entry, or the import, is refused: Error() says why.
+    EntryBatch& Batch() { return m_batches[m_filling]; }
+    bool Submit();
+    bool Drain();
     // After the last batch: false when characters that cannot be held make
     // the import fail, or the text could not be written.
     bool Finish();
@@ -85,7 +90,17 @@ public:
 
 private:
     struct Slice;
+    // The work on one batch: the threads and what each makes of its share.
+    struct Round {
+        std::vector<Slice> slices;
+        std::vector<std::size_t> starts;
+        std::vector<std::thread> workers;
+        bool going = false;
+    };
     void Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source, Slice& slice) const;
+    void Begin(int which);
+    void Join(int which);
+    bool Merge(int which);
     void Unencodable(std::uint64_t number);
 
     platform::File& m_text;
@@ -95,7 +110,10 @@ private:
     std::uint64_t m_maxTextBytes;
     SourceEncoding m_encoding = SourceEncoding::Utf8;
     std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a thread
-    std::vector<Slice> m_slices;                              // what each made of a batch
+    EntryBatch m_batches[2]; // one filled while the other is worked on
+    Round m_rounds[2];
+    int m_filling = 0;
+    bool m_failed = false;
     std::uint64_t m_lines = 0;
     std::string m_error;
     std::vector<std::uint64_t> m_unencodable; // the first places, in order

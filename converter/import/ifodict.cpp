@@ -273,10 +273,10 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
 
     IdxReader reader(idx);
     const unsigned offsetBytes = settings.offsetBits / 8;
-    EntryBatch batch;
+    EntryBatch* batch = &writer.Batch();
     // A refusal of the source comes after those of the entries before it.
     auto fail = [&](const std::string& message) {
-        error = writer.Write(batch) ? message : writer.Error();
+        error = writer.Drain() ? message : writer.Error();
         return false;
     };
     std::uint64_t number = 0;
@@ -301,13 +301,16 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
                                                     files.ifo + " says"));
         if (size > MAX_ENTRY_BYTES)
             return fail(CannotImport(files.idx, where + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
-        batch.AddAt(number, word, offset, size);
-        if (batch.Full() && !writer.Write(batch)) {
-            error = writer.Error();
-            return false;
+        batch->AddAt(number, word, offset, size);
+        if (batch->Full()) {
+            if (!writer.Submit()) {
+                error = writer.Error();
+                return false;
+            }
+            batch = &writer.Batch();
         }
     }
-    if (!writer.Write(batch)) {
+    if (!writer.Drain()) {
         error = writer.Error();
         return false;
     }

@@ -66,10 +66,10 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
 
     // A line is a headword and two numbers: far below this.
     LineReader lines(index, 64 * 1024);
-    EntryBatch batch;
+    EntryBatch* batch = &writer.Batch();
     // A refusal of the source comes after those of the entries before it.
     auto fail = [&](const std::string& message) {
-        error = writer.Write(batch) ? message : writer.Error();
+        error = writer.Drain() ? message : writer.Error();
         return false;
     };
     std::string_view line;
@@ -77,7 +77,7 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
         switch (lines.Next(line)) {
         case LineReader::Result::Line: break;
         case LineReader::Result::End:
-            if (!writer.Write(batch)) {
+            if (!writer.Drain()) {
                 error = writer.Error();
                 return false;
             }
@@ -110,10 +110,13 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
         if (size > MAX_ENTRY_BYTES)
             return fail(CannotImport(files.index, at() + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
         const std::string_view headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
-        batch.AddAt(lines.Number(), headword, offset, static_cast<std::uint32_t>(size));
-        if (batch.Full() && !writer.Write(batch)) {
-            error = writer.Error();
-            return false;
+        batch->AddAt(lines.Number(), headword, offset, static_cast<std::uint32_t>(size));
+        if (batch->Full()) {
+            if (!writer.Submit()) {
+                error = writer.Error();
+                return false;
+            }
+            batch = &writer.Batch();
         }
     }
 }

@@ -103,10 +103,10 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
     };
     writer.Start(encoding, [] { return std::make_unique<Unescaper>(); });
     LineReader lines(file, MAX_ENTRY_BYTES);
-    EntryBatch batch;
+    EntryBatch* batch = &writer.Batch();
     // A refusal of the source comes after those of the entries before it.
     auto fail = [&](const std::string& message) {
-        error = writer.Write(batch) ? message : writer.Error();
+        error = writer.Drain() ? message : writer.Error();
         return false;
     };
     std::string_view line;
@@ -114,7 +114,7 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
         switch (lines.Next(line)) {
         case LineReader::Result::Line: break;
         case LineReader::Result::End:
-            if (!writer.Write(batch)) {
+            if (!writer.Drain()) {
                 error = writer.Error();
                 return false;
             }
@@ -134,10 +134,13 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
         if (tab == std::string_view::npos)
             return fail(CannotImport(path, "line " + std::to_string(lines.Number()) +
                                                ": no tab between the headword and the definition"));
-        batch.Add(lines.Number(), line.substr(0, tab), line.substr(tab + 1));
-        if (batch.Full() && !writer.Write(batch)) {
-            error = writer.Error();
-            return false;
+        batch->Add(lines.Number(), line.substr(0, tab), line.substr(tab + 1));
+        if (batch->Full()) {
+            if (!writer.Submit()) {
+                error = writer.Error();
+                return false;
+            }
+            batch = &writer.Batch();
         }
     }
 }
