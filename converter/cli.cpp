@@ -269,7 +269,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         if (!args.text.empty())
             paths.text = FullPath(args.text);
         ImportOptions options;
-        options.unencodable = args.reading.unencodable == UnencodablePolicy::Replace ? Unencodable::Replace : Unencodable::Fail;
+        options.unencodable = args.reading.unencodable;
         ConsoleObserver observer(out, err, false);
         outcome = ImportToDictionary(paths, observer, options);
     } else {

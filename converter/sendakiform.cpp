@@ -102,7 +102,7 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     FormObserver observer(ui);
     const ConvertPaths paths{fields.m_strTextPath, fields.m_strDataPath, fields.m_strIndexPath};
     const ConvertOutcome outcome =
-        imports ? ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer, {Unencodable::Fail, limits})
+        imports ? ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer, {UnencodablePolicy::Fail, limits})
                 : ConvertToDictionary(paths, reading, observer, limits);
     if (outcome != ConvertOutcome::Done) {
         ShowStatus(fields, ui, SENDAKI_STATUS_READY);

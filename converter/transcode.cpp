@@ -1,6 +1,8 @@
 #include "converter/transcode.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -406,23 +408,105 @@ bool TextTranscoder::Finish(std::string& out)
     return true;
 }
 
+namespace {
+
+// What the converter makes of each character of the first plane, asked once
+// for all threads: an import encodes a whole dictionary by the headword and
+// definition, and asking the converter for every piece would cost more than
+// all the rest of it. Two threads that ask at once store the same answer.
+class Cp949Answers {
+public:
+    static constexpr std::uint16_t UNKNOWN = 0, UNENCODABLE = 0xFFFF;
+
+    // The character's one or two bytes (lead << 8 | trail), or UNENCODABLE;
+    // utf8 is its UTF-8 form.
+    std::uint16_t Lookup(char16_t c, std::string_view utf8)
+    {
+        std::uint16_t bytes = m_bytes[c].load(std::memory_order_relaxed);
+        if (bytes != UNKNOWN)
+            return bytes;
+        thread_local platform::Cp949Encoder encoder(platform::UnicodeForm::Utf8);
+        std::string out;
+        std::size_t length = 0;
+        if (encoder.Convert(utf8, out, length) != platform::Cp949Encoder::Stop::End || out.empty() || out.size() > 2)
+            bytes = UNENCODABLE;
+        else
+            bytes = out.size() == 1 ? static_cast<unsigned char>(out[0])
+                                    : static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                                                 static_cast<unsigned char>(out[1]));
+        m_bytes[c].store(bytes, std::memory_order_relaxed);
+        return bytes;
+    }
+
+private:
+    std::array<std::atomic<std::uint16_t>, 0x10000> m_bytes{}; // all UNKNOWN
+};
+
+Cp949Answers g_cp949;
+
+} // namespace
+
 bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable)
 {
     unencodable = 0;
-    out.clear();
-    // Opened once: a list converts its entries one by one.
-    thread_local platform::Cp949Encoder encoder(platform::UnicodeForm::Utf8);
-    for (;;) {
-        std::size_t length = 0;
-        switch (encoder.Convert(utf8, out, length)) {
-        case platform::Cp949Encoder::Stop::End: return true;
-        case platform::Cp949Encoder::Stop::Cut:
-        case platform::Cp949Encoder::Stop::Invalid: return false;
-        case platform::Cp949Encoder::Stop::Unencodable:
+    // Never longer than the UTF-8: written in place, then cut to size.
+    out.resize(utf8.size());
+    char* to = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    auto put = [&](std::uint16_t bytes) {
+        if (bytes == Cp949Answers::UNENCODABLE) {
+            *to++ = '?';
             ++unencodable;
-            out += '?';
-            utf8.remove_prefix(length);
-            break;
+        } else if (bytes < 0x100) {
+            *to++ = static_cast<char>(bytes);
+        } else {
+            *to++ = static_cast<char>(bytes >> 8);
+            *to++ = static_cast<char>(bytes & 0xFF);
         }
+    };
+    while (p < end) {
+        // ASCII is itself in the code page: eight bytes at a time.
+        const auto* run = p;
+        for (std::uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);)
+            p += 8;
+        while (p < end && *p < 0x80)
+            ++p;
+        std::memcpy(to, run, static_cast<std::size_t>(p - run));
+        to += p - run;
+        if (p == end)
+            break;
+        // One character of two to four bytes, checked as UTF-8 is.
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (*p >= 0xC2 && *p <= 0xDF) length = 2;
+        else if (*p >= 0xE0 && *p <= 0xEF) {
+            length = 3;
+            low = *p == 0xE0 ? 0xA0 : 0x80;
+            high = *p == 0xED ? 0x9F : 0xBF;
+        } else if (*p >= 0xF0 && *p <= 0xF4) {
+            length = 4;
+            low = *p == 0xF0 ? 0x90 : 0x80;
+            high = *p == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out.clear();
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high ||
+            (length > 2 && (p[2] & 0xC0) != 0x80) || (length > 3 && (p[3] & 0xC0) != 0x80)) {
+            out.clear();
+            return false;
+        }
+        const std::string_view character(reinterpret_cast<const char*>(p), length);
+        if (length == 4) {
+            put(Cp949Answers::UNENCODABLE); // nothing beyond the first plane
+        } else {
+            const auto c = static_cast<char16_t>(length == 2 ? (p[0] & 0x1F) << 6 | (p[1] & 0x3F)
+                                                             : (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            put(g_cp949.Lookup(c, character));
+        }
+        p += length;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return true;
 }

@@ -6,13 +6,9 @@
 #include <thread>
 
 #include "common/dictformat.h"
-#include "converter/import/tocodepage.h"
 #include "converter/textscan.h"
 
 namespace {
-
-// Places named in a failure or in the warnings.
-constexpr std::size_t LISTED_PLACES = 10;
 
 // A batch is shared out among the threads; a small one is not worth it.
 constexpr std::size_t BATCH_ENTRIES = 16384;
@@ -101,7 +97,7 @@ EntryWriter::~EntryWriter()
     Join(1);
 }
 
-EntryWriter::EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, ::Unencodable policy,
+EntryWriter::EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, UnencodablePolicy policy,
                          std::uint64_t maxTextBytes)
     : m_text(text), m_source(sourcePath), m_unit(unit), m_policy(policy), m_maxTextBytes(maxTextBytes)
 {
@@ -141,11 +137,12 @@ void EntryWriter::Prepare(const EntryBatch& batch, std::size_t from, std::size_t
             headword.assign(head);
             encoded.swap(definition);
         } else {
-            const Transcoded h = Utf8ToCodePage949(head, headword);
-            const Transcoded d = Utf8ToCodePage949(definition, encoded);
-            if (h == Transcoded::Invalid || d == Transcoded::Invalid)
-                return refuse("not UTF-8 text");
-            entry.unencodable = h == Transcoded::Replaced || d == Transcoded::Replaced;
+            std::size_t inHeadword = 0, inDefinition = 0;
+            if (!Utf8ToCp949(head, headword, inHeadword) || !Utf8ToCp949(definition, encoded, inDefinition)) {
+                slice.error = InvalidTextMessage(m_source, TextEncoding::Utf8, job.number);
+                return;
+            }
+            entry.unencodable = inHeadword + inDefinition > 0;
         }
         if (!HasContent(headword))
             return refuse("an empty headword");
@@ -180,13 +177,6 @@ void EntryWriter::Prepare(const EntryBatch& batch, std::size_t from, std::size_t
         entry.longHeadword = headword.size() + 1 > LONG_HEADWORD_BYTES;
         slice.entries.push_back(entry);
     }
-}
-
-void EntryWriter::Unencodable(std::uint64_t number)
-{
-    ++m_unencodableCount;
-    if (m_unencodable.size() < LISTED_PLACES)
-        m_unencodable.push_back(number);
 }
 
 void EntryWriter::Begin(int which)
@@ -236,28 +226,34 @@ bool EntryWriter::Merge(int which)
     Round& round = m_rounds[which];
     round.going = false;
     // In the order of the source, as if one entry were done after another.
+    // What may be written goes in runs, each one write.
     for (std::size_t t = 0; t + 1 < round.starts.size(); ++t) {
         const Slice& slice = round.slices[t];
-        std::size_t at = 0;
+        std::size_t at = 0, run = 0;
+        auto writeRun = [&] {
+            if (at > run && !m_text.Write(slice.text.data() + run, at - run)) {
+                m_error = "Cannot write - " + m_text.GetBytesPath() + ": " + m_text.GetErrorText();
+                return false;
+            }
+            run = at;
+            return true;
+        };
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];
             const std::uint64_t number = batch.Jobs()[round.starts[t] + k].number;
             if (entry.unencodable) {
-                Unencodable(number);
+                m_unencodable.Add(number);
                 // Under Fail the text goes on only to find the places to name.
-                if (m_policy == ::Unencodable::Fail && m_unencodable.size() == LISTED_PLACES)
+                if (m_policy == UnencodablePolicy::Fail && m_unencodable.Full())
                     return Finish();
             }
-            if (m_policy == ::Unencodable::Fail && m_unencodableCount > 0) {
+            if (m_policy == UnencodablePolicy::Fail && !m_unencodable.Empty()) {
                 at += entry.bytes;
+                run = at;
                 continue;
             }
-            if (m_text.GetPosition() + entry.bytes > m_maxTextBytes) {
+            if (m_text.GetPosition() + (at - run) + entry.bytes > m_maxTextBytes) {
                 m_error = "Too large for a dictionary (4 GiB or more) - " + m_source;
-                return false;
-            }
-            if (!m_text.Write(slice.text.data() + at, entry.bytes)) {
-                m_error = "Cannot write - " + m_text.GetBytesPath() + ": " + m_text.GetErrorText();
                 return false;
             }
             if (entry.longHeadword)
@@ -265,6 +261,8 @@ bool EntryWriter::Merge(int which)
             m_lines += entry.lines;
             at += entry.bytes;
         }
+        if (!writeRun())
+            return false;
         if (!slice.error.empty()) {
             m_error = slice.error;
             return false;
@@ -307,14 +305,8 @@ bool EntryWriter::Drain()
 
 bool EntryWriter::Finish()
 {
-    if (m_policy == ::Unencodable::Fail && m_unencodableCount > 0) {
-        std::string places;
-        for (const std::uint64_t number : m_unencodable)
-            places += (places.empty() ? "" : ", ") + std::to_string(number);
-        m_error = CannotImport(m_source, std::string("characters that code page 949 cannot hold, ") + m_unit +
-                                             (m_unencodable.size() > 1 ? "s " : " ") + places +
-                                             (m_unencodable.size() == LISTED_PLACES ? " and maybe more" : "") +
-                                             " (--unencodable replace writes ? for them)");
+    if (m_policy == UnencodablePolicy::Fail && !m_unencodable.Empty()) {
+        m_error = UnencodableRefusal(m_source, m_unencodable);
         return false;
     }
     if (!m_text.Flush()) {
@@ -326,15 +318,7 @@ bool EntryWriter::Finish()
 
 std::string EntryWriter::Warnings() const
 {
-    if (m_unencodableCount == 0)
-        return {};
-    std::string places;
-    for (const std::uint64_t number : m_unencodable)
-        places += (places.empty() ? "" : ", ") + std::to_string(number);
-    if (m_unencodableCount > m_unencodable.size())
-        places += " and " + std::to_string(m_unencodableCount - m_unencodable.size()) + " more";
-    return "Warning - " + m_source + ": ? stands for characters that code page 949 cannot hold, " + m_unit +
-           (m_unencodableCount > 1 ? "s " : " ") + places;
+    return m_unencodable.Empty() ? std::string() : UnencodableWarning(m_source, m_unencodable);
 }
 
 std::uint64_t EntryWriter::SourceNumberOfLine(std::uint64_t textLine) const

@@ -62,7 +62,7 @@ using DefinitionSourceMaker = std::function<std::unique_ptr<DefinitionSource>()>
 class EntryWriter {
 public:
     // unit names the source's numbers in messages ("line", "entry").
-    EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, Unencodable policy,
+    EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, UnencodablePolicy policy,
                 std::uint64_t maxTextBytes);
     ~EntryWriter();
 
@@ -82,7 +82,7 @@ public:
 
     // "Cannot import - FILE: line 3: ..."
     const std::string& Error() const { return m_error; }
-    // The places where '?' stands for a character (Unencodable::Replace).
+    // The places where '?' stands for a character (UnencodablePolicy::Replace).
     std::string Warnings() const;
     // The source number of the entry whose headword is line textLine of the
     // text, for the lines the conversion reports; textLine if none is.
@@ -101,12 +101,11 @@ private:
     void Begin(int which);
     void Join(int which);
     bool Merge(int which);
-    void Unencodable(std::uint64_t number);
 
     platform::File& m_text;
     std::string m_source;
     const char* m_unit;
-    ::Unencodable m_policy;
+    UnencodablePolicy m_policy;
     std::uint64_t m_maxTextBytes;
     SourceEncoding m_encoding = SourceEncoding::Utf8;
     std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a thread
@@ -116,8 +115,7 @@ private:
     bool m_failed = false;
     std::uint64_t m_lines = 0;
     std::string m_error;
-    std::vector<std::uint64_t> m_unencodable; // the first places, in order
-    std::uint64_t m_unencodableCount = 0;
+    UnencodableLines m_unencodable; // by the source's numbers
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_longLines; // text line, source number
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "converter/conversion.h"
+#include "converter/transcode.h"
 
 enum class ImportFormat {
     TabList,   // headword, tab, definition: any other file
@@ -18,12 +19,6 @@ enum class ImportFormat {
 // By the file's name.
 ImportFormat ImportFormatOf(const std::string& path);
 
-// Characters that code page 949 cannot hold.
-enum class Unencodable {
-    Fail,    // the import fails, naming the first places
-    Replace, // '?' in their place, the places given as warnings
-};
-
 struct ImportPaths {
     std::string source;
     std::string data;  // the data file to write
@@ -32,7 +27,7 @@ struct ImportPaths {
 };
 
 struct ImportOptions {
-    Unencodable unencodable = Unencodable::Fail;
+    UnencodablePolicy unencodable = UnencodablePolicy::Fail;
     ConvertLimits limits;
 };
 

@@ -24,6 +24,3 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
 // The text of the markup kinds of definition: tags dropped, line-breaking
 // tags as line breaks, character references decoded.
 std::string MarkupToText(std::string_view markup);
-
-// Whether bytes are UTF-8 throughout.
-bool IsUtf8(std::string_view bytes);

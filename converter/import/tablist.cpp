@@ -2,6 +2,7 @@
 
 #include "converter/import/linereader.h"
 #include "converter/import/readers.h"
+#include "converter/transcode.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ std::string OpenFailure(const std::string& path, const platform::File& file)
     return "Cannot open - " + path + ": " + file.GetErrorText();
 }
 
-// A first pass: UTF-8 when a byte-order mark says so, or when every line is
-// UTF-8 and some byte is not ASCII; code page 949 otherwise.
+// A first pass: the rule of every source text (a byte-order mark, else
+// valid UTF-8 with non-ASCII bytes, else code page 949).
 bool DetectEncoding(const std::string& path, SourceEncoding& encoding, std::string& error)
 {
     platform::File file;
@@ -42,43 +43,25 @@ bool DetectEncoding(const std::string& path, SourceEncoding& encoding, std::stri
         error = OpenFailure(path, file);
         return false;
     }
-    char mark[3] = {};
-    const std::uint32_t got = file.Read(mark, sizeof mark);
-    if (got >= 2 && ((mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF'))) {
-        error = CannotImport(path, "a UTF-16 list; save it as UTF-8");
-        return false;
-    }
-    if (got == 3 && std::string_view(mark, 3) == "\xEF\xBB\xBF") {
-        encoding = SourceEncoding::Utf8;
-        return true;
-    }
-    file.Seek(0);
-    LineReader lines(file, MAX_ENTRY_BYTES);
-    bool nonAscii = false;
-    std::string_view line;
-    for (;;) {
-        switch (lines.Next(line)) {
-        case LineReader::Result::Line:
-            if (!IsUtf8(line)) {
-                encoding = SourceEncoding::Cp949;
-                return true;
-            }
-            nonAscii = nonAscii || std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; });
-            continue;
-        case LineReader::Result::TooLong:
-            error = CannotImport(path, "line " + std::to_string(lines.Number()) + ": a line longer than " +
-                                           std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-            return false;
-        case LineReader::Result::ReadFailed:
+    file.SetReadBuffer(256 * 1024);
+    EncodingDetector detector;
+    char block[64 * 1024];
+    for (std::uint32_t got = sizeof block; got == sizeof block && !detector.Decided();) {
+        got = file.Read(block, sizeof block);
+        if (file.HasFailed()) {
             error = ReadFailure(file);
             return false;
-        case LineReader::Result::End:
-            break;
         }
-        break;
+        detector.Feed(block, got);
     }
-    encoding = nonAscii ? SourceEncoding::Utf8 : SourceEncoding::Cp949;
-    return true;
+    switch (detector.Result()) {
+    case TextEncoding::Utf8: encoding = SourceEncoding::Utf8; return true;
+    case TextEncoding::Cp949: encoding = SourceEncoding::Cp949; return true;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: break;
+    }
+    error = CannotImport(path, "a UTF-16 list; save it as UTF-8");
+    return false;
 }
 
 } // namespace
@@ -143,33 +126,4 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
             batch = &writer.Batch();
         }
     }
-}
-
-bool IsUtf8(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF; // the second byte's range
-        if (*p >= 0xC2 && *p <= 0xDF) len = 2;
-        else if (*p == 0xE0) { len = 3; lo = 0xA0; }
-        else if (*p == 0xED) { len = 3; hi = 0x9F; } // no surrogates
-        else if (*p >= 0xE1 && *p <= 0xEF) len = 3;
-        else if (*p == 0xF0) { len = 4; lo = 0x90; }
-        else if (*p == 0xF4) { len = 4; hi = 0x8F; }
-        else if (*p >= 0xF1 && *p <= 0xF3) len = 4;
-        else return false;
-        if (static_cast<std::size_t>(end - p) < len || p[1] < lo || p[1] > hi)
-            return false;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        p += len;
-    }
-    return true;
 }

@@ -194,7 +194,7 @@ TEST_F(Import, EveryFormatBecomesTheDictionaryItsEntriesMake)
         const std::vector<std::string> inputs = Names(folder.Path());
         ImportPaths paths{source, folder.File("d.sdd"), folder.File("d.sdx"), folder.File("d.txt")};
         ImportOptions options;
-        options.unencodable = Unencodable::Replace;
+        options.unencodable = UnencodablePolicy::Replace;
         RecordingObserver observer;
         ASSERT_EQ(ImportToDictionary(paths, observer, options), ConvertOutcome::Done) << observer.All();
 
@@ -218,11 +218,12 @@ TEST_F(Import, ReplacedCharactersAreWarnedOfByEntry)
 {
     const std::string source = WriteIndexDictionary(dir.Path(), "a", ENTRIES);
     ImportOptions options;
-    options.unencodable = Unencodable::Replace;
+    options.unencodable = UnencodablePolicy::Replace;
     RecordingObserver observer;
     ASSERT_EQ(ImportToDictionary(PathsFor(source, false), observer, options), ConvertOutcome::Done);
     // The two header lines come first: the fourth entry is line 6.
-    EXPECT_EQ(observer.All(), "Warning - " + source + ": ? stands for characters that code page 949 cannot hold, line 6\n");
+    EXPECT_EQ(observer.All(), "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + source + ": 줄 6\n"
+                              "Warning: characters that code page 949 cannot hold were written as ? - " + source + ": line 6\n");
 }
 
 TEST_F(Import, UnencodableCharactersFailNamingTheFirstTenPlaces)
@@ -234,9 +235,9 @@ TEST_F(Import, UnencodableCharactersFailNamingTheFirstTenPlaces)
     dir.Write("d.sdd", "earlier");
     RecordingObserver observer;
     EXPECT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Failed);
-    EXPECT_EQ(observer.All(), "Cannot import - " + source +
-                                  ": characters that code page 949 cannot hold, lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 "
-                                  "and maybe more (--unencodable replace writes ? for them)\n");
+    // The tenth place ends the search.
+    EXPECT_EQ(observer.All(), "코드 페이지 949에 없는 문자가 있습니다 - " + source + ": 줄 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n"
+                              "Characters that code page 949 cannot hold - " + source + ": lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n");
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.tsv", "d.sdd"}));
     EXPECT_EQ(ReadFileBytes(dir.File("d.sdd")), "earlier");
     EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
@@ -287,7 +288,7 @@ TEST_F(Import, ManyEntriesKeepTheirOrderAndTheFirstRefusalWins)
     dir.Write("a.tsv", unencodable);
     RecordingObserver failed;
     EXPECT_EQ(ImportToDictionary(PathsFor(source), failed), ConvertOutcome::Failed);
-    EXPECT_NE(failed.All().find("lines 3000, 7000, 11000, 15000, 19000, 23000, 27000, 31000, 35000, 39000 and maybe"),
+    EXPECT_NE(failed.All().find(": lines 3000, 7000, 11000, 15000, 19000, 23000, 27000, 31000, 35000, 39000\n"),
               std::string::npos)
         << failed.All();
     // The failures left the first dictionary and its text as they were.
@@ -364,7 +365,8 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
         {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
         {"a list line without a tab", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\n"); }, "line 2: no tab between"},
         {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
-        {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); }, "line 3: not UTF-8 text"},
+        {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); },
+         "Not UTF-8 text - " + dir.File("a.index") + ": line 3"},
         {"another version",
          [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", two, {"2.5.0", false, "m", Packing::None}); },
          "version 2.5.0 is not read"},
@@ -468,7 +470,7 @@ TEST_F(Import, CommandLine)
     dir.Write("bad.tsv", TabListOf({{"나무", "\xF0\x9F\x98\x80"}}));
     printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --data o.sdd --index o.sdx --text o.txt", exitCode);
     EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(printed.find("Cannot import - " + dir.File("bad.tsv") + ": characters that code page 949 cannot hold, line 1"),
+    EXPECT_NE(printed.find("Characters that code page 949 cannot hold - " + dir.File("bad.tsv") + ": line 1\n"),
               std::string::npos)
         << printed;
     printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --unencodable=replace --data o.sdd --index o.sdx --text o.txt",
