@@ -3,9 +3,11 @@
 
 The seeds are tiny dictionaries, texts and settings files made here; run it
 again after changing the input layout of a target."""
+import gzip
 import os
 import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -122,6 +124,62 @@ def main():
     write("lookup", "words-from-input", lookup_seed([b"-", b"@D"], DICT, good))
     write("lookup", "use-unregistered-json", lookup_seed([b"--json", b"-u", cp949("국어").decode("cp949").encode(), b"a"], b"", b""))
     write("lookup", "list-dicts-json", lookup_seed([b"-l", b"--json"], b"", b""))
+
+    # import: [format byte][files cut at "@@@@"]: a list; .ifo, .idx, .dict;
+    # .index, .dict (a .dict starting as gzip does is a .dict.dz)
+    def be32(n):
+        return struct.pack(">I", n)
+
+    def ifo_seed(entries, sequence="m", flags=1, bits64=False, packing=None):
+        idx, dict_ = b"", b""
+        for head, field in entries:
+            idx += head.encode() + b"\0" + (be32(0) if bits64 else b"") + be32(len(dict_)) + be32(len(field))
+            dict_ += field
+        ifo = "signature\nversion=%s\nwordcount=%d\nidxfilesize=%d\n" % ("3.0.0" if bits64 else "2.4.2", len(entries), len(idx))
+        if bits64:
+            ifo += "idxoffsetbits=64\n"
+        if sequence:
+            ifo += "sametypesequence=%s\n" % sequence
+        return bytes([flags]) + ifo.encode() + b"@@@@" + idx + b"@@@@" + (packing(dict_) if packing else dict_)
+
+    def b64(n):
+        digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+        out = ""
+        while True:
+            out = digits[n % 64] + out
+            n //= 64
+            if n == 0:
+                return out
+
+    def index_seed(entries, flags=2, packing=None):
+        index, dict_ = "", b""
+        for head, definition in [("00-database-info", b"about\n")] + entries:
+            index += "%s\t%s\t%s\n" % (head, b64(len(dict_)), b64(len(definition)))
+            dict_ += definition
+        return bytes([flags]) + index.encode() + b"@@@@" + (packing(dict_) if packing else dict_)
+
+    def chunked_gzip(data, chunk=16):
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        pieces = []
+        for at in range(0, max(len(data), 1), chunk):
+            last = at + chunk >= len(data)
+            pieces.append(c.compress(data[at:at + chunk]) + c.flush(zlib.Z_FINISH if last else zlib.Z_FULL_FLUSH))
+        extra = b"RA" + struct.pack("<HHHH", 6 + 2 * len(pieces), 1, chunk, len(pieces))
+        extra += b"".join(struct.pack("<H", len(p)) for p in pieces)
+        head = b"\x1f\x8b\x08\x04\0\0\0\0\x02\x03" + struct.pack("<H", len(extra)) + extra
+        return head + b"".join(pieces) + struct.pack("<II", zlib.crc32(data), len(data))
+
+    words = [("나무", "tree\nwood".encode()), ("漢字", "한자 😀".encode()), ("apple", b"a fruit\n\nred")]
+    write("import", "list", b"\0" + "나무\ttree\\nwood\n漢字\t한자\\t\\\\ 😀\n\napple\ta fruit\n".encode())
+    write("import", "list-cp949", b"\x80" + cp949("나무\t나무\\n뜻\n") + b"no tab\n")
+    write("import", "ifo-plain", ifo_seed(words))
+    write("import", "ifo-markup-64-chunked",
+          ifo_seed([("a", b"t\0<b>bold</b><br>&lt;&#xD55C;&gt;"), ("b\nc", b"x\0y")], "th", 4, True, chunked_gzip))
+    write("import", "ifo-kinds-in-fields", ifo_seed([("w", b"mtext\0Wabc"), ("v", b"hx<i>y</i>\0")], ""))
+    write("import", "index-plain", index_seed(words))
+    write("import", "index-chunked", index_seed(words, 2, chunked_gzip))
+    write("import", "index-gzip", index_seed(words, 0x82, lambda d: gzip.compress(d, mtime=0)))
+    write("import", "index-bad-offset", b"\2word\tZZZZ\tB\n@@@@x")
     return 0
 
 

@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t BATCH_ENTRIES = 16384;
 constexpr std::size_t BATCH_BYTES = 16u << 20;
 constexpr std::size_t ENTRIES_PER_THREAD = 1024;
+constexpr std::size_t BYTES_PER_THREAD = 64 * 1024;
 constexpr unsigned MAX_THREADS = 8;
 
 // A line of a definition with nothing but whitespace would end the entry in
@@ -58,20 +59,29 @@ void EntryBatch::AddAt(std::uint64_t number, std::string_view headword, std::uin
     m_jobs.back().size = size;
 }
 
+void EntryBatch::AddLines(std::string_view lines, std::uint64_t first)
+{
+    m_lines = true;
+    m_firstLine = first;
+    m_bytes.assign(lines);
+}
+
 bool EntryBatch::Full() const
 {
-    return m_jobs.size() >= BATCH_ENTRIES || m_bytes.size() >= BATCH_BYTES;
+    return m_lines || m_jobs.size() >= BATCH_ENTRIES || m_bytes.size() >= BATCH_BYTES;
 }
 
 void EntryBatch::Clear()
 {
     m_bytes.clear();
     m_jobs.clear();
+    m_lines = false;
 }
 
 // What a thread made of its share of a batch.
 struct EntryWriter::Slice {
     struct Entry {
+        std::uint64_t number = 0;
         std::size_t bytes = 0;
         std::uint64_t lines = 0;
         bool longHeadword = false;
@@ -81,7 +91,7 @@ struct EntryWriter::Slice {
     std::vector<Entry> entries; // those made, in order
     std::string error;          // the refusal after them, if any
     // Kept from batch to batch, so that their memory is taken once.
-    std::string definition, headword, encoded, fetchError;
+    std::string definition, headword, encoded;
 
     void Clear()
     {
@@ -111,71 +121,104 @@ void EntryWriter::Start(SourceEncoding encoding, const DefinitionSourceMaker& ma
         m_sources.push_back(makeSource());
 }
 
-void EntryWriter::Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source,
-                          Slice& slice) const
+bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, DefinitionSource& source,
+                               Slice& slice) const
 {
     std::string& definition = slice.definition;
     std::string& headword = slice.headword;
     std::string& encoded = slice.encoded;
-    std::string& fetchError = slice.fetchError;
-    for (std::size_t i = from; i < to; ++i) {
-        const EntryJob& job = batch.Jobs()[i];
-        auto refuse = [&](const std::string& what) {
-            slice.error = CannotImport(m_source, std::string(m_unit) + " " + std::to_string(job.number) + ": " + what);
-        };
-        const std::string_view head = batch.Headword(job);
-        if (head.find_first_of("\r\n") != std::string_view::npos)
-            return refuse("the headword holds a line break");
-        if (!source.Fetch(batch, job, definition, fetchError)) {
-            slice.error = fetchError;
-            return;
+    auto refuse = [&](const std::string& what) {
+        slice.error = CannotImport(m_source, std::string(m_unit) + " " + std::to_string(job.number) + ": " + what);
+        return false;
+    };
+    const std::string_view head = batch.Headword(job);
+    if (head.find_first_of("\r\n") != std::string_view::npos)
+        return refuse("the headword holds a line break");
+    if (!source.Fetch(batch, job, definition, slice.error))
+        return false;
+    if (head.size() + definition.size() > MAX_ENTRY_BYTES)
+        return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+    Slice::Entry entry;
+    entry.number = job.number;
+    if (m_encoding == SourceEncoding::Cp949) {
+        headword.assign(head);
+        encoded.swap(definition);
+    } else {
+        std::size_t inHeadword = 0, inDefinition = 0;
+        if (!Utf8ToCp949(head, headword, inHeadword) || !Utf8ToCp949(definition, encoded, inDefinition)) {
+            slice.error = InvalidTextMessage(m_source, TextEncoding::Utf8, job.number);
+            return false;
         }
-        if (head.size() + definition.size() > MAX_ENTRY_BYTES)
-            return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-        Slice::Entry entry;
-        if (m_encoding == SourceEncoding::Cp949) {
-            headword.assign(head);
-            encoded.swap(definition);
-        } else {
-            std::size_t inHeadword = 0, inDefinition = 0;
-            if (!Utf8ToCp949(head, headword, inHeadword) || !Utf8ToCp949(definition, encoded, inDefinition)) {
-                slice.error = InvalidTextMessage(m_source, TextEncoding::Utf8, job.number);
-                return;
-            }
-            entry.unencodable = inHeadword + inDefinition > 0;
-        }
-        if (!HasContent(headword))
-            return refuse("an empty headword");
+        entry.unencodable = inHeadword + inDefinition > 0;
+    }
+    if (!HasContent(headword))
+        return refuse("an empty headword");
 
-        const std::size_t start = slice.text.size();
-        (slice.text += headword) += '\n';
-        entry.lines = 1;
-        // The definition's lines without a CR before their LF; blank lines
-        // at either end dropped, those inside kept visible.
-        std::string_view rest = encoded;
-        std::size_t pendingBlanks = 0;
-        bool any = false;
-        while (!rest.empty()) {
-            const std::size_t lf = rest.find('\n');
-            std::string_view line = rest.substr(0, lf);
-            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            if (!HasContent(line)) {
-                pendingBlanks += any;
-                continue;
-            }
-            for (; pendingBlanks > 0; --pendingBlanks, ++entry.lines)
-                (slice.text += KEPT_BLANK_LINE) += '\n';
-            (slice.text += line) += '\n';
-            ++entry.lines;
-            any = true;
+    const std::size_t start = slice.text.size();
+    (slice.text += headword) += '\n';
+    entry.lines = 1;
+    // The definition's lines without a CR before their LF; blank lines at
+    // either end dropped, those inside kept visible.
+    std::string_view rest = encoded;
+    std::size_t pendingBlanks = 0;
+    bool any = false;
+    while (!rest.empty()) {
+        const std::size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!HasContent(line)) {
+            pendingBlanks += any;
+            continue;
         }
-        slice.text += '\n';
+        for (; pendingBlanks > 0; --pendingBlanks, ++entry.lines)
+            (slice.text += KEPT_BLANK_LINE) += '\n';
+        (slice.text += line) += '\n';
         ++entry.lines;
-        entry.bytes = slice.text.size() - start;
-        entry.longHeadword = headword.size() + 1 > LONG_HEADWORD_BYTES;
-        slice.entries.push_back(entry);
+        any = true;
+    }
+    slice.text += '\n';
+    ++entry.lines;
+    entry.bytes = slice.text.size() - start;
+    entry.longHeadword = headword.size() + 1 > LONG_HEADWORD_BYTES;
+    slice.entries.push_back(entry);
+    return true;
+}
+
+void EntryWriter::Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source,
+                          Slice& slice) const
+{
+    for (std::size_t i = from; i < to; ++i)
+        if (!PrepareEntry(batch, batch.Jobs()[i], source, slice))
+            return;
+}
+
+void EntryWriter::PrepareLines(const EntryBatch& batch, std::size_t from, std::size_t to, std::uint64_t number,
+                               DefinitionSource& source, Slice& slice) const
+{
+    const std::string_view bytes = batch.Bytes();
+    DefinitionSource::Parsed parsed;
+    for (std::size_t at = from; at < to; ++number) {
+        const std::size_t lf = bytes.find('\n', at);
+        const bool endsWithLf = lf != std::string_view::npos && lf < to;
+        const std::size_t end = endsWithLf ? lf : to;
+        parsed = {};
+        if (!source.Parse(bytes.substr(at, end - at), number, endsWithLf, parsed, slice.error))
+            return;
+        at = endsWithLf ? lf + 1 : to;
+        if (parsed.skip)
+            continue;
+        EntryJob job;
+        job.number = number;
+        job.head = static_cast<std::size_t>(parsed.headword.data() - bytes.data());
+        job.headLength = parsed.headword.size();
+        job.raw = parsed.raw.empty() ? 0 : static_cast<std::size_t>(parsed.raw.data() - bytes.data());
+        job.rawLength = parsed.raw.size();
+        job.offset = parsed.offset;
+        job.size = parsed.size;
+        if (!PrepareEntry(batch, job, source, slice))
+            return;
     }
 }
 
@@ -183,19 +226,36 @@ void EntryWriter::Begin(int which)
 {
     const EntryBatch& batch = m_batches[which];
     Round& round = m_rounds[which];
-    const std::size_t count = batch.Jobs().size();
-    const std::size_t threads = std::clamp<std::size_t>(count / ENTRIES_PER_THREAD, 1, m_sources.size());
+    const bool lines = batch.HoldsLines();
+    const std::size_t count = lines ? batch.Bytes().size() : batch.Jobs().size();
+    const std::size_t threads =
+        std::clamp<std::size_t>(count / (lines ? BYTES_PER_THREAD : ENTRIES_PER_THREAD), 1, m_sources.size());
     if (round.slices.size() < threads)
         round.slices.resize(threads);
     round.starts.assign(threads + 1, 0);
+    round.lines.assign(threads, batch.FirstLine());
     for (std::size_t t = 0; t <= threads; ++t)
         round.starts[t] = count * t / threads;
+    if (lines) {
+        // Shares of whole lines, each knowing the number of its first.
+        const std::string_view bytes = batch.Bytes();
+        for (std::size_t t = 1; t < threads; ++t) {
+            const std::size_t lf = bytes.find('\n', std::max(round.starts[t], round.starts[t - 1]));
+            round.starts[t] = lf == std::string_view::npos ? count : lf + 1;
+            round.lines[t] = round.lines[t - 1] +
+                             static_cast<std::uint64_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(round.starts[t - 1]),
+                                                                   bytes.begin() + static_cast<std::ptrdiff_t>(round.starts[t]), '\n'));
+        }
+    }
     for (std::size_t t = 0; t < threads; ++t)
         round.slices[t].Clear();
     round.going = true;
-    auto work = [this, &batch, &round](std::size_t t) {
+    auto work = [this, &batch, &round, lines](std::size_t t) {
         try {
-            Prepare(batch, round.starts[t], round.starts[t + 1], *m_sources[t], round.slices[t]);
+            if (lines)
+                PrepareLines(batch, round.starts[t], round.starts[t + 1], round.lines[t], *m_sources[t], round.slices[t]);
+            else
+                Prepare(batch, round.starts[t], round.starts[t + 1], *m_sources[t], round.slices[t]);
         } catch (const std::bad_alloc&) {
             round.slices[t].error = NO_ROOM_FOR_WORDS;
         }
@@ -240,7 +300,7 @@ bool EntryWriter::Merge(int which)
         };
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];
-            const std::uint64_t number = batch.Jobs()[round.starts[t] + k].number;
+            const std::uint64_t number = entry.number;
             if (entry.unencodable) {
                 m_unencodable.Add(number);
                 // Under Fail the text goes on only to find the places to name.

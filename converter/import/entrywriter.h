@@ -1,8 +1,9 @@
 // The one end of every import: entries become the code page 949 text the
 // conversion reads. Each entry is its headword line, its definition's lines
 // and a blank line, in the order given. Readers hand in entries by the
-// batch; their definitions are fetched and encoded on several threads, and
-// written in order.
+// batch (or the lines that hold them, to be taken apart there too); their
+// definitions are fetched and encoded on several threads, and written in
+// order.
 #pragma once
 
 #include <cstdint>
@@ -36,17 +37,27 @@ class EntryBatch {
 public:
     void Add(std::uint64_t number, std::string_view headword, std::string_view raw);
     void AddAt(std::uint64_t number, std::string_view headword, std::uint64_t offset, std::uint32_t size);
+    // Or whole lines of a line-based source, the first numbered first, each
+    // with its LF but perhaps the last line of the source; the threads take
+    // them apart (DefinitionSource::Parse). A batch holds lines once.
+    void AddLines(std::string_view lines, std::uint64_t first);
     bool Full() const;
-    bool Empty() const { return m_jobs.empty(); }
+    bool Empty() const { return m_jobs.empty() && !m_lines; }
     void Clear();
+
+    bool HoldsLines() const { return m_lines; }
+    std::string_view Bytes() const { return m_bytes; }
+    std::uint64_t FirstLine() const { return m_firstLine; }
 
     const std::vector<EntryJob>& Jobs() const { return m_jobs; }
     std::string_view Headword(const EntryJob& job) const { return std::string_view(m_bytes).substr(job.head, job.headLength); }
     std::string_view Raw(const EntryJob& job) const { return std::string_view(m_bytes).substr(job.raw, job.rawLength); }
 
 private:
-    std::string m_bytes; // headwords and raw definitions, one after another
+    std::string m_bytes; // headwords and raw definitions, one after another; or the lines
     std::vector<EntryJob> m_jobs;
+    bool m_lines = false;
+    std::uint64_t m_firstLine = 0;
 };
 
 // The definition of an entry: read, unescaped, its markup made text. Each
@@ -54,6 +65,23 @@ private:
 class DefinitionSource {
 public:
     virtual ~DefinitionSource() = default;
+    // A line of a line-based source: its headword and its definition (raw)
+    // or where that lies (offset, size), as views into line. False, with the
+    // message in error, for a line that is no entry; skip for one that is
+    // left out. endsWithLf is false only for the last line of a source.
+    struct Parsed {
+        std::string_view headword, raw;
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        bool skip = false;
+    };
+    virtual bool Parse(std::string_view line, std::uint64_t number, bool endsWithLf, Parsed& parsed,
+                       std::string& error)
+    {
+        (void)line, (void)number, (void)endsWithLf, (void)parsed;
+        error = "not a line-based source";
+        return false;
+    }
     // False, with the message in error, when the source is damaged there.
     virtual bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) = 0;
 };
@@ -93,11 +121,16 @@ private:
     // The work on one batch: the threads and what each makes of its share.
     struct Round {
         std::vector<Slice> slices;
-        std::vector<std::size_t> starts;
+        std::vector<std::size_t> starts;  // of each share: jobs, or bytes of the lines
+        std::vector<std::uint64_t> lines; // the number of the first line of each share
         std::vector<std::thread> workers;
         bool going = false;
     };
     void Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source, Slice& slice) const;
+    void PrepareLines(const EntryBatch& batch, std::size_t from, std::size_t to, std::uint64_t number,
+                      DefinitionSource& source, Slice& slice) const;
+    // One entry; false when it is refused (the slice's error says why).
+    bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, DefinitionSource& source, Slice& slice) const;
     void Begin(int which);
     void Join(int which);
     bool Merge(int which);

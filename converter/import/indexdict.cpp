@@ -25,6 +25,9 @@ bool DecodeNumber(std::string_view digits, std::uint64_t& value)
     return true;
 }
 
+// A line is a headword and two numbers: far below this.
+constexpr std::size_t MAX_INDEX_LINE = 64 * 1024;
+
 // The entries that describe the dictionary itself.
 bool IsHeaderEntry(std::string_view headword)
 {
@@ -49,6 +52,42 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             : m_dict(dict), m_cursor(dict->NewCursor()), m_index(index)
         {
         }
+        bool Parse(std::string_view line, std::uint64_t number, bool endsWithLf, Parsed& parsed,
+                   std::string& error) override
+        {
+            const auto refuse = [&](const std::string& what) {
+                error = CannotImport(m_index, "line " + std::to_string(number) + ": " + what);
+                return false;
+            };
+            if (!endsWithLf)
+                return refuse("no line end: the file is truncated");
+            if (line.size() > MAX_INDEX_LINE)
+                return refuse("too long for an index line");
+            parsed.skip = line.empty();
+            if (parsed.skip)
+                return true;
+            // headword, offset, length, and (in some) the headword as written
+            std::string_view fields[4];
+            std::size_t count = 0;
+            for (std::string_view rest = line; count < 4;) {
+                const std::size_t tab = rest.find('\t');
+                fields[count++] = rest.substr(0, tab);
+                if (tab == std::string_view::npos)
+                    break;
+                rest.remove_prefix(tab + 1);
+            }
+            std::uint64_t size = 0;
+            if (count < 3 || !DecodeNumber(fields[1], parsed.offset) || !DecodeNumber(fields[2], size))
+                return refuse("not a headword, an offset and a length");
+            parsed.skip = IsHeaderEntry(fields[0]);
+            if (parsed.skip)
+                return true;
+            if (size > MAX_ENTRY_BYTES)
+                return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+            parsed.size = static_cast<std::uint32_t>(size);
+            parsed.headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
+            return true;
+        }
         bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
         {
             if (m_dict->Read(job.offset, job.size, definition, error, *m_cursor))
@@ -64,59 +103,32 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
     };
     writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files.index); });
 
-    // A line is a headword and two numbers: far below this.
-    LineReader lines(index, 64 * 1024);
-    EntryBatch* batch = &writer.Batch();
+    LineChunks chunks(index, MAX_INDEX_LINE);
     // A refusal of the source comes after those of the entries before it.
     auto fail = [&](const std::string& message) {
         error = writer.Drain() ? message : writer.Error();
         return false;
     };
-    std::string_view line;
+    std::string_view chunk;
+    std::uint64_t first = 0;
     for (;;) {
-        switch (lines.Next(line)) {
-        case LineReader::Result::Line: break;
-        case LineReader::Result::End:
+        switch (chunks.Next(chunk, first)) {
+        case LineChunks::Result::Chunk: break;
+        case LineChunks::Result::End:
             if (!writer.Drain()) {
                 error = writer.Error();
                 return false;
             }
             return true;
-        case LineReader::Result::TooLong:
-            return fail(CannotImport(files.index, "line " + std::to_string(lines.Number()) + ": too long for an index line"));
-        case LineReader::Result::ReadFailed:
+        case LineChunks::Result::TooLong:
+            return fail(CannotImport(files.index, "line " + std::to_string(first) + ": too long for an index line"));
+        case LineChunks::Result::ReadFailed:
             return fail("Cannot read - " + files.index + ": " + index.GetErrorText());
         }
-        const auto at = [&] { return "line " + std::to_string(lines.Number()) + ": "; };
-        if (!lines.EndsWithLf())
-            return fail(CannotImport(files.index, at() + "no line end: the file is truncated"));
-        if (line.empty())
-            continue;
-        // headword, offset, length, and (in some) the headword as written
-        std::string_view fields[4];
-        std::size_t count = 0;
-        for (std::string_view rest = line; count < 4;) {
-            const std::size_t tab = rest.find('\t');
-            fields[count++] = rest.substr(0, tab);
-            if (tab == std::string_view::npos)
-                break;
-            rest.remove_prefix(tab + 1);
-        }
-        std::uint64_t offset = 0, size = 0;
-        if (count < 3 || !DecodeNumber(fields[1], offset) || !DecodeNumber(fields[2], size))
-            return fail(CannotImport(files.index, at() + "not a headword, an offset and a length"));
-        if (IsHeaderEntry(fields[0]))
-            continue;
-        if (size > MAX_ENTRY_BYTES)
-            return fail(CannotImport(files.index, at() + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
-        const std::string_view headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
-        batch->AddAt(lines.Number(), headword, offset, static_cast<std::uint32_t>(size));
-        if (batch->Full()) {
-            if (!writer.Submit()) {
-                error = writer.Error();
-                return false;
-            }
-            batch = &writer.Batch();
+        writer.Batch().AddLines(chunk, first);
+        if (!writer.Submit()) {
+            error = writer.Error();
+            return false;
         }
     }
 }

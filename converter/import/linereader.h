@@ -1,5 +1,3 @@
-// The lines of a file read from start to end through a buffer, each without
-// its LF; a line is never longer than the bound given.
 #pragma once
 
 #include <cstdint>
@@ -8,25 +6,25 @@
 
 #include "platform/file.h"
 
-class LineReader {
+// A file read in chunks of whole lines, for sources whose lines are taken
+// apart elsewhere; the last chunk may end without an LF. A line is never
+// longer than the bound given.
+class LineChunks {
 public:
-    LineReader(platform::File& file, std::size_t maxLine) : m_file(file), m_maxLine(maxLine) {}
+    LineChunks(platform::File& file, std::size_t maxLine) : m_file(file), m_maxLine(maxLine) {}
 
-    enum class Result { Line, End, TooLong, ReadFailed };
-    // The next line in line (valid until the next call); the last may lack
-    // its LF, which EndsWithLf tells.
-    Result Next(std::string_view& line);
-    bool EndsWithLf() const { return m_lf; }
-    std::uint64_t Number() const { return m_number; }
+    enum class Result { Chunk, End, TooLong, ReadFailed };
+    // The next chunk (valid until the next call) and the number of its first
+    // line. TooLong: line first is longer than the bound.
+    Result Next(std::string_view& chunk, std::uint64_t& first);
 
 private:
-    bool Fill();
+    bool Fill(std::size_t bytes);
 
     platform::File& m_file;
     std::size_t m_maxLine;
     std::string m_buffer;
-    std::size_t m_start = 0; // first byte not handed out
+    std::size_t m_start = 0;
     bool m_eof = false;
-    bool m_lf = true;
-    std::uint64_t m_number = 0;
+    std::uint64_t m_lines = 0; // lines handed out
 };

@@ -76,54 +76,65 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
         error = OpenFailure(path, file);
         return false;
     }
-    class Unescaper : public DefinitionSource {
+    class Lines : public DefinitionSource {
     public:
+        explicit Lines(const std::string& path) : m_path(path) {}
+        bool Parse(std::string_view line, std::uint64_t number, bool, Parsed& parsed, std::string& error) override
+        {
+            if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+                line.remove_prefix(3);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.empty()) {
+                parsed.skip = true;
+                return true;
+            }
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) {
+                error = CannotImport(m_path, "line " + std::to_string(number) +
+                                                 ": no tab between the headword and the definition");
+                return false;
+            }
+            parsed.headword = line.substr(0, tab);
+            parsed.raw = line.substr(tab + 1);
+            return true;
+        }
         bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string&) override
         {
             Unescape(batch.Raw(job), definition);
             return true;
         }
+
+    private:
+        const std::string& m_path;
     };
-    writer.Start(encoding, [] { return std::make_unique<Unescaper>(); });
-    LineReader lines(file, MAX_ENTRY_BYTES);
-    EntryBatch* batch = &writer.Batch();
+    writer.Start(encoding, [&] { return std::make_unique<Lines>(path); });
+    LineChunks chunks(file, MAX_ENTRY_BYTES);
     // A refusal of the source comes after those of the entries before it.
     auto fail = [&](const std::string& message) {
         error = writer.Drain() ? message : writer.Error();
         return false;
     };
-    std::string_view line;
+    std::string_view chunk;
+    std::uint64_t first = 0;
     for (;;) {
-        switch (lines.Next(line)) {
-        case LineReader::Result::Line: break;
-        case LineReader::Result::End:
+        switch (chunks.Next(chunk, first)) {
+        case LineChunks::Result::Chunk: break;
+        case LineChunks::Result::End:
             if (!writer.Drain()) {
                 error = writer.Error();
                 return false;
             }
             return true;
-        case LineReader::Result::TooLong:
-            return fail(CannotImport(path, "line " + std::to_string(lines.Number()) + ": a line longer than " +
+        case LineChunks::Result::TooLong:
+            return fail(CannotImport(path, "line " + std::to_string(first) + ": a line longer than " +
                                                std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
-        case LineReader::Result::ReadFailed: return fail(ReadFailure(file));
+        case LineChunks::Result::ReadFailed: return fail(ReadFailure(file));
         }
-        if (lines.Number() == 1 && line.starts_with("\xEF\xBB\xBF"))
-            line.remove_prefix(3);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty())
-            continue;
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos)
-            return fail(CannotImport(path, "line " + std::to_string(lines.Number()) +
-                                               ": no tab between the headword and the definition"));
-        batch->Add(lines.Number(), line.substr(0, tab), line.substr(tab + 1));
-        if (batch->Full()) {
-            if (!writer.Submit()) {
-                error = writer.Error();
-                return false;
-            }
-            batch = &writer.Batch();
+        writer.Batch().AddLines(chunk, first);
+        if (!writer.Submit()) {
+            error = writer.Error();
+            return false;
         }
     }
 }

@@ -480,7 +480,7 @@ TEST_F(Import, CommandLine)
 
     printed = RunShell("'" SENDAKI_BINARY "' import bad.tsv --unencodable skip", exitCode);
     EXPECT_EQ(exitCode, 2);
-    EXPECT_NE(printed.find("--unencodable takes fail or replace"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("unknown --unencodable: skip (fail or replace)"), std::string::npos) << printed;
 }
 
 } // namespace
