@@ -275,12 +275,16 @@ bool File::CreateReplacing(const std::string& path)
     // The final mode from the start: a private file is never readable by
     // others, not even for a moment.
     const mode_t mode = exists ? (st.st_mode & 0777) : 0666;
-    m_fd = CreateTemporary(target, mode, m_tempPath);
-    if (m_fd < 0) {
-        m_tempPath.clear();
-        return Fail();
+    {
+        // A signal between making the file and noting it would leave it.
+        const DeferSignals held;
+        m_fd = CreateTemporary(target, mode, m_tempPath);
+        if (m_fd < 0) {
+            m_tempPath.clear();
+            return Fail();
+        }
+        m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
     }
-    m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
     if (exists)
         ::fchmod(m_fd, st.st_mode & 07777); // what the umask took away
     m_path = path;
@@ -297,13 +301,16 @@ bool File::CreateScratch(const std::string& stem)
     m_errno = 0;
     m_reason.clear();
     RemoveLeftTemporaries(stem);
-    m_fd = CreateTemporary(stem, 0600, m_tempPath);
-    if (m_fd < 0) {
-        m_tempPath.clear();
-        m_path = stem;
-        return Fail();
+    {
+        const DeferSignals held; // as in CreateReplacing
+        m_fd = CreateTemporary(stem, 0600, m_tempPath);
+        if (m_fd < 0) {
+            m_tempPath.clear();
+            m_path = stem;
+            return Fail();
+        }
+        m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
     }
-    m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
     m_path = m_tempPath;
     m_target.clear(); // nothing to replace: Commit fails and discards it
     m_writing = true;
