@@ -24,8 +24,8 @@ lookup=$build/viewer/lookup/sendalo-lookup
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # name:entries; the first is the size of a hanja dictionary.
-for spec in hanja:4000 mid:460000 big:2000000; do
-  name=${spec%%:*} entries=${spec##*:}
+for item in hanja:4000 mid:460000 big:2000000; do
+  name=${item%%:*} entries=${item##*:}
   if [ ! -s "$name.sdd" ] || [ "$(cat "$name.entries" 2>/dev/null)" != "$entries" ]; then
     echo "== generating $entries entries ($name) and converting them"
     "$build/bench/make_bench_text" "$name.txt" "$entries" >/dev/null
