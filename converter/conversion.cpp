@@ -22,6 +22,18 @@
 #include "converter/textsource.h"
 #include "converter/wordentry.h"
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec)
+        return false;
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
 namespace {
 
 constexpr std::uint32_t READ_BLOCK = 4096;
@@ -102,19 +114,6 @@ public:
 private:
     std::vector<std::unique_ptr<platform::LockFile>> m_locks;
 };
-
-// Writing b would replace a: both name one file, existing or not.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec) && !ec)
-        return true;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    if (ec)
-        return false;
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
 
 class SourceInput : public TextInput {
 public:

@@ -79,3 +79,6 @@ std::string PathBeside(const std::string& path, const std::string& name);
 ConvertPaths DictionaryPathsBeside(const std::string& textPath);
 // The text of a data file: its title + ".txt" in its folder.
 std::string TextPathBeside(const std::string& dataPath);
+
+// Writing b would replace a: both name one file, existing or not.
+bool SameFile(const std::string& a, const std::string& b);

@@ -57,19 +57,6 @@ bool FindDict(const std::string& source, const std::string& base, std::string& d
     return false;
 }
 
-// Writing b would replace a: both name one file, existing or not.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec) && !ec)
-        return true;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    if (ec)
-        return false;
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
-
 // What the conversion tells, with the long headword lines numbered as in
 // the source.
 class SourceNumbers : public ConversionObserver {
