@@ -194,6 +194,7 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     if (!text.Open(textPath))
         return refuse(CannotOpen(textPath, text));
     text.SetReadBuffer(READ_AHEAD);
+    text.CheckEndAgainstWhatWasRead();
     // A converted text is no longer than its source; the bytes read tell.
     if (reading.encoding == EncodingChoice::Cp949 && text.GetLength() > maxTextSize)
         return refuse(TooLarge(textPath));
@@ -381,6 +382,7 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
     if (!data.OpenRegular(dataPath))
         return refuse(CannotOpen(dataPath, data));
     data.SetReadBuffer(READ_AHEAD);
+    data.CheckEndAgainstWhatWasRead();
     if (SameFile(dataPath, textPath))
         return refuse(SourceOverwritten(textPath));
     OutputLocks locks;

@@ -46,6 +46,8 @@ bool File::Open(const std::string& path)
     m_path = path;
     m_writing = false;
     m_position = 0;
+    m_readTo = 0;
+    m_checksEnd = false;
     return true;
 }
 
@@ -74,6 +76,8 @@ bool File::OpenRegular(const std::string& path)
     m_path = path;
     m_writing = false;
     m_position = 0;
+    m_readTo = 0;
+    m_checksEnd = false;
     return true;
 }
 
@@ -95,6 +99,8 @@ bool File::Create(const std::string& path)
     m_path = path;
     m_writing = true;
     m_position = 0;
+    m_readTo = 0;
+    m_checksEnd = false;
     StartWriteBuffer();
     return true;
 }
@@ -291,6 +297,8 @@ bool File::CreateReplacing(const std::string& path)
     m_target = target;
     m_writing = true;
     m_position = 0;
+    m_readTo = 0;
+    m_checksEnd = false;
     StartWriteBuffer();
     return true;
 }
@@ -315,6 +323,8 @@ bool File::CreateScratch(const std::string& stem)
     m_target.clear(); // nothing to replace: Commit fails and discards it
     m_writing = true;
     m_position = 0;
+    m_readTo = 0;
+    m_checksEnd = false;
     StartWriteBuffer();
     return true;
 }
@@ -473,9 +483,19 @@ ssize_t File::ReadOnce(char* p, std::size_t count, std::uint64_t at)
 {
     for (;;) {
         const ssize_t got = m_streaming ? ::read(m_fd, p, count) : ::pread(m_fd, p, count, static_cast<off_t>(at));
+        if (got > 0)
+            m_readTo = std::max(m_readTo, at + static_cast<std::uint64_t>(got));
         if (got >= 0 || errno != EINTR)
             return got;
     }
+}
+
+void File::CheckEnd()
+{
+    struct stat st {};
+    if (m_checksEnd && !m_streaming && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) < m_readTo)
+        Refuse(EIO, "the file got shorter while it was read");
 }
 
 // Up to count bytes from at, fewer only at the end or on a failure.
@@ -488,8 +508,10 @@ std::uint32_t File::ReadDirect(char* p, std::uint32_t count, std::uint64_t at)
             Fail();
             break;
         }
-        if (got == 0)
+        if (got == 0) {
+            CheckEnd();
             break;
+        }
         total += static_cast<std::uint32_t>(got);
     }
     return total;
@@ -518,8 +540,10 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count)
                     Fail();
                     break;
                 }
-                if (got == 0)
+                if (got == 0) {
+                    CheckEnd();
                     break;
+                }
                 m_readAt = 0;
                 m_readEnd = static_cast<std::size_t>(got);
             }

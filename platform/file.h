@@ -65,6 +65,11 @@ public:
     // exact, and a seek drops what was read ahead. For the file now open
     // for reading; Close ends it. 0 turns it off.
     bool SetReadBuffer(std::size_t bytes);
+    // For a file read once from its start to its end (a conversion's source):
+    // at the end, a file now shorter than what was read of it fails the
+    // reading, for a read that raced the cut may have given zeros for what
+    // was cut. Other readers take the end as it stands. Until Close.
+    void CheckEndAgainstWhatWasRead() { m_checksEnd = true; }
 
     std::uint32_t Read(void* buffer, std::uint32_t count) override;
     // count bytes at position, for readers on several threads at once: the
@@ -108,6 +113,7 @@ public:
 
 private:
     bool Fail();
+    void CheckEnd();
     bool Refuse(int error, const std::string& reason);
     bool FlushAndCloseForCommit(bool durable);
     void Forget(bool remove);
@@ -120,6 +126,8 @@ private:
 
     int m_fd = -1;
     bool m_writing = false;
+    std::uint64_t m_readTo = 0; // the end of the furthest bytes read
+    bool m_checksEnd = false;
     bool m_streaming = false; // read where the system stands (a pipe), not at m_position
     int m_errno = 0;
     std::string m_reason;   // our own reason for m_errno, when the system has none

@@ -66,6 +66,45 @@ TEST(File, ReadSeekAndLength)
     EXPECT_FALSE(file.Write("x", 1));      // opened for reading
 }
 
+// A read racing a cut may give zeros for the bytes cut: once the end is
+// reached, a file shorter than what was read of it is a failed reading.
+TEST(File, AFileCutShorterThanWhatWasReadFailsAtItsEnd)
+{
+    for (const std::size_t buffer : {std::size_t(0), std::size_t(4)}) {
+        SCOPED_TRACE(buffer);
+        TempDir dir;
+        const std::string path = dir.Write("in", "0123456789");
+        File file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.SetReadBuffer(buffer));
+        file.CheckEndAgainstWhatWasRead();
+        char buf[16] = {};
+        ASSERT_EQ(file.Read(buf, 8), 8u);
+        ASSERT_EQ(::truncate(path.c_str(), 5), 0);
+        EXPECT_EQ(file.Read(buf, 8), 0u);
+        EXPECT_TRUE(file.HasFailed());
+        EXPECT_EQ(file.GetErrorText(), "the file got shorter while it was read");
+
+        // Cut behind nothing read yet, or past its end, or for a reader
+        // that reads here and there: the end as it stands.
+        File other;
+        ASSERT_TRUE(other.Open(path));
+        other.CheckEndAgainstWhatWasRead();
+        ASSERT_TRUE(other.Seek(100));
+        EXPECT_EQ(other.Read(buf, 8), 0u);
+        EXPECT_FALSE(other.HasFailed());
+        ASSERT_TRUE(other.Seek(2));
+        EXPECT_EQ(other.Read(buf, 8), 3u);
+        EXPECT_FALSE(other.HasFailed());
+        File anywhere;
+        ASSERT_TRUE(anywhere.Open(path));
+        ASSERT_EQ(anywhere.Read(buf, 5), 5u);
+        ASSERT_EQ(::truncate(path.c_str(), 2), 0);
+        EXPECT_EQ(anywhere.Read(buf, 8), 0u);
+        EXPECT_FALSE(anywhere.HasFailed());
+    }
+}
+
 TEST(File, APipeIsReadWhereItStands)
 {
     int ends[2];
