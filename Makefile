@@ -29,6 +29,12 @@ TSAN_BUILD ?= build-tsan
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 TSAN_TESTS = converter_tests hardening_conversion_tests platform_tests import_tests
+# ThreadSanitizer's runtime holds signals back to hand them on later: seen
+# under load, a conversion that never ended on SIGINT and a raise() that
+# returned. The signal tests run in the other two stages; here they are left
+# out, and a hang is cut short rather than holding the run.
+TSAN_FILTER = --gtest_filter=-Signals.*:Interrupted.*
+TSAN_TIME_LIMIT = 1200
 
 test: build
 	@status=0; \
@@ -41,7 +47,7 @@ test: build
 	for t in $(TSAN_TESTS); do \
 		bin=$$(find $(TSAN_BUILD)/tests -name $$t -type f -perm -u+x | head -n 1); \
 		echo "ThreadSanitizer: $$t"; \
-		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $$bin --gtest_brief=1 || status=1; \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 timeout -k 10 $(TSAN_TIME_LIMIT) $$bin --gtest_brief=1 $(TSAN_FILTER) || status=1; \
 	done; \
 	if [ $$status -ne 0 ]; then echo "make test: failures above (normal build, $(ASAN_BUILD) and/or $(TSAN_BUILD))"; fi; \
 	exit $$status
