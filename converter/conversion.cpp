@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -243,6 +244,7 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
 
     ScanEnd end;
     bool complete;
+    std::optional<SortedIndex> sorted;
     {
         auto scan = std::make_unique<TextScan>(list, observer);
         const unsigned threads = ScanThreads(textPath, limits);
@@ -253,6 +255,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
         if (end == ScanEnd::Text) {
             scan->WriteRest();
             writer.Commit(scan->Written());
+            // Sorted while the writer writes the rest of the data file.
+            if (!scan->Stopped())
+                sorted.emplace(list);
         }
         writer.Finish();
         scan->ShowUpTo(writer.FailedAt());
@@ -274,7 +279,7 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     // it was not made from.
     if (!data.Flush())
         return fail(CannotWrite(data));
-    if (!WriteIndex(index, list) || !index.Flush())
+    if (!sorted->Write(index) || !index.Flush())
         return fail(CannotWrite(index));
     if (!CommitTogether(index, data))
         return fail(CannotWrite(index.HasFailed() ? index : data));

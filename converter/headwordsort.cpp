@@ -1,9 +1,8 @@
 // The headword sort of the entry list and the index written from it.
-#include "converter/headwordsort.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -115,26 +114,101 @@ void RadixSort(Item* a, std::size_t n, int depth)
     RadixStep(a, n, depth, RadixSort);
 }
 
+} // namespace
+
+// Helper threads that the steps of the sort and of the records share, so
+// that each step does not start threads of its own.
+class SortedIndex::Crew {
+public:
+    explicit Crew(unsigned helpers)
+    {
+        try {
+            for (unsigned i = 0; i < helpers; ++i)
+                m_threads.emplace_back(&Crew::Serve, this);
+        } catch (const std::exception&) {
+            // No thread, or no room to keep one: fewer helpers, and the
+            // caller does the rest.
+        }
+    }
+
+    ~Crew()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_start.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // job(part) for every part in [0, parts), on the helpers and this
+    // thread; returns when all are done.
+    void Run(unsigned parts, const std::function<void(unsigned)>& job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_job = &job;
+        m_parts = parts;
+        m_next = 0;
+        m_left = parts;
+        m_start.notify_all();
+        while (m_next < m_parts)
+            RunPart(lock);
+        m_finished.wait(lock, [&] { return m_left == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    // Runs the next part, the lock released meanwhile.
+    void RunPart(std::unique_lock<std::mutex>& lock)
+    {
+        const unsigned part = m_next++;
+        const std::function<void(unsigned)>& job = *m_job;
+        lock.unlock();
+        job(part);
+        lock.lock();
+        if (--m_left == 0)
+            m_finished.notify_all();
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_start.wait(lock, [&] { return m_ending || (m_job && m_next < m_parts); });
+            if (m_ending)
+                return;
+            RunPart(lock);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_start;    // parts to run, and the end
+    std::condition_variable m_finished; // the last part of a job done
+    const std::function<void(unsigned)>* m_job = nullptr;
+    unsigned m_parts = 0;
+    unsigned m_next = 0; // the next part nobody has taken
+    unsigned m_left = 0; // parts not yet done
+    bool m_ending = false;
+    std::vector<std::thread> m_threads;
+};
+
+namespace {
+using Crew = SortedIndex::Crew;
+
 // The same sort on several threads. The buckets of a step are apart in the
 // array and each is sorted as RadixSort would sort it, so the order is the
 // same whatever the threads and their timing. Large buckets are split again
 // into buckets of their own, so that no thread is left with most of the work.
 class ParallelSort {
 public:
-    ParallelSort(Item* a, std::size_t n, unsigned threads) : m_split(n / (4 * threads))
+    ParallelSort(Item* a, std::size_t n, unsigned threads, Crew& crew) : m_split(n / (4 * threads))
     {
         m_tasks.push_back(Task{a, n, 0});
-        std::vector<std::thread> helpers;
-        try {
-            for (unsigned i = 1; i < threads; ++i)
-                helpers.emplace_back(&ParallelSort::Work, this);
-        } catch (const std::exception&) {
-            // No thread, or no room to keep one: fewer helpers, and this
-            // thread does the rest.
-        }
-        Work();
-        for (std::thread& helper : helpers)
-            helper.join();
+        crew.Run(threads, [this](unsigned) { Work(); });
     }
 
 private:
@@ -186,55 +260,7 @@ private:
 // Below this many entries a sort takes less than starting threads.
 constexpr std::size_t PARALLEL_SORT = 1 << 16;
 constexpr unsigned MAX_SORT_THREADS = 8;
-constexpr unsigned CORES_TO_DEFER_PREFIXES = 4; // see SortSetsPrefixes
 
-// body(begin, end) over [0, n) cut into one range per thread.
-template <typename Body>
-void ParallelFor(std::size_t n, unsigned threads, Body body)
-{
-    const std::size_t step = (n + threads - 1) / threads;
-    std::vector<std::thread> helpers;
-    std::size_t at = step;
-    try {
-        for (; at < n; at += step)
-            helpers.emplace_back(body, at, std::min(n, at + step));
-    } catch (const std::exception&) {
-        body(at, n); // no thread, or no room to keep one: the rest here
-    }
-    body(0, std::min(n, step));
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
-void SetPrefixes(Item* a, std::size_t begin, std::size_t end)
-{
-    for (std::size_t i = begin; i < end; ++i)
-        a[i].prefix = HeadwordOrderPrefix(a[i].entry->GetKey());
-}
-} // namespace
-
-bool SortSetsPrefixes()
-{
-    return UsableCores() >= CORES_TO_DEFER_PREFIXES;
-}
-
-void WordList::Sort()
-{
-    const unsigned threads = std::min(UsableCores(), MAX_SORT_THREADS);
-    Item* const items = m_items;
-    const std::size_t count = m_count;
-    if (count < PARALLEL_SORT || threads < 2) {
-        if (m_deferPrefixes)
-            SetPrefixes(items, 0, count);
-        RadixSort(items, count, 0);
-    } else {
-        if (m_deferPrefixes)
-            ParallelFor(count, threads, [items](std::size_t begin, std::size_t end) { SetPrefixes(items, begin, end); });
-        ParallelSort(items, count, threads);
-    }
-}
-
-namespace {
 // The entries lie in text order, the items in key order: fetch each entry's
 // offset a little ahead of its turn.
 constexpr std::size_t AHEAD = 16;
@@ -256,14 +282,27 @@ constexpr std::size_t ROUND_RECORDS = (1 << 20) / INDEX_RECORD_SIZE;
 static_assert(ROUND_RECORDS * INDEX_RECORD_SIZE % WRITE_PIECE == 0);
 } // namespace
 
-bool WriteIndex(platform::File& index, WordList& list)
+SortedIndex::SortedIndex(WordList& list)
+    : m_list(list), m_threads(list.m_count < PARALLEL_SORT ? 1 : std::min(UsableCores(), MAX_SORT_THREADS))
 {
-    list.Sort();
-    const Item* items = list.begin();
-    const std::size_t count = list.GetCount();
-    const unsigned threads = std::min(UsableCores(), MAX_SORT_THREADS);
+    Item* const items = list.m_items;
+    const std::size_t count = list.m_count;
+    if (m_threads < 2) {
+        RadixSort(items, count, 0);
+        return;
+    }
+    m_crew = std::make_unique<Crew>(m_threads - 1);
+    ParallelSort(items, count, m_threads, *m_crew);
+}
+
+SortedIndex::~SortedIndex() = default;
+
+bool SortedIndex::Write(platform::File& index) const
+{
+    const Item* items = m_list.begin();
+    const std::size_t count = m_list.GetCount();
     std::unique_ptr<std::uint8_t[]> records;
-    if (count >= PARALLEL_SORT && threads >= 2)
+    if (m_crew)
         records.reset(new (std::nothrow) std::uint8_t[ROUND_RECORDS * INDEX_RECORD_SIZE]);
     if (!records) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -279,8 +318,10 @@ bool WriteIndex(platform::File& index, WordList& list)
     for (std::size_t first = 0; first < count; first += ROUND_RECORDS) {
         const std::size_t n = std::min(ROUND_RECORDS, count - first);
         std::uint8_t* const out = records.get();
-        ParallelFor(n, threads, [&](std::size_t begin, std::size_t end) {
-            MakeRecords(items + first, begin, end, out + begin * INDEX_RECORD_SIZE);
+        const std::size_t step = (n + m_threads - 1) / m_threads;
+        m_crew->Run(m_threads, [&](unsigned part) {
+            const std::size_t begin = std::min(n, part * step);
+            MakeRecords(items + first, begin, std::min(n, begin + step), out + begin * INDEX_RECORD_SIZE);
         });
         const std::size_t bytes = n * INDEX_RECORD_SIZE;
         for (std::size_t at = 0; at < bytes; at += WRITE_PIECE) {
@@ -289,4 +330,10 @@ bool WriteIndex(platform::File& index, WordList& list)
         }
     }
     return true;
+}
+
+bool WriteIndex(platform::File& index, WordList& list)
+{
+    const SortedIndex sorted(list);
+    return sorted.Write(index);
 }

@@ -37,7 +37,7 @@ bool TextScan::FeedLines(const PieceLines& lines)
     for (const PieceLines::Headword& headword : lines.headwords) {
         if (headword.number == 1 && !m_headwordExpected)
             continue; // the line before is the body of an entry
-        if (!m_list.Add(headword.key, static_cast<std::uint32_t>(headword.offset))) {
+        if (!m_list.Add(headword.key, static_cast<std::uint32_t>(headword.offset), headword.prefix)) {
             m_lineNumber = before + headword.number;
             m_stopped = true;
             m_stopStart = headword.offset;
@@ -82,9 +82,9 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLi
         if (!blank && afterBlank) {
             const auto length = static_cast<std::size_t>(next - line);
             const std::uint64_t offset = start + static_cast<std::uint64_t>(line - bytes);
-            out.headwords.push_back(PieceLines::Headword{offset, offset + length, number,
-                                                         TrimHeadwordKey(std::string_view(line, length)),
-                                                         length > LONG_HEADWORD_BYTES});
+            const std::string_view key = TrimHeadwordKey(std::string_view(line, length));
+            out.headwords.push_back(PieceLines::Headword{offset, offset + length, number, key,
+                                                         HeadwordOrderPrefix(key), length > LONG_HEADWORD_BYTES});
         }
         afterBlank = blank;
         line = next;

@@ -44,6 +44,7 @@ struct PieceLines {
         std::uint64_t end;    // after its LF
         std::uint64_t number; // among these lines, from 1
         std::string_view key; // in the piece's bytes
+        std::uint64_t prefix; // HeadwordOrderPrefix(key), worked out while the key is at hand
         bool isLong;          // more than LONG_HEADWORD_BYTES, line end included
     };
     bool found = false;      // an LF in the piece

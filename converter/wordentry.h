@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,7 +43,7 @@ static_assert(sizeof(WordEntry) == sizeof(const char*) + 2 * sizeof(std::uint32_
 class WordList {
 public:
     struct Item {
-        std::uint64_t prefix; // HeadwordOrderPrefix of the key (by Add, or else by Sort)
+        std::uint64_t prefix; // HeadwordOrderPrefix of the key
         WordEntry* entry;
     };
 
@@ -54,20 +55,19 @@ public:
 
     // A new entry at the end, or nullptr when there is no room for it.
     WordEntry* Add(std::string_view key, std::uint32_t offset);
+    // The same with the key's HeadwordOrderPrefix worked out beforehand.
+    WordEntry* Add(std::string_view key, std::uint32_t offset, std::uint64_t prefix);
 
     std::size_t GetCount() const { return m_count; }
     WordEntry* GetAt(std::size_t i) const { return m_items[i].entry; }
     const Item* begin() const { return m_items; }
     const Item* end() const { return m_items + m_count; }
 
-    // Puts the entries in CompareHeadwordKeys order; entries whose keys
-    // compare equal end up in no defined order.
-    void Sort();
-
     // Gives back all memory; the entries go with their blocks.
     void RemoveAll();
 
 private:
+    friend class SortedIndex;
     char* AllocateKey(std::size_t bytes);
     bool NewBlock();
     bool Reserve();
@@ -83,9 +83,29 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_used = 0; // bytes taken from the system
     std::size_t m_memoryLimit;
-    bool m_deferPrefixes; // the prefixes are set by Sort, not by Add
 };
 
-// Sorts the list by CompareHeadwordKeys (not stable) and writes one 4-byte
-// record per entry. False when a write failed; the file tells why.
+// The index of a list: the list put in CompareHeadwordKeys order, on
+// several threads when it is large, and then one 4-byte record per entry.
+// Entries whose keys compare equal end up in an order that depends on the
+// order they were added in, never on the threads.
+class SortedIndex {
+public:
+    class Crew; // threads kept between the steps
+
+    explicit SortedIndex(WordList& list);
+    ~SortedIndex();
+    SortedIndex(const SortedIndex&) = delete;
+    SortedIndex& operator=(const SortedIndex&) = delete;
+
+    // False when a write failed; the file tells why.
+    bool Write(platform::File& index) const;
+
+private:
+    const WordList& m_list;
+    unsigned m_threads;
+    std::unique_ptr<Crew> m_crew; // the threads of the sort, kept for the records
+};
+
+// Both steps at once.
 bool WriteIndex(platform::File& index, WordList& list);

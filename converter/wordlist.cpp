@@ -6,7 +6,6 @@
 #include <new>
 
 #include "common/dictformat.h"
-#include "converter/headwordsort.h"
 
 namespace {
 constexpr std::size_t BLOCK_BYTES = 1 << 20;
@@ -31,7 +30,7 @@ constexpr std::size_t HeaderBytes(std::size_t header)
 }
 } // namespace
 
-WordList::WordList(std::size_t memoryLimit) : m_memoryLimit(memoryLimit), m_deferPrefixes(SortSetsPrefixes()) {}
+WordList::WordList(std::size_t memoryLimit) : m_memoryLimit(memoryLimit) {}
 
 WordList::~WordList()
 {
@@ -98,6 +97,11 @@ bool WordList::Reserve()
 
 WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
 {
+    return Add(key, offset, HeadwordOrderPrefix(key));
+}
+
+WordEntry* WordList::Add(std::string_view key, std::uint32_t offset, std::uint64_t prefix)
+{
     if (key.size() > std::numeric_limits<std::uint32_t>::max() || !Reserve())
         return nullptr;
     const bool own = key.size() > OWN_BLOCK_BYTES;
@@ -117,7 +121,7 @@ WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
         std::memcpy(keyBytes, key.data(), key.size());
     auto* entry = new (m_free) WordEntry(keyBytes, static_cast<std::uint32_t>(key.size()), offset);
     m_free += sizeof(WordEntry);
-    m_items[m_count++] = Item{m_deferPrefixes ? 0 : HeadwordOrderPrefix(key), entry};
+    m_items[m_count++] = Item{prefix, entry};
     return entry;
 }
 
