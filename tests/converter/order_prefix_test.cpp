@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "common/dictformat.h"
 #include "platform/file.h"
@@ -184,6 +185,54 @@ TEST(OrderPrefix, IndexOrderOfKeysThatShareLongBeginnings)
     ExpectIndexOrder(keys);
     ExpectIndexOrder({});
     ExpectIndexOrder({"b", "a"});
+}
+
+std::string IndexBytes(const std::vector<std::string>& keys)
+{
+    WordList list;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_NE(list.Add(keys[i], static_cast<std::uint32_t>(i)), nullptr);
+    TempDir dir;
+    {
+        platform::File index;
+        EXPECT_TRUE(index.Create(dir.File("a.sdx")));
+        EXPECT_TRUE(WriteIndex(index, list));
+        EXPECT_TRUE(index.Close());
+    }
+    return ReadFileBytes(dir.File("a.sdx"));
+}
+
+// Equal keys are left in no order the comparison defines, but the sort on
+// several threads leaves them as the sort on one does: the index of a text
+// does not depend on the cores it was converted on.
+TEST(OrderPrefix, IndexOfEqualKeysIsTheSameOnOneCoreAsOnAll)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one core only";
+    std::mt19937 random(5);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 200000; ++i) {
+        // Short keys, so most have equals; now and then a long shared
+        // beginning, so that runs of equal prefixes are left to the keys.
+        std::string key = i % 16 == 0 ? "Internationally" : "";
+        keys.push_back(key + RandomKey(random, 2));
+    }
+    const std::string many = IndexBytes(keys);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::string single = IndexBytes(keys);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_EQ(many.size(), keys.size() * 4);
+    EXPECT_TRUE(many == single) << "the index on all cores differs from the one on one core";
 }
 
 } // namespace
