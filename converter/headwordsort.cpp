@@ -17,30 +17,30 @@ namespace {
 
 using Item = WordList::Item;
 
-bool KeyLess(const Item& a, const Item& b)
+bool KeyLess(const WordList& list, const Item& a, const Item& b)
 {
-    return CompareHeadwordKeys(a.entry->GetKey(), b.entry->GetKey()) < 0;
+    return CompareHeadwordKeys(list.Entry(a)->GetKey(), list.Entry(b)->GetKey()) < 0;
 }
 
 // Prefixes decide where they differ; equal prefixes that hold a whole key
 // mean equal keys, and only the rest needs the keys themselves.
-bool ItemLess(const Item& a, const Item& b)
+bool ItemLess(const WordList& list, const Item& a, const Item& b)
 {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
     if ((a.prefix & 0xFF) == 0)
         return false;
-    return KeyLess(a, b);
+    return KeyLess(list, a, b);
 }
 
 constexpr std::size_t SMALL_RUN = 32;
 
-void InsertionSort(Item* a, std::size_t n)
+void InsertionSort(const WordList& list, Item* a, std::size_t n)
 {
     for (std::size_t i = 1; i < n; ++i) {
         const Item v = a[i];
         std::size_t j = i;
-        for (; j > 0 && ItemLess(v, a[j - 1]); --j)
+        for (; j > 0 && ItemLess(list, v, a[j - 1]); --j)
             a[j] = a[j - 1];
         a[j] = v;
     }
@@ -51,7 +51,7 @@ inline unsigned Digit(std::uint64_t prefix, int depth)
     return static_cast<unsigned>(prefix >> (56 - 8 * depth)) & 0xFF;
 }
 
-void RadixSort(Item* a, std::size_t n, int depth);
+void RadixSort(const WordList& list, Item* a, std::size_t n, int depth);
 
 // One step of the in-place radix sort on the prefix bytes, most significant
 // first: a[0, n) is put in order, but for the buckets of the first byte (at
@@ -59,17 +59,17 @@ void RadixSort(Item* a, std::size_t n, int depth);
 // depth) to be sorted. All items of a call share the prefix bytes above
 // depth.
 template <typename Sub>
-void RadixStep(Item* a, std::size_t n, int depth, Sub sub)
+void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub)
 {
     for (;;) {
         if (n <= SMALL_RUN) {
-            InsertionSort(a, n);
+            InsertionSort(list, a, n);
             return;
         }
         if (depth == 8) {
             // One prefix for all: either one whole key, or the keys decide.
             if ((a[0].prefix & 0xFF) != 0)
-                std::sort(a, a + n, KeyLess);
+                std::sort(a, a + n, [&list](const Item& x, const Item& y) { return KeyLess(list, x, y); });
             return;
         }
         std::size_t count[256] = {};
@@ -109,9 +109,10 @@ void RadixStep(Item* a, std::size_t n, int depth, Sub sub)
     }
 }
 
-void RadixSort(Item* a, std::size_t n, int depth)
+void RadixSort(const WordList& list, Item* a, std::size_t n, int depth)
 {
-    RadixStep(a, n, depth, RadixSort);
+    RadixStep(list, a, n, depth,
+              [&list](Item* b, std::size_t m, int deeper) { RadixSort(list, b, m, deeper); });
 }
 
 } // namespace
@@ -205,7 +206,8 @@ using Crew = SortedIndex::Crew;
 // into buckets of their own, so that no thread is left with most of the work.
 class ParallelSort {
 public:
-    ParallelSort(Item* a, std::size_t n, unsigned threads, Crew& crew) : m_split(n / (4 * threads))
+    ParallelSort(const WordList& list, Item* a, std::size_t n, unsigned threads, Crew& crew)
+        : m_list(list), m_split(n / (4 * threads))
     {
         m_tasks.push_back(Task{a, n, 0});
         crew.Run(threads, [this](unsigned) { Work(); });
@@ -231,10 +233,10 @@ private:
             ++m_busy;
             lock.unlock();
             if (task.n > m_split) {
-                RadixStep(task.a, task.n, task.depth,
+                RadixStep(m_list, task.a, task.n, task.depth,
                           [&](Item* a, std::size_t n, int depth) { found.push_back(Task{a, n, depth}); });
             } else {
-                RadixSort(task.a, task.n, task.depth);
+                RadixSort(m_list, task.a, task.n, task.depth);
             }
             lock.lock();
             --m_busy;
@@ -250,6 +252,7 @@ private:
         }
     }
 
+    const WordList& m_list;
     const std::size_t m_split;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -261,17 +264,10 @@ private:
 constexpr std::size_t PARALLEL_SORT = 1 << 16;
 constexpr unsigned MAX_SORT_THREADS = 8;
 
-// The entries lie in text order, the items in key order: fetch each entry's
-// offset a little ahead of its turn.
-constexpr std::size_t AHEAD = 16;
-
 void MakeRecords(const Item* items, std::size_t begin, std::size_t end, std::uint8_t* out)
 {
-    for (std::size_t i = begin; i < end; ++i, out += INDEX_RECORD_SIZE) {
-        if (i + AHEAD < end)
-            __builtin_prefetch(items[i + AHEAD].entry);
-        WriteIndexRecord(out, items[i].entry->GetOffset());
-    }
+    for (std::size_t i = begin; i < end; ++i, out += INDEX_RECORD_SIZE)
+        WriteIndexRecord(out, items[i].offset);
 }
 
 // Records made together by the threads, then written in pieces as large as
@@ -288,11 +284,11 @@ SortedIndex::SortedIndex(WordList& list)
     Item* const items = list.m_items;
     const std::size_t count = list.m_count;
     if (m_threads < 2) {
-        RadixSort(items, count, 0);
+        RadixSort(list, items, count, 0);
         return;
     }
     m_crew = std::make_unique<Crew>(m_threads - 1);
-    ParallelSort(items, count, m_threads, *m_crew);
+    ParallelSort(list, items, count, m_threads, *m_crew);
 }
 
 SortedIndex::~SortedIndex() = default;
@@ -308,8 +304,6 @@ bool SortedIndex::Write(platform::File& index) const
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t record[INDEX_RECORD_SIZE];
             MakeRecords(items, i, i + 1, record);
-            if (i + AHEAD < count)
-                __builtin_prefetch(items[i + AHEAD].entry);
             if (!index.Write(record, sizeof record))
                 return false;
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -37,14 +38,17 @@ static_assert(sizeof(WordEntry) == sizeof(const char*) + 2 * sizeof(std::uint32_
 
 // The entry list: entries appended in text order. Entries and their keys are
 // carved out of blocks of a megabyte, so that two million headwords cost a
-// few hundred allocations, not two million. Beside each entry's pointer the
+// few hundred allocations, not two million. Beside each entry's number the
 // list keeps its key's order prefix, so that the sort compares integers and
 // looks at a key only when two prefixes are equal.
 class WordList {
 public:
+    // 16 bytes: the offset beside the prefix, so that the records of the
+    // sorted items are made without a visit to each entry.
     struct Item {
         std::uint64_t prefix; // HeadwordOrderPrefix of the key
-        WordEntry* entry;
+        std::uint32_t offset; // the entry's
+        std::uint32_t entry;  // where the entry lies: see Entry
     };
 
     // memoryLimit caps the bytes taken for entries, keys and the array.
@@ -59,7 +63,12 @@ public:
     WordEntry* Add(std::string_view key, std::uint32_t offset, std::uint64_t prefix);
 
     std::size_t GetCount() const { return m_count; }
-    WordEntry* GetAt(std::size_t i) const { return m_items[i].entry; }
+    WordEntry* GetAt(std::size_t i) const { return Entry(m_items[i]); }
+    // An item's entry: the block it lies in and its place there.
+    WordEntry* Entry(const Item& item) const
+    {
+        return m_entryBlocks[item.entry >> ENTRY_PLACE_BITS] + (item.entry & ((1u << ENTRY_PLACE_BITS) - 1));
+    }
     const Item* begin() const { return m_items; }
     const Item* end() const { return m_items + m_count; }
 
@@ -72,8 +81,12 @@ private:
     bool NewBlock();
     bool Reserve();
 
+    // A block of a megabyte holds fewer entries than this.
+    static constexpr unsigned ENTRY_PLACE_BITS = 16;
+
     struct Block;
     Block* m_blocks = nullptr;
+    std::vector<WordEntry*> m_entryBlocks; // the first entry of each block that holds entries
     // The newest block takes entries from its start upwards and keys from
     // its end downwards, so that keys need no alignment padding.
     char* m_free = nullptr;

@@ -15,6 +15,7 @@ constexpr std::size_t OWN_BLOCK_BYTES = BLOCK_BYTES / 8;
 constexpr std::size_t FIRST_CAPACITY = 4096;
 constexpr std::size_t ALIGN = alignof(WordEntry);
 static_assert(sizeof(WordEntry) % ALIGN == 0);
+static_assert(sizeof(WordList::Item) == 16);
 } // namespace
 
 struct WordList::Block {
@@ -39,8 +40,17 @@ WordList::~WordList()
 
 bool WordList::NewBlock()
 {
-    if (BLOCK_BYTES > m_memoryLimit - std::min(m_used, m_memoryLimit))
+    static_assert(BLOCK_BYTES / sizeof(WordEntry) <= std::size_t(1) << ENTRY_PLACE_BITS);
+    // Entry numbers name the block in the bits above the place: 64 GiB of
+    // entries, beyond any text's.
+    if (BLOCK_BYTES > m_memoryLimit - std::min(m_used, m_memoryLimit) ||
+        m_entryBlocks.size() >= std::size_t(1) << (32 - ENTRY_PLACE_BITS))
         return false;
+    try {
+        m_entryBlocks.reserve(m_entryBlocks.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     auto* block = static_cast<Block*>(std::malloc(BLOCK_BYTES));
     if (!block)
         return false;
@@ -50,6 +60,7 @@ bool WordList::NewBlock()
     m_blocks = block;
     m_free = reinterpret_cast<char*>(block) + HeaderBytes(sizeof(Block));
     m_keys = reinterpret_cast<char*>(block) + BLOCK_BYTES;
+    m_entryBlocks.push_back(reinterpret_cast<WordEntry*>(m_free));
     return true;
 }
 
@@ -121,7 +132,9 @@ WordEntry* WordList::Add(std::string_view key, std::uint32_t offset, std::uint64
         std::memcpy(keyBytes, key.data(), key.size());
     auto* entry = new (m_free) WordEntry(keyBytes, static_cast<std::uint32_t>(key.size()), offset);
     m_free += sizeof(WordEntry);
-    m_items[m_count++] = Item{prefix, entry};
+    const auto block = static_cast<std::uint32_t>(m_entryBlocks.size() - 1);
+    const auto place = static_cast<std::uint32_t>(entry - m_entryBlocks.back());
+    m_items[m_count++] = Item{prefix, offset, block << ENTRY_PLACE_BITS | place};
     return entry;
 }
 
@@ -136,5 +149,6 @@ void WordList::RemoveAll()
         m_blocks = next;
     }
     m_free = m_keys = nullptr;
+    std::vector<WordEntry*>().swap(m_entryBlocks);
     m_used = 0;
 }
