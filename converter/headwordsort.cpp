@@ -1,5 +1,6 @@
 // The headword sort of the entry list and the index written from it.
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -34,6 +35,7 @@ bool ItemLess(const WordList& list, const Item& a, const Item& b)
 }
 
 constexpr std::size_t SMALL_RUN = 32;
+constexpr std::size_t PREFETCH_ITEMS = 8;
 
 void InsertionSort(const WordList& list, Item* a, std::size_t n)
 {
@@ -57,9 +59,10 @@ void RadixSort(const WordList& list, Item* a, std::size_t n, int depth);
 // first: a[0, n) is put in order, but for the buckets of the first byte (at
 // depth or below) that tells them apart, which are handed to sub(a, n,
 // depth) to be sorted. All items of a call share the prefix bytes above
-// depth.
+// depth. counted, when given, holds how many items have each byte at depth.
 template <typename Sub>
-void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub)
+void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub,
+               const std::size_t* counted = nullptr)
 {
     for (;;) {
         if (n <= SMALL_RUN) {
@@ -73,8 +76,13 @@ void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub)
             return;
         }
         std::size_t count[256] = {};
-        for (std::size_t i = 0; i < n; ++i)
-            ++count[Digit(a[i].prefix, depth)];
+        if (counted) {
+            std::copy(counted, counted + 256, count);
+            counted = nullptr;
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                ++count[Digit(a[i].prefix, depth)];
+        }
         const unsigned first = Digit(a[0].prefix, depth);
         if (count[first] == n) {
             if (first == 0)
@@ -95,6 +103,9 @@ void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub)
                 unsigned d = Digit(v.prefix, depth);
                 while (d != b) {
                     std::swap(v, a[next[d]++]);
+                    // Each bucket is filled from its start: the items that
+                    // come next there, which a large array has out of cache.
+                    __builtin_prefetch(a + std::min(next[d] + PREFETCH_ITEMS, n - 1), 1);
                     d = Digit(v.prefix, depth);
                 }
                 a[next[b]++] = v;
@@ -209,6 +220,20 @@ public:
     ParallelSort(const WordList& list, Item* a, std::size_t n, unsigned threads, Crew& crew)
         : m_list(list), m_split(n / (4 * threads))
     {
+        // The first step's counts, which the one thread that takes the
+        // whole array would otherwise make alone.
+        std::vector<std::array<std::size_t, 256>> counts(threads);
+        const std::size_t step = (n + threads - 1) / threads;
+        crew.Run(threads, [&](unsigned part) {
+            std::array<std::size_t, 256>& count = counts[part];
+            count.fill(0);
+            for (std::size_t i = std::min(n, part * step), end = std::min(n, i + step); i < end; ++i)
+                ++count[Digit(a[i].prefix, 0)];
+        });
+        for (unsigned part = 1; part < threads; ++part)
+            for (unsigned b = 0; b < 256; ++b)
+                counts[0][b] += counts[part][b];
+        m_rootCounts = counts[0].data();
         m_tasks.push_back(Task{a, n, 0});
         crew.Run(threads, [this](unsigned) { Work(); });
     }
@@ -233,8 +258,10 @@ private:
             ++m_busy;
             lock.unlock();
             if (task.n > m_split) {
-                RadixStep(m_list, task.a, task.n, task.depth,
-                          [&](Item* a, std::size_t n, int depth) { found.push_back(Task{a, n, depth}); });
+                const std::size_t* counted = task.depth == 0 ? m_rootCounts : nullptr;
+                RadixStep(
+                    m_list, task.a, task.n, task.depth,
+                    [&](Item* a, std::size_t n, int depth) { found.push_back(Task{a, n, depth}); }, counted);
             } else {
                 RadixSort(m_list, task.a, task.n, task.depth);
             }
@@ -254,6 +281,7 @@ private:
 
     const WordList& m_list;
     const std::size_t m_split;
+    const std::size_t* m_rootCounts = nullptr; // of the whole array
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Task> m_tasks; // by size, the largest last
