@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -244,7 +243,6 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
 
     ScanEnd end;
     bool complete;
-    std::optional<SortedIndex> sorted;
     {
         auto scan = std::make_unique<TextScan>(list, observer);
         const unsigned threads = ScanThreads(textPath, limits);
@@ -255,9 +253,6 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
         if (end == ScanEnd::Text) {
             scan->WriteRest();
             writer.Commit(scan->Written());
-            // Sorted while the writer writes the rest of the data file.
-            if (!scan->Stopped())
-                sorted.emplace(list);
         }
         writer.Finish();
         scan->ShowUpTo(writer.FailedAt());
@@ -279,7 +274,7 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     // it was not made from.
     if (!data.Flush())
         return fail(CannotWrite(data));
-    if (!sorted->Write(index) || !index.Flush())
+    if (!WriteIndex(index, list) || !index.Flush())
         return fail(CannotWrite(index));
     if (!CommitTogether(index, data))
         return fail(CannotWrite(index.HasFailed() ? index : data));
