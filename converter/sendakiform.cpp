@@ -23,15 +23,27 @@ void ShowStatus(SendakiFields& fields, ISendakiUi& ui, const char* status)
 class FormObserver : public ConversionObserver {
 public:
     explicit FormObserver(ISendakiUi& ui) : m_ui(ui) {}
-    void Message(const std::string& text) override { m_ui.MessageBox(text); }
+    void Message(const std::string& text) override
+    {
+        // Kept for the question that offers '?' in their place.
+        if (m_holdsUnencodable && IsUnencodableRefusal(text))
+            m_unencodable = text;
+        else
+            m_ui.MessageBox(text);
+    }
     void LongHeadwordLine(std::uint64_t lineNumber) override
     {
         m_ui.InsertLongWord(m_ui.GetLongWordCount(), std::to_string(lineNumber));
     }
     bool ConfirmReplace(const std::string& path) override { return m_ui.ConfirmReplace(path); }
 
+    void HoldUnencodableRefusal(bool holds) { m_holdsUnencodable = holds; }
+    const std::string& UnencodableRefusal() const { return m_unencodable; }
+
 private:
     ISendakiUi& m_ui;
+    bool m_holdsUnencodable = false;
+    std::string m_unencodable;
 };
 
 // How the form reads the chosen text: a UTF-8 or UTF-16 one is converted
@@ -97,13 +109,25 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     }
     // An import reads its source by its format's rules: no question.
     const bool imports = ImportsChosenFile(fields.m_strTextPath);
-    const SourceReading reading = imports ? SourceReading{} : ChooseReading(fields.m_strTextPath, ui);
+    SourceReading reading = imports ? SourceReading{} : ChooseReading(fields.m_strTextPath, ui);
     ShowStatus(fields, ui, SENDAKI_STATUS_STARTED);
-    FormObserver observer(ui);
     const ConvertPaths paths{fields.m_strTextPath, fields.m_strDataPath, fields.m_strIndexPath};
-    const ConvertOutcome outcome =
-        imports ? ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer, {UnencodablePolicy::Fail, limits})
-                : ConvertToDictionary(paths, reading, observer, limits);
+    const auto convert = [&](FormObserver& observer) {
+        return imports ? ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer,
+                                            {reading.unencodable, limits})
+                       : ConvertToDictionary(paths, reading, observer, limits);
+    };
+    FormObserver observer(ui);
+    observer.HoldUnencodableRefusal(true);
+    ConvertOutcome outcome = convert(observer);
+    // Characters that code page 949 lacks: the user may have '?' written
+    // instead, as the command line's --unencodable replace does.
+    if (outcome != ConvertOutcome::Done && !observer.UnencodableRefusal().empty() &&
+        ui.AskReplaceUnencodable(observer.UnencodableRefusal(), SENDAKI_ASK_UNENCODABLE)) {
+        reading.unencodable = UnencodablePolicy::Replace;
+        FormObserver again(ui);
+        outcome = convert(again);
+    }
     if (outcome != ConvertOutcome::Done) {
         ShowStatus(fields, ui, SENDAKI_STATUS_READY);
         return -1;

@@ -41,11 +41,24 @@ public:
         (void)question;
         return false;
     }
+    // The source holds characters that code page 949 lacks (the refusal
+    // names their lines): convert again with '?' in their place (yes), or
+    // leave it (no)? Whoever does not ask shows the refusal and leaves it.
+    virtual bool AskReplaceUnencodable(const std::string& refusal, const std::string& question)
+    {
+        (void)question;
+        MessageBox(refusal);
+        return false;
+    }
 };
 
 // The question before a UTF-8 or UTF-16 text is converted; %s is "UTF-8" or
 // "UTF-16".
 inline constexpr const char* SENDAKI_ASK_ENCODING = "%s 텍스트입니다. 코드 페이지 949로 바꾸어 변환할까요?";
+
+// Put after the refusal that names the lines with characters that code page
+// 949 lacks.
+inline constexpr const char* SENDAKI_ASK_UNENCODABLE = "이 문자들을 ?로 바꾸어 변환할까요?";
 
 // The question before a text is replaced; %s is the file.
 inline constexpr const char* SENDAKI_ASK_REPLACE = "%s이(가) 이미 있습니다. 바꿀까요?";

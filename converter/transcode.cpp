@@ -316,10 +316,17 @@ void UnencodableLines::Add(std::uint64_t line)
         m_first.push_back(line);
 }
 
+const char* const UNENCODABLE_REFUSAL_HEAD = "코드 페이지 949에 없는 문자가 있습니다 - ";
+
 std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines)
 {
-    return "코드 페이지 949에 없는 문자가 있습니다 - " + path + ": " + KoreanLines(lines, false) +
+    return UNENCODABLE_REFUSAL_HEAD + path + ": " + KoreanLines(lines, false) +
            "\nCharacters that code page 949 cannot hold - " + path + ": " + EnglishLines(lines, false);
+}
+
+bool IsUnencodableRefusal(const std::string& message)
+{
+    return message.starts_with(UNENCODABLE_REFUSAL_HEAD);
 }
 
 std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines)

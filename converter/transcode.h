@@ -100,6 +100,9 @@ private:
 // was written in their place (Replace), which counts them all.
 std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines);
 std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines);
+// Whether a conversion's message is such a refusal: the window then offers
+// to write '?' instead.
+bool IsUnencodableRefusal(const std::string& message);
 // Bytes that are no text of the encoding, at a line of the source.
 std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line);
 

@@ -154,6 +154,12 @@ bool CSendakiView::AskConvertEncoding(const std::string& question)
     return AfxMessageBox(QString::fromStdString(question), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// One box: the lines, then the question.
+bool CSendakiView::AskReplaceUnencodable(const std::string& refusal, const std::string& question)
+{
+    return AfxMessageBox(QString::fromStdString(refusal + "\n\n" + question), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void CSendakiView::DeleteAllLongWords()
 {
     m_listLongWords->clear();

@@ -32,6 +32,7 @@ public:
     void ShowMembers(const SendakiFields& fields) override;
     bool ConfirmReplace(const std::string& path) override;
     bool AskConvertEncoding(const std::string& question) override;
+    bool AskReplaceUnencodable(const std::string& refusal, const std::string& question) override;
 
     QTreeWidget* m_listLongWords = nullptr;
 

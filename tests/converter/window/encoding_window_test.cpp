@@ -142,60 +142,106 @@ TEST_F(EncodingWindow, CodePage949TextsAreConvertedWithoutAQuestion)
     ExpectScriptKept();
 }
 
-TEST_F(EncodingWindow, CharactersCodePage949LacksFailWithTheirLines)
+// Characters that code page 949 lacks: one box names their lines and asks
+// whether to write '?' instead; no leaves nothing, yes converts again so.
+TEST_F(EncodingWindow, CharactersCodePage949LacksAreNamedAndMayBecomeQuestionMarks)
 {
-    const std::string path = dir.Write("cafe.txt", "café\n coffee\n\n나무\n tree 😀\n");
-    ChooseAndConvert(path, {IDYES, IDOK});
-    ExpectAsked(ASK_UTF8);
-    ASSERT_EQ(user.MessageTexts().size(), 2);
-    EXPECT_EQ(user.MessageTexts()[1], QString::fromStdString("코드 페이지 949에 없는 문자가 있습니다 - " + path +
-                                                             ": 줄 1, 5\nCharacters that code page 949 cannot hold - " +
-                                                             path + ": lines 1, 5"));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("cafe.sdd")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("cafe.sdx")));
-    EXPECT_EQ(Status(), U("파일변환 버튼을 누르면 파일변환을 시작합니다."));
-    ExpectScriptKept();
+    const std::string text = "café\n coffee\n\n나무\n tree 😀\n";
+    const std::string list = "café\tcoffee\n나무\ttree 😀\n";
+    for (const bool yes : {false, true}) {
+        for (const char* name : {"cafe.txt", "cafe.tsv"}) {
+            SCOPED_TRACE(std::string(name) + (yes ? " yes" : " no"));
+            user.Clear();
+            const bool imported = std::string(name).ends_with(".tsv");
+            const std::string path = dir.Write(name, imported ? list : text);
+            const std::string where = ": 줄 1, " + std::string(imported ? "2" : "5");
+            const std::string whereEnglish = imported ? ": lines 1, 2" : ": lines 1, 5";
+            // The UTF-8 question of a text first; the warning after a yes.
+            if (imported)
+                yes ? ChooseAndConvert(path, {IDYES, IDOK}) : ChooseAndConvert(path, {IDNO});
+            else
+                yes ? ChooseAndConvert(path, {IDYES, IDYES, IDOK}) : ChooseAndConvert(path, {IDYES, IDNO});
+            std::vector<ScriptedResponder::Record> boxes;
+            for (const auto& r : user.Shown())
+                if (r.kind == ScriptedResponder::Kind::MessageBox)
+                    boxes.push_back(r);
+            ASSERT_EQ(boxes.size(), std::size_t(imported ? 1 : 2) + (yes ? 1 : 0));
+            const auto& question = boxes[imported ? 0 : 1];
+            EXPECT_EQ(question.text, QString::fromStdString("코드 페이지 949에 없는 문자가 있습니다 - " + path + where +
+                                                            "\nCharacters that code page 949 cannot hold - " + path +
+                                                            whereEnglish + "\n\n이 문자들을 ?로 바꾸어 변환할까요?"));
+            EXPECT_EQ(question.type, unsigned(MB_YESNO | MB_ICONQUESTION));
+            const std::string sdd = dir.File("cafe.sdd"), sdx = dir.File("cafe.sdx");
+            if (!yes) {
+                EXPECT_FALSE(std::filesystem::exists(sdd));
+                EXPECT_FALSE(std::filesystem::exists(sdx));
+                EXPECT_EQ(Status(), U("파일변환 버튼을 누르면 파일변환을 시작합니다."));
+            } else {
+                EXPECT_TRUE(boxes.back().text.startsWith(U("경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - ")))
+                    << boxes.back().text.toStdString();
+                EXPECT_EQ(ReadFileBytes(sdd), Scrambled(Cp949(imported ? "caf?\ncoffee\n\n나무\ntree ?\n\n"
+                                                                       : "caf?\n coffee\n\n나무\n tree ?\n")));
+                EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+                std::filesystem::remove(sdd);
+                std::filesystem::remove(sdx);
+            }
+            ExpectScriptKept();
+        }
+    }
 }
 
-// The real question, as the user sees it: its text, 예 and 아니요, and a
-// screenshot; 예 converts.
-TEST_F(EncodingWindow, TheQuestionOnTheScreen)
+// The real questions, as the user sees them: their text, 예 and 아니요,
+// and a screenshot; 예 converts.
+TEST_F(EncodingWindow, TheQuestionsOnTheScreen)
 {
-    const std::string path = dir.Write("utf8.txt", WORDS);
-    SelectTextFile(*view, *view, path);
+    const std::string utf8 = dir.Write("utf8.txt", WORDS);
+    const std::string cafe = dir.Write("cafe.tsv", "café\tcoffee\n");
     QtResponder real;
-    SetResponder(&real);
-    QString shown;
-    QStringList buttons;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    for (const std::string& path : {utf8, cafe}) {
+        SCOPED_TRACE(path);
+        SelectTextFile(*view, *view, path);
+        SetResponder(&real);
+        QStringList shown, buttons;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->text();
+            QPushButton* yes = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                if (shown.size() == 1)
+                    buttons << b->text();
+                if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole)
+                    yes = qobject_cast<QPushButton*>(b);
+            }
+            const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QDir::currentPath());
+            QDir().mkpath(folder);
+            const QString name = path == utf8 ? QStringLiteral("encoding") : QStringLiteral("unencodable");
+            if (shown.size() == 1) {
+                EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sendaki-%1-question.png").arg(name)));
+            }
+            if (yes)
+                yes->click();
+        });
+        answer.start();
+        Click(IDC_BUTTON_CONVERT);
         answer.stop();
-        shown = box->text();
-        QPushButton* yes = nullptr;
-        for (QAbstractButton* b : box->buttons()) {
-            buttons << b->text();
-            if (box->buttonRole(b) == QMessageBox::YesRole)
-                yes = qobject_cast<QPushButton*>(b);
+        SetResponder(&user);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(buttons, (QStringList{U("예(&Y)"), U("아니요(&N)")}));
+        if (path == utf8) {
+            EXPECT_EQ(shown, QStringList{U(ASK_UTF8)});
+            EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(Cp949(WORDS)));
+        } else {
+            EXPECT_TRUE(shown[0].endsWith(U("\n\n이 문자들을 ?로 바꾸어 변환할까요?"))) << shown[0].toStdString();
+            EXPECT_EQ(shown.size(), 2); // then the warning
+            EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled("caf?\ncoffee\n\n"));
         }
-        const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QDir::currentPath());
-        QDir().mkpath(folder);
-        EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sendaki-encoding-question.png")));
-        if (yes)
-            yes->click();
-    });
-    answer.start();
-    Click(IDC_BUTTON_CONVERT);
-    answer.stop();
-    SetResponder(&user);
-    EXPECT_EQ(shown, U(ASK_UTF8));
-    EXPECT_EQ(buttons, (QStringList{U("예(&Y)"), U("아니요(&N)")}));
-    EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(Cp949(WORDS)));
-    EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
-    ExpectScriptKept();
+        EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+        ExpectScriptKept();
+    }
 }
 
 } // namespace
