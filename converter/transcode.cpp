@@ -444,6 +444,8 @@ public:
         m_bytes[c].store(bytes, std::memory_order_relaxed);
         return bytes;
     }
+    // What is known of the character already: its bytes, UNENCODABLE, or UNKNOWN.
+    std::uint16_t Known(char16_t c) const { return m_bytes[c].load(std::memory_order_relaxed); }
 
 private:
     std::array<std::atomic<std::uint16_t>, 0x10000> m_bytes{}; // all UNKNOWN
@@ -455,10 +457,17 @@ Cp949Answers g_cp949;
 
 bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable)
 {
+    out.clear();
+    return AppendUtf8AsCp949(utf8, out, unencodable);
+}
+
+bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& unencodable)
+{
     unencodable = 0;
     // Never longer than the UTF-8: written in place, then cut to size.
-    out.resize(utf8.size());
-    char* to = out.data();
+    const std::size_t had = out.size();
+    out.resize(had + utf8.size());
+    char* to = out.data() + had;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
     auto put = [&](std::uint16_t bytes) {
@@ -473,16 +482,35 @@ bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodab
         }
     };
     while (p < end) {
-        // ASCII is itself in the code page: eight bytes at a time.
-        const auto* run = p;
-        for (std::uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);)
+        // ASCII is itself in the code page: eight bytes at a time, copied
+        // as they are looked at (runs between Hangul words are short).
+        for (std::uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);) {
+            std::memcpy(to, &word, 8);
             p += 8;
+            to += 8;
+        }
         while (p < end && *p < 0x80)
-            ++p;
-        std::memcpy(to, run, static_cast<std::size_t>(p - run));
-        to += p - run;
+            *to++ = static_cast<char>(*p++);
+        // Three-byte characters of two bytes in the code page one after
+        // another, Hangul above all, each in one test; anything else (an
+        // overlong form, a surrogate, a character not yet asked for) takes
+        // the checked way below.
+        while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40) {
+            const auto c = static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            if (c < 0x800 || (c & 0xF800) == 0xD800)
+                break;
+            const std::uint16_t bytes = g_cp949.Known(c);
+            if (bytes < 0x100 || bytes == Cp949Answers::UNENCODABLE)
+                break;
+            to[0] = static_cast<char>(bytes >> 8);
+            to[1] = static_cast<char>(bytes & 0xFF);
+            to += 2;
+            p += 3;
+        }
         if (p == end)
             break;
+        if (*p < 0x80)
+            continue;
         // One character of two to four bytes, checked as UTF-8 is.
         std::size_t length;
         unsigned char low = 0x80, high = 0xBF; // the range of the second byte
@@ -496,12 +524,12 @@ bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodab
             low = *p == 0xF0 ? 0x90 : 0x80;
             high = *p == 0xF4 ? 0x8F : 0xBF;
         } else {
-            out.clear();
+            out.resize(had);
             return false;
         }
         if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high ||
             (length > 2 && (p[2] & 0xC0) != 0x80) || (length > 3 && (p[3] & 0xC0) != 0x80)) {
-            out.clear();
+            out.resize(had);
             return false;
         }
         const std::string_view character(reinterpret_cast<const char*>(p), length);

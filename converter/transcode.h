@@ -140,3 +140,5 @@ private:
 // character it lacks as '?'. False for bytes that are not UTF-8; unencodable
 // counts the replaced characters.
 bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable);
+// The same after what out holds; on false out is left as it was.
+bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& unencodable);

@@ -1,6 +1,7 @@
 // Which encoding a source text is in, and its code page 949 form: the rule
 // for texts of no given encoding, the conversion fed in pieces, the lines of
 // characters code page 949 lacks, and bytes that are no text at all.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,40 @@ TEST(Utf8ToCp949, OnePiece)
     EXPECT_EQ(unencodable, 3u);
     EXPECT_FALSE(Utf8ToCp949("ab\xEB\x82", out, unencodable));
     EXPECT_FALSE(Utf8ToCp949(Cp949("나무"), out, unencodable));
+}
+
+// Every three-byte character, asked for once and then known: both times
+// what the converter of whole texts makes of it; and the forms UTF-8 does
+// not allow stay refused once their neighbours are known.
+TEST(Utf8ToCp949, KnownCharactersAsTheWholeTextConverterHasThem)
+{
+    std::string all;
+    for (char32_t c = 0x800; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        all += static_cast<char>(0xE0 | (c >> 12));
+        all += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        all += static_cast<char>(0x80 | (c & 0x3F));
+        all += c % 7 == 0 ? " " : "";
+    }
+    TextTranscoder whole(TextEncoding::Utf8);
+    std::string expected;
+    ASSERT_TRUE(whole.Feed(all, expected));
+    ASSERT_TRUE(whole.Finish(expected));
+    for (const char* round : {"first", "known"}) {
+        SCOPED_TRACE(round);
+        std::string out;
+        std::size_t unencodable = 0;
+        ASSERT_TRUE(Utf8ToCp949(all, out, unencodable));
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(unencodable, static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '?')));
+    }
+    for (const char* bad : {"\xEA\xB0\x80\xE0\x80\x80", "\xEA\xB0\x80\xED\xA0\x80", "\xEA\xB0\x80\xEA\xB0",
+                            "\xEA\xB0\x80\xEA\xC0\x80", "\xEA\xB0\x80\xEA\xB0\x41"}) {
+        std::string out;
+        std::size_t unencodable = 0;
+        EXPECT_FALSE(Utf8ToCp949(bad, out, unencodable)) << bad;
+    }
 }
 
 TEST(EncodingChoice, Names)
