@@ -115,14 +115,19 @@ private:
     std::vector<std::unique_ptr<platform::LockFile>> m_locks;
 };
 
+// The text of a file, or of a stream when there is one.
 class SourceInput : public TextInput {
 public:
-    explicit SourceInput(TextSource& source) : m_source(source) {}
-    std::uint32_t Read(char* buffer, std::uint32_t count) override { return m_source.Read(buffer, count); }
-    bool HasFailed() const override { return m_source.HasFailed(); }
+    SourceInput(TextSource& source, TextStream* stream) : m_source(source), m_stream(stream) {}
+    std::uint32_t Read(char* buffer, std::uint32_t count) override
+    {
+        return m_stream ? m_stream->Read(buffer, count) : m_source.Read(buffer, count);
+    }
+    bool HasFailed() const override { return m_stream ? m_stream->HasFailed() : m_source.HasFailed(); }
 
 private:
     TextSource& m_source;
+    TextStream* m_stream;
 };
 
 // A text smaller than this is scanned by one thread: more would cost more
@@ -130,13 +135,13 @@ private:
 constexpr std::uint64_t SMALL_TEXT = 2 * SCAN_GROUP_BYTES;
 constexpr unsigned MAX_SCAN_THREADS = 8;
 
-unsigned ScanThreads(const std::string& textPath, const ConvertLimits& limits)
+unsigned ScanThreads(const std::string& textPath, const TextStream* stream, const ConvertLimits& limits)
 {
     if (limits.scanThreads != 0)
         return limits.scanThreads;
-    // A pipe or a device says nothing of its length: it may be long.
+    // A pipe, a device or a stream says nothing of its length: it may be long.
     struct stat st {};
-    if (::stat(textPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) < SMALL_TEXT)
+    if (!stream && ::stat(textPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) < SMALL_TEXT)
         return 1;
     return std::min(UsableCores(), MAX_SCAN_THREADS);
 }
@@ -180,8 +185,9 @@ ConvertOutcome Refuse(ConversionObserver& observer, const std::string& message)
     return ConvertOutcome::Failed;
 }
 
-ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& reading, ConversionObserver& observer,
-                               const ConvertLimits& limits)
+// The text of paths.text, or of stream when there is one.
+ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& reading, TextStream* stream,
+                               ConversionObserver& observer, const ConvertLimits& limits)
 {
     const std::string& textPath = paths.text;
     const std::string& dataPath = paths.data;
@@ -191,17 +197,19 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     // Refusals before anything is created leave every file as it was.
     auto refuse = [&](const std::string& message) { return Refuse(observer, message); };
     platform::File text;
-    if (!text.Open(textPath))
-        return refuse(CannotOpen(textPath, text));
-    text.SetReadBuffer(READ_AHEAD);
-    text.CheckEndAgainstWhatWasRead();
-    // A converted text is no longer than its source; the bytes read tell.
-    if (reading.encoding == EncodingChoice::Cp949 && text.GetLength() > maxTextSize)
-        return refuse(TooLarge(textPath));
-    if (SameFile(textPath, dataPath))
-        return refuse(SourceOverwritten(dataPath));
-    if (SameFile(textPath, indexPath))
-        return refuse(SourceOverwritten(indexPath));
+    if (!stream) {
+        if (!text.Open(textPath))
+            return refuse(CannotOpen(textPath, text));
+        text.SetReadBuffer(READ_AHEAD);
+        text.CheckEndAgainstWhatWasRead();
+        // A converted text is no longer than its source; the bytes read tell.
+        if (reading.encoding == EncodingChoice::Cp949 && text.GetLength() > maxTextSize)
+            return refuse(TooLarge(textPath));
+        if (SameFile(textPath, dataPath))
+            return refuse(SourceOverwritten(dataPath));
+        if (SameFile(textPath, indexPath))
+            return refuse(SourceOverwritten(indexPath));
+    }
 
     if (SameFile(dataPath, indexPath))
         return refuse(CannotOpen(indexPath) + ": the same file as the data file");
@@ -235,9 +243,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     };
     // Reads the start of the text, which a pipe may be slow to give.
     TextSource source(text, reading);
-    if (!source.Start())
+    if (!stream && !source.Start())
         return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
-    if (reading.encoding != EncodingChoice::Cp949 && source.Encoding() == TextEncoding::Cp949 &&
+    if (!stream && reading.encoding != EncodingChoice::Cp949 && source.Encoding() == TextEncoding::Cp949 &&
         text.GetLength() > maxTextSize)
         return fail(TooLarge(textPath));
 
@@ -245,9 +253,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     bool complete;
     {
         auto scan = std::make_unique<TextScan>(list, observer);
-        const unsigned threads = ScanThreads(textPath, limits);
+        const unsigned threads = ScanThreads(textPath, stream, limits);
         DataWriter writer(data, threads > 1 ? PieceScanSlots(threads) : DataWriter::DEFAULT_SLOTS);
-        SourceInput input(source);
+        SourceInput input(source, stream);
         end = threads > 1 ? ScanInPieces(input, *scan, writer, maxTextSize, threads, limits.scanPieceBytes)
                           : ScanInBlocks(input, *scan, writer, maxTextSize);
         if (end == ScanEnd::Text) {
@@ -260,6 +268,8 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
             return fail(CannotWrite(data));
         complete = !scan->Stopped();
     }
+    if (end == ScanEnd::ReadFailed && stream)
+        return fail({}); // the stream's maker says why
     if (end == ScanEnd::ReadFailed)
         return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
     if (end == ScanEnd::TooLarge)
@@ -435,9 +445,19 @@ ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, const SourceReadin
                                    const ConvertLimits& limits)
 {
     try {
-        return WriteDictionary(paths, reading, observer, limits);
+        return WriteDictionary(paths, reading, nullptr, observer, limits);
     } catch (const std::bad_alloc&) {
         // Every file of ours was closed, and so discarded, on the way here.
+        return Refuse(observer, NO_ROOM_FOR_WORDS);
+    }
+}
+
+ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, TextStream& text, ConversionObserver& observer,
+                                   const ConvertLimits& limits)
+{
+    try {
+        return WriteDictionary(paths, SourceReading{}, &text, observer, limits);
+    } catch (const std::bad_alloc&) {
         return Refuse(observer, NO_ROOM_FOR_WORDS);
     }
 }

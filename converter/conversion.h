@@ -65,6 +65,21 @@ ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, ConversionObserver
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, const SourceReading& reading,
                                    ConversionObserver& observer, const ConvertLimits& limits = {});
 
+// A code page 949 text that another step makes while the conversion reads
+// it. Read gives up to count bytes, fewer only at its end or once it has
+// failed; its maker tells why it failed.
+class TextStream {
+public:
+    virtual ~TextStream() = default;
+    virtual std::uint32_t Read(char* buffer, std::uint32_t count) = 0;
+    virtual bool HasFailed() const = 0;
+};
+
+// The same from a stream: paths.text only names the text in messages. A
+// failure of the stream fails the conversion without a message.
+ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, TextStream& text, ConversionObserver& observer,
+                                   const ConvertLimits& limits = {});
+
 // A data file back into its text. An existing text is replaced only if the
 // observer allows, unless it holds the very bytes that would be written.
 // written is Cp949 (the bytes as they stand) or Utf8 (the text converted,
