@@ -1,11 +1,15 @@
 #include "converter/import/entrywriter.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include "common/dictformat.h"
+#include "converter/import/textqueue.h"
 #include "converter/textscan.h"
 
 namespace {
@@ -91,7 +95,7 @@ struct EntryWriter::Slice {
     std::vector<Entry> entries; // those made, in order
     std::string error;          // the refusal after them, if any
     // Kept from batch to batch, so that their memory is taken once.
-    std::string definition, headword, encoded;
+    std::string definition, encoded;
 
     void Clear()
     {
@@ -101,15 +105,95 @@ struct EntryWriter::Slice {
     }
 };
 
+// Threads kept for the whole import, which take the shares of each round
+// first come first served. A share waited for that nobody has taken yet is
+// done by the waiter; with no threads at all, every share is.
+struct EntryWriter::Pool {
+    explicit Pool(EntryWriter& writer, std::size_t threads) : writer(writer)
+    {
+        try {
+            for (std::size_t i = 0; i < threads; ++i)
+                workers.emplace_back(&Pool::Run, this);
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: the waiter does the rest.
+        }
+    }
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        work.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    void Submit(Round& round, std::size_t shares)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            round.pending = shares;
+            for (std::size_t t = 0; t < shares; ++t)
+                queue.emplace_back(&round, t);
+        }
+        work.notify_all();
+    }
+
+    void Wait(Round& round)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (round.pending > 0) {
+            if (queue.empty()) {
+                done.wait(lock);
+                continue;
+            }
+            const auto [next, share] = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            writer.Work(*next, share);
+            lock.lock();
+            --next->pending;
+        }
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            work.wait(lock, [&] { return ending || !queue.empty(); });
+            if (ending)
+                return;
+            const auto [next, share] = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            writer.Work(*next, share);
+            lock.lock();
+            if (--next->pending == 0)
+                done.notify_all();
+        }
+    }
+
+    EntryWriter& writer;
+    std::mutex mutex;
+    std::condition_variable work; // shares queued, and the end
+    std::condition_variable done; // a round done
+    std::deque<std::pair<Round*, std::size_t>> queue;
+    bool ending = false;
+    std::vector<std::thread> workers;
+};
+
 EntryWriter::~EntryWriter()
 {
     Join(0);
     Join(1);
 }
 
-EntryWriter::EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, UnencodablePolicy policy,
-                         std::uint64_t maxTextBytes)
-    : m_text(text), m_source(sourcePath), m_unit(unit), m_policy(policy), m_maxTextBytes(maxTextBytes)
+EntryWriter::EntryWriter(platform::File* text, TextQueue* queue, const std::string& sourcePath, const char* unit,
+                         UnencodablePolicy policy, std::uint64_t maxTextBytes)
+    : m_text(text), m_queue(queue), m_source(sourcePath), m_unit(unit), m_policy(policy), m_maxTextBytes(maxTextBytes)
 {
 }
 
@@ -121,12 +205,51 @@ void EntryWriter::Start(SourceEncoding encoding, const DefinitionSourceMaker& ma
         m_sources.push_back(makeSource());
 }
 
+namespace {
+
+// The lines of text from from on as an entry's definition: each line that
+// holds something, and what ends the definition. False, with text as it
+// was, when a line needs more than that (a CR to drop, a blank line to keep
+// visible or to drop before the first).
+bool DefinitionInPlace(std::string& text, std::size_t from, std::uint64_t& lines)
+{
+    std::size_t at = from, contentEnd = from;
+    bool blank = false;
+    lines = 0;
+    while (at < text.size()) {
+        const char* const start = text.data() + at;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', text.size() - at));
+        const std::size_t length = lf ? static_cast<std::size_t>(lf - start) : text.size() - at;
+        const std::string_view line(start, length);
+        if (!line.empty() && line.back() == '\r')
+            return false;
+        if (!HasContent(line)) {
+            if (lines == 0)
+                return false;
+            blank = true;
+        } else {
+            if (blank)
+                return false;
+            ++lines;
+            contentEnd = at + length;
+        }
+        at += length + 1;
+    }
+    // Blank lines at the end go.
+    text.resize(contentEnd);
+    if (lines > 0)
+        text += '\n';
+    return true;
+}
+
+} // namespace
+
 bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, DefinitionSource& source,
                                Slice& slice) const
 {
     std::string& definition = slice.definition;
-    std::string& headword = slice.headword;
     std::string& encoded = slice.encoded;
+    std::string& text = slice.text;
     auto refuse = [&](const std::string& what) {
         slice.error = CannotImport(m_source, std::string(m_unit) + " " + std::to_string(job.number) + ": " + what);
         return false;
@@ -140,48 +263,65 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, Def
         return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
     Slice::Entry entry;
     entry.number = job.number;
+    // Encoded straight into the slice's text, and taken out again if refused.
+    const std::size_t start = text.size();
+    std::size_t headEnd, definitionStart;
     if (m_encoding == SourceEncoding::Cp949) {
-        headword.assign(head);
-        encoded.swap(definition);
+        text += head;
+        headEnd = text.size();
+        text += '\n';
+        definitionStart = text.size();
+        text += definition;
     } else {
         std::size_t inHeadword = 0, inDefinition = 0;
-        if (!Utf8ToCp949(head, headword, inHeadword) || !Utf8ToCp949(definition, encoded, inDefinition)) {
+        bool valid = AppendUtf8AsCp949(head, text, inHeadword);
+        headEnd = text.size();
+        text += '\n';
+        definitionStart = text.size();
+        valid = valid && AppendUtf8AsCp949(definition, text, inDefinition);
+        if (!valid) {
+            text.resize(start);
             slice.error = InvalidTextMessage(m_source, TextEncoding::Utf8, job.number);
             return false;
         }
         entry.unencodable = inHeadword + inDefinition > 0;
     }
-    if (!HasContent(headword))
+    const std::size_t headBytes = headEnd - start;
+    if (!HasContent(std::string_view(text).substr(start, headBytes))) {
+        text.resize(start);
         return refuse("an empty headword");
-
-    const std::size_t start = slice.text.size();
-    (slice.text += headword) += '\n';
-    entry.lines = 1;
-    // The definition's lines without a CR before their LF; blank lines at
-    // either end dropped, those inside kept visible.
-    std::string_view rest = encoded;
-    std::size_t pendingBlanks = 0;
-    bool any = false;
-    while (!rest.empty()) {
-        const std::size_t lf = rest.find('\n');
-        std::string_view line = rest.substr(0, lf);
-        rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!HasContent(line)) {
-            pendingBlanks += any;
-            continue;
-        }
-        for (; pendingBlanks > 0; --pendingBlanks, ++entry.lines)
-            (slice.text += KEPT_BLANK_LINE) += '\n';
-        (slice.text += line) += '\n';
-        ++entry.lines;
-        any = true;
     }
-    slice.text += '\n';
-    ++entry.lines;
-    entry.bytes = slice.text.size() - start;
-    entry.longHeadword = headword.size() + 1 > LONG_HEADWORD_BYTES;
+
+    std::uint64_t lines = 0;
+    if (!DefinitionInPlace(text, definitionStart, lines)) {
+        // The definition's lines without a CR before their LF; blank lines
+        // at either end dropped, those inside kept visible.
+        encoded.assign(text, definitionStart);
+        text.resize(definitionStart);
+        std::string_view rest = encoded;
+        std::size_t pendingBlanks = 0;
+        bool any = false;
+        while (!rest.empty()) {
+            const std::size_t lf = rest.find('\n');
+            std::string_view line = rest.substr(0, lf);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!HasContent(line)) {
+                pendingBlanks += any;
+                continue;
+            }
+            for (; pendingBlanks > 0; --pendingBlanks, ++lines)
+                (text += KEPT_BLANK_LINE) += '\n';
+            (text += line) += '\n';
+            ++lines;
+            any = true;
+        }
+    }
+    text += '\n';
+    entry.lines = 1 + lines + 1;
+    entry.bytes = text.size() - start;
+    entry.longHeadword = headBytes + 1 > LONG_HEADWORD_BYTES;
     slice.entries.push_back(entry);
     return true;
 }
@@ -222,10 +362,24 @@ void EntryWriter::PrepareLines(const EntryBatch& batch, std::size_t from, std::s
     }
 }
 
+void EntryWriter::Work(Round& round, std::size_t t)
+{
+    const EntryBatch& batch = *round.batch;
+    try {
+        if (batch.HoldsLines())
+            PrepareLines(batch, round.starts[t], round.starts[t + 1], round.lines[t], *m_sources[t], round.slices[t]);
+        else
+            Prepare(batch, round.starts[t], round.starts[t + 1], *m_sources[t], round.slices[t]);
+    } catch (const std::bad_alloc&) {
+        round.slices[t].error = NO_ROOM_FOR_WORDS;
+    }
+}
+
 void EntryWriter::Begin(int which)
 {
     const EntryBatch& batch = m_batches[which];
     Round& round = m_rounds[which];
+    round.batch = &batch;
     const bool lines = batch.HoldsLines();
     const std::size_t count = lines ? batch.Bytes().size() : batch.Jobs().size();
     const std::size_t threads =
@@ -250,34 +404,45 @@ void EntryWriter::Begin(int which)
     for (std::size_t t = 0; t < threads; ++t)
         round.slices[t].Clear();
     round.going = true;
-    auto work = [this, &batch, &round, lines](std::size_t t) {
-        try {
-            if (lines)
-                PrepareLines(batch, round.starts[t], round.starts[t + 1], round.lines[t], *m_sources[t], round.slices[t]);
-            else
-                Prepare(batch, round.starts[t], round.starts[t + 1], *m_sources[t], round.slices[t]);
-        } catch (const std::bad_alloc&) {
-            round.slices[t].error = NO_ROOM_FOR_WORDS;
-        }
-    };
     if (threads == 1) {
-        work(0);
+        Work(round, 0);
         return;
     }
-    for (std::size_t t = 0; t < threads; ++t) {
-        try {
-            round.workers.emplace_back(work, t);
-        } catch (const std::system_error&) {
-            work(t); // no thread to be had: this one does it
-        }
-    }
+    if (!m_pool)
+        m_pool = std::make_unique<Pool>(*this, m_sources.size());
+    m_pool->Submit(round, threads);
 }
 
 void EntryWriter::Join(int which)
 {
-    for (std::thread& worker : m_rounds[which].workers)
-        worker.join();
-    m_rounds[which].workers.clear();
+    if (m_pool)
+        m_pool->Wait(m_rounds[which]);
+}
+
+std::string EntryWriter::CannotWrite() const
+{
+    return "Cannot write - " + m_text->GetBytesPath() + ": " + m_text->GetErrorText();
+}
+
+// Bytes [from, to) of text, which is handed on whole where it can be.
+bool EntryWriter::Write(std::string& text, std::size_t from, std::size_t to)
+{
+    if (from == to)
+        return true;
+    if (m_text && !m_text->Write(text.data() + from, to - from)) {
+        m_error = CannotWrite();
+        return false;
+    }
+    m_written += to - from;
+    if (!m_queue)
+        return true;
+    if (from == 0 && to == text.size()) {
+        m_queue->Put(text);
+        return true;
+    }
+    std::string part(text, from, to - from);
+    m_queue->Put(part);
+    return true;
 }
 
 bool EntryWriter::Merge(int which)
@@ -288,16 +453,10 @@ bool EntryWriter::Merge(int which)
     // In the order of the source, as if one entry were done after another.
     // What may be written goes in runs, each one write.
     for (std::size_t t = 0; t + 1 < round.starts.size(); ++t) {
-        const Slice& slice = round.slices[t];
+        Slice& slice = round.slices[t];
         std::size_t at = 0, run = 0;
-        auto writeRun = [&] {
-            if (at > run && !m_text.Write(slice.text.data() + run, at - run)) {
-                m_error = "Cannot write - " + m_text.GetBytesPath() + ": " + m_text.GetErrorText();
-                return false;
-            }
-            run = at;
-            return true;
-        };
+        // The run may take the slice's text away: the last use of it.
+        auto writeRun = [&] { return Write(slice.text, run, at); };
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];
             const std::uint64_t number = entry.number;
@@ -312,12 +471,14 @@ bool EntryWriter::Merge(int which)
                 run = at;
                 continue;
             }
-            if (m_text.GetPosition() + (at - run) + entry.bytes > m_maxTextBytes) {
+            if (m_written + (at - run) + entry.bytes > m_maxTextBytes) {
                 m_error = "Too large for a dictionary (4 GiB or more) - " + m_source;
                 return false;
             }
-            if (entry.longHeadword)
+            if (entry.longHeadword) {
+                std::lock_guard<std::mutex> lock(m_longLinesMutex);
                 m_longLines.emplace_back(m_lines + 1, number);
+            }
             m_lines += entry.lines;
             at += entry.bytes;
         }
@@ -369,8 +530,8 @@ bool EntryWriter::Finish()
         m_error = UnencodableRefusal(m_source, m_unencodable);
         return false;
     }
-    if (!m_text.Flush()) {
-        m_error = "Cannot write - " + m_text.GetBytesPath() + ": " + m_text.GetErrorText();
+    if (m_text && !m_text->Flush()) {
+        m_error = CannotWrite();
         return false;
     }
     return true;
@@ -383,6 +544,7 @@ std::string EntryWriter::Warnings() const
 
 std::uint64_t EntryWriter::SourceNumberOfLine(std::uint64_t textLine) const
 {
+    std::lock_guard<std::mutex> lock(m_longLinesMutex);
     const auto at = std::lower_bound(m_longLines.begin(), m_longLines.end(), std::make_pair(textLine, std::uint64_t{0}));
     return at != m_longLines.end() && at->first == textLine ? at->second : textLine;
 }

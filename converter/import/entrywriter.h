@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "converter/import/import.h"
 #include "platform/file.h"
+
+class TextQueue;
 
 enum class SourceEncoding { Utf8, Cp949 };
 
@@ -89,9 +91,11 @@ using DefinitionSourceMaker = std::function<std::unique_ptr<DefinitionSource>()>
 
 class EntryWriter {
 public:
-    // unit names the source's numbers in messages ("line", "entry").
-    EntryWriter(platform::File& text, const std::string& sourcePath, const char* unit, UnencodablePolicy policy,
-                std::uint64_t maxTextBytes);
+    // The text goes to the file text, to the queue, or to both (either may
+    // be null). unit names the source's numbers in messages ("line",
+    // "entry").
+    EntryWriter(platform::File* text, TextQueue* queue, const std::string& sourcePath, const char* unit,
+                UnencodablePolicy policy, std::uint64_t maxTextBytes);
     ~EntryWriter();
 
     // Before the first batch: how the reader's definitions are fetched, and
@@ -114,16 +118,20 @@ public:
     std::string Warnings() const;
     // The source number of the entry whose headword is line textLine of the
     // text, for the lines the conversion reports; textLine if none is.
+    // Asked on any thread while the writer runs: a line of text already
+    // handed out has its number.
     std::uint64_t SourceNumberOfLine(std::uint64_t textLine) const;
 
 private:
     struct Slice;
-    // The work on one batch: the threads and what each makes of its share.
+    struct Pool;
+    // The work on one batch: its shares and what each thread made of one.
     struct Round {
         std::vector<Slice> slices;
         std::vector<std::size_t> starts;  // of each share: jobs, or bytes of the lines
         std::vector<std::uint64_t> lines; // the number of the first line of each share
-        std::vector<std::thread> workers;
+        const EntryBatch* batch = nullptr;
+        std::size_t pending = 0; // shares not yet done, under the pool's mutex
         bool going = false;
     };
     void Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source, Slice& slice) const;
@@ -131,24 +139,31 @@ private:
                       DefinitionSource& source, Slice& slice) const;
     // One entry; false when it is refused (the slice's error says why).
     bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, DefinitionSource& source, Slice& slice) const;
+    void Work(Round& round, std::size_t share);
     void Begin(int which);
     void Join(int which);
     bool Merge(int which);
+    bool Write(std::string& text, std::size_t from, std::size_t to);
+    std::string CannotWrite() const;
 
-    platform::File& m_text;
+    platform::File* m_text;
+    TextQueue* m_queue;
     std::string m_source;
     const char* m_unit;
     UnencodablePolicy m_policy;
     std::uint64_t m_maxTextBytes;
     SourceEncoding m_encoding = SourceEncoding::Utf8;
-    std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a thread
+    std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a share of a round
+    std::unique_ptr<Pool> m_pool; // started with the first round that is shared out
     EntryBatch m_batches[2]; // one filled while the other is worked on
     Round m_rounds[2];
     int m_filling = 0;
     bool m_failed = false;
     std::uint64_t m_lines = 0;
+    std::uint64_t m_written = 0; // bytes of text
     std::string m_error;
     UnencodableLines m_unencodable; // by the source's numbers
+    mutable std::mutex m_longLinesMutex;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_longLines; // text line, source number
 };
 

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 #include "common/dictformat.h"
 #include "converter/import/entrywriter.h"
 #include "converter/import/readers.h"
+#include "converter/import/textqueue.h"
 #include "converter/textscan.h"
 #include "platform/file.h"
 #include "platform/lockfile.h"
@@ -58,21 +63,39 @@ bool FindDict(const std::string& source, const std::string& base, std::string& d
 }
 
 // What the conversion tells, with the long headword lines numbered as in
-// the source.
-class SourceNumbers : public ConversionObserver {
+// the source, held back until the import is known to have made its whole
+// text: a refusal of the import is then all that is said, and its warnings
+// come first, as when the text was complete before the conversion began.
+class HeldBack : public ConversionObserver {
 public:
-    SourceNumbers(ConversionObserver& to, const EntryWriter& writer) : m_to(to), m_writer(writer) {}
-    void Message(const std::string& text) override { m_to.Message(text); }
+    HeldBack(ConversionObserver& to, const EntryWriter& writer) : m_to(to), m_writer(writer) {}
+    void Message(const std::string& text) override { m_held.push_back({0, text}); }
     void LongHeadwordLine(std::uint64_t lineNumber) override
     {
-        m_to.LongHeadwordLine(m_writer.SourceNumberOfLine(lineNumber));
+        m_held.push_back({m_writer.SourceNumberOfLine(lineNumber), {}});
     }
     bool ConfirmReplace(const std::string& path) override { return m_to.ConfirmReplace(path); }
     bool ReplacesWithoutAsking() const override { return m_to.ReplacesWithoutAsking(); }
 
+    void Pass()
+    {
+        for (const Held& held : m_held) {
+            if (held.line == 0)
+                m_to.Message(held.message);
+            else
+                m_to.LongHeadwordLine(held.line);
+        }
+        m_held.clear();
+    }
+
 private:
+    struct Held {
+        std::uint64_t line; // 0 for a message
+        std::string message;
+    };
     ConversionObserver& m_to;
     const EntryWriter& m_writer;
+    std::vector<Held> m_held;
 };
 
 std::string ScratchStem()
@@ -132,11 +155,11 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     if (!paths.text.empty() && (SameFile(paths.text, paths.data) || SameFile(paths.text, paths.index)))
         return Fail(observer, "Cannot open - " + paths.text + ": the same file as the dictionary");
 
-    // The text: the one asked for, in place only once the dictionary is,
-    // else a private scratch file; either is gone after a failure.
+    // The text when one is asked for, in place only once the dictionary is.
+    const bool keepText = !paths.text.empty();
     platform::File text;
     platform::LockFile textLock;
-    if (!paths.text.empty()) {
+    if (keepText) {
         std::string reason;
         const std::string target = platform::ResolveOutputPath(paths.text, reason);
         struct stat st {};
@@ -153,33 +176,92 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
         }
         if (!text.CreateReplacing(paths.text))
             return Fail(observer, "Cannot open - " + paths.text + ": " + text.GetErrorText());
-    } else if (!text.CreateScratch(ScratchStem())) {
-        return Fail(observer, "Cannot open - " + text.GetPath() + ": " + text.GetErrorText());
     }
 
     const std::uint64_t maxText = std::min<std::uint64_t>(options.limits.maxTextSize, MAX_TEXT_SIZE);
-    EntryWriter writer(text, source, format == ImportFormat::IfoDict ? "entry" : "line", options.unencodable, maxText);
-    bool read = false;
-    switch (format) {
-    case ImportFormat::TabList: read = ReadTabList(source, writer, error); break;
-    case ImportFormat::IfoDict: read = ReadIfoDict(ifo, writer, error); break;
-    case ImportFormat::IndexDict: read = ReadIndexDict(index, writer, error); break;
-    case ImportFormat::Companion: break;
-    }
-    if (!read)
-        return Fail(observer, error);
-    if (!writer.Finish())
-        return Fail(observer, writer.Error());
-    if (const std::string warnings = writer.Warnings(); !warnings.empty())
-        observer.Message(warnings);
+    const char* const unit = format == ImportFormat::IfoDict ? "entry" : "line";
+    // The whole text through the writer; false with failure saying why.
+    std::string failure;
+    std::exception_ptr thrown;
+    auto produce = [&](EntryWriter& writer) {
+        try {
+            bool read = false;
+            switch (format) {
+            case ImportFormat::TabList: read = ReadTabList(source, writer, failure); break;
+            case ImportFormat::IfoDict: read = ReadIfoDict(ifo, writer, failure); break;
+            case ImportFormat::IndexDict: read = ReadIndexDict(index, writer, failure); break;
+            case ImportFormat::Companion: break;
+            }
+            if (!read)
+                return false;
+            if (writer.Finish())
+                return true;
+            failure = writer.Error();
+        } catch (const std::bad_alloc&) {
+            failure = NO_ROOM_FOR_WORDS;
+        } catch (...) {
+            thrown = std::current_exception(); // the caller's, as on its own thread
+        }
+        return false;
+    };
+    // What the conversion came to, told once the text is known to be whole.
+    auto conclude = [&](bool produced, ConvertOutcome converted, const EntryWriter& writer, HeldBack& held) {
+        if (thrown)
+            std::rethrow_exception(thrown);
+        if (!produced)
+            return Fail(observer, failure);
+        if (const std::string warnings = writer.Warnings(); !warnings.empty())
+            observer.Message(warnings);
+        held.Pass();
+        if (converted != ConvertOutcome::Done)
+            return ConvertOutcome::Failed;
+        if (keepText && !text.Commit())
+            return Fail(observer, "Cannot write - " + paths.text + ": " + text.GetErrorText());
+        return ConvertOutcome::Done;
+    };
 
-    SourceNumbers numbers(observer, writer);
-    const ConvertPaths convert{text.GetBytesPath(), paths.data, paths.index};
-    if (ConvertToDictionary(convert, numbers, options.limits) != ConvertOutcome::Done)
-        return ConvertOutcome::Failed;
-    if (!paths.text.empty() && !text.Commit())
-        return Fail(observer, "Cannot write - " + paths.text + ": " + text.GetErrorText());
-    return ConvertOutcome::Done;
+    // The text is made on a thread of its own while the conversion reads it.
+    TextQueue queue(options.aheadBytes);
+    EntryWriter streamed(keepText ? &text : nullptr, &queue, source, unit, options.unencodable, maxText);
+    bool produced = false;
+    std::thread producer;
+    try {
+        producer = std::thread([&] {
+            produced = produce(streamed);
+            queue.End(produced);
+        });
+    } catch (const std::system_error&) {
+    }
+    if (producer.joinable()) {
+        HeldBack held(observer, streamed);
+        ConvertOutcome converted;
+        {
+            // However the conversion ends, the maker is not left waiting.
+            struct Joined {
+                TextQueue& queue;
+                std::thread& thread;
+                ~Joined()
+                {
+                    queue.Close();
+                    thread.join();
+                }
+            } joined{queue, producer};
+            converted = ConvertToDictionary({source, paths.data, paths.index}, queue, held, options.limits);
+        }
+        return conclude(produced, converted, streamed, held);
+    }
+
+    // No thread to be had: the text first, into the file asked for or a
+    // private scratch file, then the conversion of that file.
+    if (!keepText && !text.CreateScratch(ScratchStem()))
+        return Fail(observer, "Cannot open - " + text.GetPath() + ": " + text.GetErrorText());
+    EntryWriter writer(&text, nullptr, source, unit, options.unencodable, maxText);
+    produced = produce(writer);
+    HeldBack held(observer, writer);
+    ConvertOutcome converted = ConvertOutcome::Failed;
+    if (produced && !thrown)
+        converted = ConvertToDictionary({text.GetBytesPath(), paths.data, paths.index}, held, options.limits);
+    return conclude(produced, converted, writer, held);
 }
 
 } // namespace

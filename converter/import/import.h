@@ -4,6 +4,7 @@
 // so that the dictionary's format is the one of every other.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "converter/conversion.h"
@@ -29,6 +30,8 @@ struct ImportPaths {
 struct ImportOptions {
     UnencodablePolicy unencodable = UnencodablePolicy::Fail;
     ConvertLimits limits;
+    // The text made ahead of the conversion at most; tests lower it.
+    std::size_t aheadBytes = 16u << 20;
 };
 
 // Done only when the whole source became a complete dictionary (and the

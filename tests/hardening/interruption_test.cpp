@@ -141,8 +141,8 @@ TEST(Interrupted, ConversionBackLeavesNoTemporary)
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.sdd", "err"}));
 }
 
-// An import writes its text into a scratch file of TMPDIR first, then the
-// dictionary: the signal during the text leaves neither.
+// An import hands its text to the conversion as it makes it: the signal part
+// way leaves no dictionary, and nothing in TMPDIR.
 TEST(Interrupted, ImportLeavesNoScratchTextAndNoDictionary)
 {
     TempDir dir;
@@ -164,7 +164,7 @@ TEST(Interrupted, ImportLeavesNoScratchTextAndNoDictionary)
     ::setenv("TMPDIR", scratch.c_str(), 1);
     const pid_t child = Start({"import", dir.File("a.index")}, dir.File("err"));
     old ? ::setenv("TMPDIR", oldTmp.c_str(), 1) : ::unsetenv("TMPDIR");
-    ASSERT_TRUE(WaitFor([&] { return HasTemporary(scratch); }));
+    ASSERT_TRUE(WaitFor([&] { return HasTemporary(dir.Path()); }));
     ::kill(child, SIGTERM);
     const int status = Wait(child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)

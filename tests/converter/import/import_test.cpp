@@ -14,6 +14,7 @@
 #include "common/reader.h"
 #include "converter/import/import.h"
 #include "converter/import/readers.h"
+#include "converter/textscan.h"
 #include "platform/file.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/importsources.h"
@@ -252,18 +253,30 @@ TEST_F(Import, LongHeadwordsAreNumberedAsInTheSource)
     EXPECT_EQ(observer.longLines, (std::vector<std::uint64_t>{3})); // line 6 of the text
 }
 
-// Enough entries that several threads share each batch: the text keeps the
-// order of the source, and what is reported is what the first entry in that
-// order calls for.
+// Enough entries that several threads share each batch, a long headword
+// among every 7000: a list and the UTF-8 of its text.
+constexpr int MANY = 40000;
+std::string ManyHeadword(int i)
+{
+    return (i % 7000 == 3 ? std::string(40, 'L') : "단어") + std::to_string(i);
+}
+void MakeMany(std::string& list, std::string& text)
+{
+    for (int i = 1; i <= MANY; ++i) {
+        list += ManyHeadword(i) + "\t뜻 " + std::to_string(i) + "\\n둘째 줄\n";
+        text += ManyHeadword(i) + "\n뜻 " + std::to_string(i) + "\n둘째 줄\n\n";
+    }
+}
+
+// The text keeps the order of the source, and what is reported is what the
+// first entry in that order calls for: of a refusal, only the refusal, though
+// the conversion had come to long headwords before it.
 TEST_F(Import, ManyEntriesKeepTheirOrderAndTheFirstRefusalWins)
 {
-    constexpr int COUNT = 40000;
-    auto headword = [](int i) { return (i % 7000 == 3 ? std::string(40, 'L') : "단어") + std::to_string(i); };
+    constexpr int COUNT = MANY;
+    auto headword = ManyHeadword;
     std::string list, expected;
-    for (int i = 1; i <= COUNT; ++i) {
-        list += headword(i) + "\t뜻 " + std::to_string(i) + "\\n둘째 줄\n";
-        expected += headword(i) + "\n뜻 " + std::to_string(i) + "\n둘째 줄\n\n";
-    }
+    MakeMany(list, expected);
     const std::string source = dir.Write("a.tsv", list);
     RecordingObserver observer;
     ASSERT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Done) << observer.All();
@@ -281,6 +294,7 @@ TEST_F(Import, ManyEntriesKeepTheirOrderAndTheFirstRefusalWins)
     RecordingObserver refused;
     EXPECT_EQ(ImportToDictionary(PathsFor(source), refused), ConvertOutcome::Failed);
     EXPECT_EQ(refused.All(), "Cannot import - " + source + ": line 12000: an empty headword\n");
+    EXPECT_EQ(refused.longLines, std::vector<std::uint64_t>{});
 
     std::string unencodable = list;
     for (int i = 39000; i >= 3000; i -= 4000)
@@ -294,6 +308,51 @@ TEST_F(Import, ManyEntriesKeepTheirOrderAndTheFirstRefusalWins)
     // The failures left the first dictionary and its text as they were.
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.tsv", "d.sdd", "d.sdx", "d.txt"}));
     EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(expected));
+}
+
+// The conversion reads the text while it is made, the making held to a
+// small bound: the same dictionary; and a conversion that ends before the
+// text does, at once or part way, neither waits for it nor leaves anything.
+TEST_F(Import, TheConversionReadsTheTextAsItIsMade)
+{
+    std::string list, text;
+    MakeMany(list, text);
+    const std::string source = dir.Write("a.tsv", list);
+    ImportOptions options;
+    options.aheadBytes = 4096;
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer, options), ConvertOutcome::Done) << observer.All();
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(text));
+    EXPECT_EQ(EntriesOf(dir.File("d.sdd"), dir.File("d.sdx")), EntriesOfText(Cp949(text)));
+    const std::string data = ReadFileBytes(dir.File("d.sdd"));
+
+    // The stop says what the conversion of the text says, by source lines
+    // (four lines of text an entry).
+    options.limits.maxWordMemory = 3 << 19;
+    TempDir other;
+    RecordingObserver converted;
+    EXPECT_EQ(ConvertToDictionary({dir.File("d.txt"), other.File("d.sdd"), other.File("d.sdx")}, converted, options.limits),
+              ConvertOutcome::Failed);
+    ASSERT_EQ(converted.All(), std::string(NO_ROOM_FOR_WORDS) + "\n");
+    std::vector<std::uint64_t> sourceLines;
+    for (const std::uint64_t line : converted.longLines)
+        sourceLines.push_back((line - 1) / 4 + 1);
+    ASSERT_FALSE(sourceLines.empty());
+    RecordingObserver stopped;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), stopped, options), ConvertOutcome::Failed);
+    EXPECT_EQ(stopped.All(), converted.All());
+    EXPECT_EQ(stopped.longLines, sourceLines);
+
+    RecordingObserver unopened;
+    ImportPaths paths = PathsFor(source);
+    paths.data = dir.File("missing/d.sdd");
+    EXPECT_EQ(ImportToDictionary(paths, unopened, options), ConvertOutcome::Failed);
+    EXPECT_EQ(unopened.All(), "Cannot open - " + paths.data + "\n");
+
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.tsv", "d.sdd", "d.sdx", "d.txt"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("d.sdd")), data);
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(text));
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
 }
 
 struct ErrorCase {
