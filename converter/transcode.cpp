@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -483,9 +484,21 @@ bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& une
     };
     while (p < end) {
         // ASCII is itself in the code page: eight bytes at a time, copied
-        // as they are looked at (runs between Hangul words are short).
-        for (std::uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);) {
+        // whole and counted up to the first that is not, so that the short
+        // runs between Hangul words cost no loop of their own. The output
+        // is never ahead of the input, so eight bytes fit.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
             std::memcpy(to, &word, 8);
+            const std::uint64_t high = word & 0x8080808080808080ull;
+            if (high != 0) {
+                const int ascii = (std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                               : std::countl_zero(high)) / 8;
+                p += ascii;
+                to += ascii;
+                break;
+            }
             p += 8;
             to += 8;
         }

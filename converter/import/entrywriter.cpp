@@ -20,6 +20,9 @@ constexpr std::size_t BATCH_BYTES = 16u << 20;
 constexpr std::size_t ENTRIES_PER_THREAD = 1024;
 constexpr std::size_t BYTES_PER_THREAD = 64 * 1024;
 constexpr unsigned MAX_THREADS = 8;
+// Shares of a batch for each thread: one slow thread (the machine is shared)
+// then holds up a round by a small share, not by an eighth of it.
+constexpr unsigned SHARES_PER_THREAD = 4;
 
 // A line of a definition with nothing but whitespace would end the entry in
 // the text; an ideographic space keeps the break and shows as one.
@@ -201,7 +204,7 @@ void EntryWriter::Start(SourceEncoding encoding, const DefinitionSourceMaker& ma
 {
     m_encoding = encoding;
     m_sources.clear();
-    for (unsigned i = 0; i < Threads(); ++i)
+    for (unsigned i = 0; i < Threads() * SHARES_PER_THREAD; ++i)
         m_sources.push_back(makeSource());
 }
 
@@ -409,7 +412,7 @@ void EntryWriter::Begin(int which)
         return;
     }
     if (!m_pool)
-        m_pool = std::make_unique<Pool>(*this, m_sources.size());
+        m_pool = std::make_unique<Pool>(*this, Threads());
     m_pool->Submit(round, threads);
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 // Buffers kept for reuse: those of the blocks in flight.
-constexpr std::size_t MAX_SPARE = 16;
+constexpr std::size_t MAX_SPARE = 4;
 }
 
 void TextQueue::Put(std::string& block)
