@@ -94,6 +94,9 @@ struct EntryWriter::Slice {
         bool longHeadword = false;
         bool unencodable = false;
     };
+    std::vector<EntryJob> jobs; // found in the share, in order
+    std::string findError;      // the refusal of a line after them, if any
+    std::size_t jumps = 0;      // between definitions that do not lie one after another
     std::string text;           // the entries' text, one after another
     std::vector<Entry> entries; // those made, in order
     std::string error;          // the refusal after them, if any
@@ -102,6 +105,9 @@ struct EntryWriter::Slice {
 
     void Clear()
     {
+        jobs.clear();
+        findError.clear();
+        jumps = 0;
         text.clear();
         entries.clear();
         error.clear();
@@ -134,13 +140,12 @@ struct EntryWriter::Pool {
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    void Submit(Round& round, std::size_t shares)
+    void Submit(Round& round, std::size_t tasks)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            round.pending = shares;
-            for (std::size_t t = 0; t < shares; ++t)
-                queue.emplace_back(&round, t);
+            round.finished = false;
+            Queue(round, tasks);
         }
         work.notify_all();
     }
@@ -148,17 +153,12 @@ struct EntryWriter::Pool {
     void Wait(Round& round)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (round.pending > 0) {
+        while (!round.finished) {
             if (queue.empty()) {
                 done.wait(lock);
                 continue;
             }
-            const auto [next, share] = queue.front();
-            queue.pop_front();
-            lock.unlock();
-            writer.Work(*next, share);
-            lock.lock();
-            --next->pending;
+            RunOne(lock);
         }
     }
 
@@ -169,15 +169,42 @@ struct EntryWriter::Pool {
             work.wait(lock, [&] { return ending || !queue.empty(); });
             if (ending)
                 return;
-            const auto [next, share] = queue.front();
-            queue.pop_front();
-            lock.unlock();
-            writer.Work(*next, share);
-            lock.lock();
-            if (--next->pending == 0)
-                done.notify_all();
+            RunOne(lock);
         }
     }
+
+private:
+    // Under the lock.
+    void Queue(Round& round, std::size_t tasks)
+    {
+        round.pending = tasks;
+        for (std::size_t t = 0; t < tasks; ++t)
+            queue.emplace_back(&round, t);
+    }
+
+    // The task at the front, and after the last of a phase the next phase.
+    void RunOne(std::unique_lock<std::mutex>& lock)
+    {
+        const auto [round, task] = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        writer.Work(*round, task);
+        lock.lock();
+        if (--round->pending > 0)
+            return;
+        lock.unlock();
+        const std::size_t next = writer.Advance(*round);
+        lock.lock();
+        if (next > 0) {
+            Queue(*round, next);
+            work.notify_all();
+        } else {
+            round->finished = true;
+            done.notify_all();
+        }
+    }
+
+public:
 
     EntryWriter& writer;
     std::mutex mutex;
@@ -247,8 +274,8 @@ bool DefinitionInPlace(std::string& text, std::size_t from, std::uint64_t& lines
 
 } // namespace
 
-bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, DefinitionSource& source,
-                               Slice& slice) const
+bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
+                               DefinitionSource& source, Slice& slice) const
 {
     std::string& definition = slice.definition;
     std::string& encoded = slice.encoded;
@@ -260,7 +287,7 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, Def
     const std::string_view head = batch.Headword(job);
     if (head.find_first_of("\r\n") != std::string_view::npos)
         return refuse("the headword holds a line break");
-    if (!source.Fetch(batch, job, definition, slice.error))
+    if (raw ? !source.FetchFrom(*raw, job, definition, slice.error) : !source.Fetch(batch, job, definition, slice.error))
         return false;
     if (head.size() + definition.size() > MAX_ENTRY_BYTES)
         return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
@@ -329,25 +356,49 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, Def
     return true;
 }
 
-void EntryWriter::Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source,
-                          Slice& slice) const
-{
-    for (std::size_t i = from; i < to; ++i)
-        if (!PrepareEntry(batch, batch.Jobs()[i], source, slice))
-            return;
-}
+namespace {
 
-void EntryWriter::PrepareLines(const EntryBatch& batch, std::size_t from, std::size_t to, std::uint64_t number,
-                               DefinitionSource& source, Slice& slice) const
+// Definitions read ahead: larger ones are fetched on their own, and a round
+// holds so much at most.
+constexpr std::uint32_t MAX_AHEAD_ENTRY = 64 * 1024;
+constexpr std::uint64_t MAX_AHEAD_BYTES = 16u << 20;
+// Bytes between two definitions read with them in one go, and one read at
+// most.
+constexpr std::uint64_t AHEAD_GAP = 16 * 1024;
+constexpr std::uint64_t AHEAD_SPAN = 256 * 1024;
+// A definition further than this from the end of the one before is a jump.
+constexpr std::uint64_t NEAR_BYTES = 4096;
+constexpr std::uint64_t NOT_READ = ~std::uint64_t{0};
+
+} // namespace
+
+// The entries of a share: its jobs, or those of its lines.
+void EntryWriter::Find(Round& round, std::size_t t)
 {
+    const EntryBatch& batch = *round.batch;
+    Slice& slice = round.slices[t];
+    DefinitionSource& source = *m_sources[t];
+    std::uint64_t lastEnd = 0;
+    auto add = [&](const EntryJob& job) {
+        if (!slice.jobs.empty() && (job.offset < lastEnd || job.offset - lastEnd > NEAR_BYTES))
+            ++slice.jumps;
+        lastEnd = job.offset + job.size;
+        slice.jobs.push_back(job);
+    };
+    if (!batch.HoldsLines()) {
+        for (std::size_t i = round.starts[t]; i < round.starts[t + 1]; ++i)
+            add(batch.Jobs()[i]);
+        return;
+    }
     const std::string_view bytes = batch.Bytes();
+    const std::size_t to = round.starts[t + 1];
     DefinitionSource::Parsed parsed;
-    for (std::size_t at = from; at < to; ++number) {
+    for (std::size_t at = round.starts[t], number = round.lines[t]; at < to; ++number) {
         const std::size_t lf = bytes.find('\n', at);
         const bool endsWithLf = lf != std::string_view::npos && lf < to;
         const std::size_t end = endsWithLf ? lf : to;
         parsed = {};
-        if (!source.Parse(bytes.substr(at, end - at), number, endsWithLf, parsed, slice.error))
+        if (!source.Parse(bytes.substr(at, end - at), number, endsWithLf, parsed, slice.findError))
             return;
         at = endsWithLf ? lf + 1 : to;
         if (parsed.skip)
@@ -360,22 +411,103 @@ void EntryWriter::PrepareLines(const EntryBatch& batch, std::size_t from, std::s
         job.rawLength = parsed.raw.size();
         job.offset = parsed.offset;
         job.size = parsed.size;
-        if (!PrepareEntry(batch, job, source, slice))
-            return;
+        add(job);
     }
 }
 
-void EntryWriter::Work(Round& round, std::size_t t)
+// Whether the definitions of the round are worth reading ahead (they lie
+// scattered: a thread's own reads would be one a definition), and where
+// each goes; false to fetch each on its own.
+bool EntryWriter::PlanReading(Round& round)
+{
+    std::size_t jobs = 0, jumps = 0;
+    for (std::size_t t = 0; t < round.shares; ++t) {
+        jobs += round.slices[t].jobs.size();
+        jumps += round.slices[t].jumps;
+    }
+    if (round.shares < 2 || !m_sources[0]->HasRaw() || jumps * 4 < jobs)
+        return false;
+    ReadAhead& ahead = m_ahead;
+    ahead.jobs.clear();
+    ahead.base.clear();
+    for (std::size_t t = 0; t < round.shares; ++t) {
+        ahead.base.push_back(ahead.jobs.size());
+        for (const EntryJob& job : round.slices[t].jobs)
+            ahead.jobs.push_back(&job);
+    }
+    ahead.at.assign(ahead.jobs.size(), NOT_READ);
+    ahead.read.assign(ahead.jobs.size(), 0);
+    std::uint64_t total = 0, lastEnd = 0;
+    for (std::size_t i = 0; i < ahead.jobs.size(); ++i) {
+        const EntryJob& job = *ahead.jobs[i];
+        if (job.size == 0 || job.size > MAX_AHEAD_ENTRY || total + job.size > MAX_AHEAD_BYTES)
+            continue;
+        ahead.at[i] = total;
+        total += job.size;
+        lastEnd = std::max(lastEnd, job.offset + job.size);
+    }
+    if (ahead.capacity < total) {
+        ahead.bytes.reset();
+        ahead.bytes.reset(new char[total]);
+        ahead.capacity = total;
+    }
+    // Parts of the file, one a task, each read in its order.
+    ahead.parts.resize(m_sources.size());
+    for (auto& part : ahead.parts)
+        part.clear();
+    const std::uint64_t partBytes = lastEnd / ahead.parts.size() + 1;
+    for (std::size_t i = 0; i < ahead.jobs.size(); ++i)
+        if (ahead.at[i] != NOT_READ)
+            ahead.parts[std::min<std::size_t>(ahead.parts.size() - 1, ahead.jobs[i]->offset / partBytes)].emplace_back(
+                ahead.jobs[i]->offset, static_cast<std::uint32_t>(i));
+    ahead.active = true;
+    return true;
+}
+
+void EntryWriter::ReadPart(std::size_t p)
+{
+    ReadAhead& ahead = m_ahead;
+    auto& part = ahead.parts[p];
+    std::sort(part.begin(), part.end());
+    auto end = [&](std::size_t k) { return part[k].first + ahead.jobs[part[k].second]->size; };
+    DefinitionSource& source = *m_sources[p];
+    std::string span;
+    for (std::size_t i = 0; i < part.size();) {
+        const std::uint64_t from = part[i].first;
+        std::uint64_t to = end(i);
+        std::size_t j = i + 1;
+        for (; j < part.size() && part[j].first <= to + AHEAD_GAP && std::max(to, end(j)) - from <= AHEAD_SPAN; ++j)
+            to = std::max(to, end(j));
+        if (source.ReadRaw(from, static_cast<std::uint32_t>(to - from), span) && span.size() == to - from) {
+            for (std::size_t k = i; k < j; ++k) {
+                const std::uint32_t job = part[k].second;
+                std::memcpy(ahead.bytes.get() + ahead.at[job], span.data() + (part[k].first - from),
+                            ahead.jobs[job]->size);
+                ahead.read[job] = 1;
+            }
+        }
+        i = j;
+    }
+}
+
+void EntryWriter::Make(Round& round, std::size_t t)
 {
     const EntryBatch& batch = *round.batch;
-    try {
-        if (batch.HoldsLines())
-            PrepareLines(batch, round.starts[t], round.starts[t + 1], round.lines[t], *m_sources[t], round.slices[t]);
-        else
-            Prepare(batch, round.starts[t], round.starts[t + 1], *m_sources[t], round.slices[t]);
-    } catch (const std::bad_alloc&) {
-        round.slices[t].error = NO_ROOM_FOR_WORDS;
+    Slice& slice = round.slices[t];
+    DefinitionSource& source = *m_sources[t];
+    const bool ahead = m_ahead.active;
+    const std::size_t first = ahead ? m_ahead.base[t] : 0; // the share's first among the round's
+    for (std::size_t k = 0; k < slice.jobs.size(); ++k) {
+        std::string_view raw;
+        const std::string_view* read = nullptr;
+        if (ahead && m_ahead.read[first + k]) {
+            raw = std::string_view(m_ahead.bytes.get() + m_ahead.at[first + k], slice.jobs[k].size);
+            read = &raw;
+        }
+        if (!PrepareEntry(batch, slice.jobs[k], read, source, slice))
+            return;
     }
+    slice.error = slice.findError;
 }
 
 void EntryWriter::Begin(int which)
@@ -406,14 +538,57 @@ void EntryWriter::Begin(int which)
     }
     for (std::size_t t = 0; t < threads; ++t)
         round.slices[t].Clear();
+    round.shares = threads;
+    round.phase = Round::Phase::Find;
+    m_ahead.active = false;
     round.going = true;
     if (threads == 1) {
-        Work(round, 0);
+        // Too small to share out: every phase here and now.
+        for (std::size_t tasks = 1; tasks > 0; tasks = Advance(round))
+            for (std::size_t t = 0; t < tasks; ++t)
+                Work(round, t);
         return;
     }
     if (!m_pool)
         m_pool = std::make_unique<Pool>(*this, Threads());
     m_pool->Submit(round, threads);
+}
+
+void EntryWriter::Work(Round& round, std::size_t task)
+{
+    try {
+        switch (round.phase) {
+        case Round::Phase::Find: Find(round, task); break;
+        case Round::Phase::Read: ReadPart(task); break;
+        case Round::Phase::Make: Make(round, task); break;
+        }
+    } catch (const std::bad_alloc&) {
+        // What was found, then the refusal; a part not read ahead is
+        // fetched entry by entry.
+        if (round.phase == Round::Phase::Find)
+            round.slices[task].findError = NO_ROOM_FOR_WORDS;
+        else if (round.phase == Round::Phase::Make)
+            round.slices[task].error = NO_ROOM_FOR_WORDS;
+    }
+}
+
+std::size_t EntryWriter::Advance(Round& round)
+{
+    switch (round.phase) {
+    case Round::Phase::Find: {
+        bool reads = false;
+        try {
+            reads = PlanReading(round);
+        } catch (const std::bad_alloc&) {
+            m_ahead.active = false;
+        }
+        round.phase = reads ? Round::Phase::Read : Round::Phase::Make;
+        return reads ? m_ahead.parts.size() : round.shares;
+    }
+    case Round::Phase::Read: round.phase = Round::Phase::Make; return round.shares;
+    case Round::Phase::Make: break;
+    }
+    return 0;
 }
 
 void EntryWriter::Join(int which)
@@ -427,8 +602,8 @@ std::string EntryWriter::CannotWrite() const
     return "Cannot write - " + m_text->GetBytesPath() + ": " + m_text->GetErrorText();
 }
 
-// Bytes [from, to) of text, which is handed on whole where it can be.
-bool EntryWriter::Write(std::string& text, std::size_t from, std::size_t to)
+// Bytes [from, to) of text.
+bool EntryWriter::Write(const std::string& text, std::size_t from, std::size_t to)
 {
     if (from == to)
         return true;
@@ -437,14 +612,8 @@ bool EntryWriter::Write(std::string& text, std::size_t from, std::size_t to)
         return false;
     }
     m_written += to - from;
-    if (!m_queue)
-        return true;
-    if (from == 0 && to == text.size()) {
-        m_queue->Put(text);
-        return true;
-    }
-    std::string part(text, from, to - from);
-    m_queue->Put(part);
+    if (m_queue)
+        m_queue->Write(text.data() + from, to - from);
     return true;
 }
 
@@ -456,9 +625,8 @@ bool EntryWriter::Merge(int which)
     // In the order of the source, as if one entry were done after another.
     // What may be written goes in runs, each one write.
     for (std::size_t t = 0; t + 1 < round.starts.size(); ++t) {
-        Slice& slice = round.slices[t];
+        const Slice& slice = round.slices[t];
         std::size_t at = 0, run = 0;
-        // The run may take the slice's text away: the last use of it.
         auto writeRun = [&] { return Write(slice.text, run, at); };
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];

@@ -86,6 +86,23 @@ public:
     }
     // False, with the message in error, when the source is damaged there.
     virtual bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) = 0;
+    // Definitions that lie in a file, by offset and size, may be read many
+    // at once in the order they lie: bytes [offset, offset + size) of it.
+    // False when there is no such file or the bytes cannot be had; each
+    // entry then fetches its own and says what is wrong.
+    virtual bool HasRaw() const { return false; }
+    virtual bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out)
+    {
+        (void)offset, (void)size, (void)out;
+        return false;
+    }
+    // As Fetch, from the bytes of the job's offset and size.
+    virtual bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error)
+    {
+        (void)raw, (void)job, (void)definition;
+        error = "not a source of raw definitions";
+        return false;
+    }
 };
 using DefinitionSourceMaker = std::function<std::unique_ptr<DefinitionSource>()>;
 
@@ -126,24 +143,48 @@ private:
     struct Slice;
     struct Pool;
     // The work on one batch: its shares and what each thread made of one.
+    // The entries of every share are found first; when their definitions
+    // lie scattered, they are read next in the order they lie, and then
+    // every share makes its entries.
     struct Round {
+        enum class Phase { Find, Read, Make };
         std::vector<Slice> slices;
         std::vector<std::size_t> starts;  // of each share: jobs, or bytes of the lines
         std::vector<std::uint64_t> lines; // the number of the first line of each share
         const EntryBatch* batch = nullptr;
-        std::size_t pending = 0; // shares not yet done, under the pool's mutex
+        std::size_t shares = 0;
+        Phase phase = Phase::Find;
+        std::size_t pending = 0; // tasks of the phase not yet done, under the pool's mutex
+        bool finished = true;    // under the pool's mutex
         bool going = false;
     };
-    void Prepare(const EntryBatch& batch, std::size_t from, std::size_t to, DefinitionSource& source, Slice& slice) const;
-    void PrepareLines(const EntryBatch& batch, std::size_t from, std::size_t to, std::uint64_t number,
+    // The definitions of a round read ahead, in the order they lie.
+    struct ReadAhead {
+        bool active = false;                    // for the round in hand
+        std::vector<std::size_t> base;          // the first job of each share
+        std::vector<const EntryJob*> jobs;      // of every share, in order
+        std::vector<std::uint64_t> at;          // of each in bytes, or NOT_READ
+        std::vector<char> read;                 // whether it was
+        std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> parts; // offsets and jobs, by where they lie
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+    };
+    void Find(Round& round, std::size_t share);
+    void ReadPart(std::size_t part);
+    void Make(Round& round, std::size_t share);
+    // One entry, its definition fetched or from raw; false when it is
+    // refused (the slice's error says why).
+    bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                       DefinitionSource& source, Slice& slice) const;
-    // One entry; false when it is refused (the slice's error says why).
-    bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, DefinitionSource& source, Slice& slice) const;
-    void Work(Round& round, std::size_t share);
+    void Work(Round& round, std::size_t task);
+    // After the last task of a phase: the tasks of the next, or 0 when the
+    // round is done.
+    std::size_t Advance(Round& round);
+    bool PlanReading(Round& round);
     void Begin(int which);
     void Join(int which);
     bool Merge(int which);
-    bool Write(std::string& text, std::size_t from, std::size_t to);
+    bool Write(const std::string& text, std::size_t from, std::size_t to);
     std::string CannotWrite() const;
 
     platform::File* m_text;
@@ -155,6 +196,7 @@ private:
     SourceEncoding m_encoding = SourceEncoding::Utf8;
     std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a share of a round
     std::unique_ptr<Pool> m_pool; // started with the first round that is shared out
+    ReadAhead m_ahead; // one round at a time reads ahead
     EntryBatch m_batches[2]; // one filled while the other is worked on
     Round m_rounds[2];
     int m_filling = 0;

@@ -250,16 +250,25 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
         }
         bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
         {
-            const std::string where = "entry " + std::to_string(job.number);
             if (!m_dict->Read(job.offset, job.size, m_data, error, *m_cursor)) {
-                error += " (" + m_files.idx + " " + where + ")";
+                error += " (" + m_files.idx + " entry " + std::to_string(job.number) + ")";
                 return false;
             }
-            if (!EntryText(m_data, m_sequence, definition)) {
-                error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " " + where + " run beyond its size");
-                return false;
-            }
-            return true;
+            return FetchFrom(m_data, job, definition, error);
+        }
+        bool HasRaw() const override { return true; }
+        bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out) override
+        {
+            std::string unused;
+            return m_dict->Read(offset, size, out, unused, *m_cursor);
+        }
+        bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
+        {
+            if (EntryText(raw, m_sequence, definition))
+                return true;
+            error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " entry " + std::to_string(job.number) +
+                                                   " run beyond its size");
+            return false;
         }
 
     private:

@@ -31,7 +31,7 @@ struct ImportOptions {
     UnencodablePolicy unencodable = UnencodablePolicy::Fail;
     ConvertLimits limits;
     // The text made ahead of the conversion at most; tests lower it.
-    std::size_t aheadBytes = 8u << 20;
+    std::size_t aheadBytes = 4u << 20;
 };
 
 // Done only when the whole source became a complete dictionary (and the

@@ -95,6 +95,17 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             error += " (" + m_index + " line " + std::to_string(job.number) + ")";
             return false;
         }
+        bool HasRaw() const override { return true; }
+        bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out) override
+        {
+            std::string unused;
+            return m_dict->Read(offset, size, out, unused, *m_cursor);
+        }
+        bool FetchFrom(std::string_view raw, const EntryJob&, std::string& definition, std::string&) override
+        {
+            definition.assign(raw);
+            return true;
+        }
 
     private:
         std::shared_ptr<DefinitionFile> m_dict;

@@ -3,28 +3,40 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-// Buffers kept for reuse: those of the blocks in flight.
-constexpr std::size_t MAX_SPARE = 4;
+TextQueue::TextQueue(std::size_t maxBytes) : m_maxBlocks(std::max<std::size_t>(1, (maxBytes + BLOCK_BYTES - 1) / BLOCK_BYTES))
+{
 }
 
-void TextQueue::Put(std::string& block)
+TextQueue::~TextQueue() = default;
+
+void TextQueue::Write(const char* bytes, std::size_t count)
 {
-    if (block.empty())
-        return;
+    while (count > 0) {
+        if (!m_filling.bytes)
+            m_filling.bytes = std::make_unique<char[]>(BLOCK_BYTES);
+        const std::size_t n = std::min(count, BLOCK_BYTES - m_filling.size);
+        std::memcpy(m_filling.bytes.get() + m_filling.size, bytes, n);
+        m_filling.size += n;
+        bytes += n;
+        count -= n;
+        if (m_filling.size == BLOCK_BYTES)
+            Hand();
+    }
+}
+
+void TextQueue::Hand()
+{
     std::unique_lock<std::mutex> lock(m_mutex);
-    // One block larger than the bound goes alone.
-    m_changed.wait(lock, [&] { return m_closed || m_waiting == 0 || m_waiting + block.size() <= m_maxBytes; });
+    m_changed.wait(lock, [&] { return m_closed || m_blocks.size() < m_maxBlocks; });
     if (m_closed) {
-        block.clear();
+        m_filling.size = 0;
         return;
     }
-    m_waiting += block.size();
-    m_blocks.push_back(std::move(block));
-    block = std::string();
-    if (!m_spare.empty()) {
-        block.swap(m_spare.back());
-        m_spare.pop_back();
+    m_blocks.push_back(std::move(m_filling));
+    m_filling = {};
+    if (!m_free.empty()) {
+        m_filling = std::move(m_free.back());
+        m_free.pop_back();
     }
     lock.unlock();
     m_changed.notify_all();
@@ -32,6 +44,8 @@ void TextQueue::Put(std::string& block)
 
 void TextQueue::End(bool complete)
 {
+    if (complete && m_filling.size > 0)
+        Hand();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ended = true;
@@ -59,24 +73,21 @@ std::uint32_t TextQueue::Read(char* buffer, std::uint32_t count)
             break;
         // The front stays where it is while the maker adds behind it: its
         // bytes are copied without holding the maker up.
-        const std::string& front = m_blocks.front();
-        const std::size_t n = std::min<std::size_t>(count - got, front.size() - m_frontAt);
-        const char* from = front.data() + m_frontAt;
+        const Block& front = m_blocks.front();
+        const std::size_t n = std::min<std::size_t>(count - got, front.size - m_frontAt);
+        const char* from = front.bytes.get() + m_frontAt;
         lock.unlock();
         std::memcpy(buffer + got, from, n);
         got += static_cast<std::uint32_t>(n);
         lock.lock();
         m_frontAt += n;
-        if (m_frontAt < front.size())
+        if (m_frontAt < front.size)
             continue;
-        m_waiting -= front.size();
         m_frontAt = 0;
-        std::string emptied = std::move(m_blocks.front());
+        Block emptied = std::move(m_blocks.front());
         m_blocks.pop_front();
-        if (m_spare.size() < MAX_SPARE) {
-            emptied.clear();
-            m_spare.push_back(std::move(emptied));
-        }
+        emptied.size = 0;
+        m_free.push_back(std::move(emptied));
         m_changed.notify_all();
     }
     return got;

@@ -1,28 +1,33 @@
-// The text an import makes, handed to the conversion while it is made: its
-// blocks in order, at most a bound of bytes waiting, so that the import
-// runs no further ahead of the conversion than that and no scratch file
-// holds the text.
+// The text an import makes, handed to the conversion while it is made: in
+// blocks of a fixed size, in order, at most a bound of bytes waiting, so
+// that the import runs no further ahead of the conversion than that, no
+// scratch file holds the text, and the blocks' memory is taken once.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "converter/conversion.h"
 
 class TextQueue : public TextStream {
 public:
-    explicit TextQueue(std::size_t maxBytes) : m_maxBytes(maxBytes) {}
+    static constexpr std::size_t BLOCK_BYTES = 256 * 1024;
 
-    // The maker's: the bytes of block, taken whole; block gets the emptied
-    // buffer of an earlier one back, to fill anew. Waits while the bound is
-    // reached; once the reader has closed, the bytes are dropped.
-    void Put(std::string& block);
-    // After the last block: the text is complete, or it failed.
+    // At most maxBytes (rounded up to whole blocks, one at least) wait.
+    explicit TextQueue(std::size_t maxBytes);
+    ~TextQueue() override;
+
+    // The maker's: bytes that follow the text so far. A block goes to the
+    // reader once full; a wait for room comes then. Once the reader has
+    // closed, the bytes are dropped.
+    void Write(const char* bytes, std::size_t count);
+    // After the last bytes: the text is complete (the bytes of the last
+    // block go too), or it failed.
     void End(bool complete);
 
     // The reader's, once its reads have returned: it reads no more (the
@@ -32,13 +37,20 @@ public:
     bool HasFailed() const override;
 
 private:
-    const std::size_t m_maxBytes;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    // The maker's: the full or last block to the reader, an empty one back.
+    void Hand();
+
+    const std::size_t m_maxBlocks;
+    Block m_filling; // the maker's own
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::string> m_blocks; // only the reader takes the front away
-    std::size_t m_frontAt = 0;        // the reader's: bytes of the front handed out
-    std::size_t m_waiting = 0;        // bytes of the blocks queued
-    std::vector<std::string> m_spare; // emptied buffers, their memory kept
+    std::deque<Block> m_blocks; // only the reader takes the front away
+    std::size_t m_frontAt = 0;  // the reader's: bytes of the front handed out
+    std::vector<Block> m_free;  // emptied, for the maker to fill again
     bool m_ended = false;
     bool m_failed = false;
     bool m_closed = false;

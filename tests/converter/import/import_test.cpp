@@ -355,6 +355,70 @@ TEST_F(Import, TheConversionReadsTheTextAsItIsMade)
     EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
 }
 
+// An .index whose definitions lie scattered about the .dict (sorted by
+// headword over definitions in another order): the text is the one of the
+// entries in the order of the index; a bad offset, and a .dict cut short,
+// are named as for definitions that lie in order: the first entry in the
+// index that they concern.
+TEST_F(Import, ScatteredDefinitionsKeepTheOrderOfTheIndexAndItsRefusals)
+{
+    constexpr int COUNT = 20000;
+    std::vector<int> lying(COUNT); // the entries in the order of their definitions
+    for (int i = 0; i < COUNT; ++i)
+        lying[i] = static_cast<int>((static_cast<std::uint64_t>(i) * 7919) % COUNT);
+    auto definition = [](int i) { return "뜻 " + std::to_string(i) + "\n둘째 줄\n"; };
+    std::string dict;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> where(COUNT); // offset, size
+    for (const int i : lying) {
+        where[i] = {dict.size(), definition(i).size()};
+        dict += definition(i);
+    }
+    auto indexOf = [&](const std::vector<std::pair<std::uint64_t, std::uint64_t>>& at) {
+        std::string index;
+        for (int i = 0; i < COUNT; ++i)
+            index += "단어" + std::to_string(i) + "\t" + Base64Number(at[i].first) + "\t" + Base64Number(at[i].second) + "\n";
+        return index;
+    };
+    std::string text;
+    for (int i = 0; i < COUNT; ++i)
+        text += "단어" + std::to_string(i) + "\n" + definition(i) + "\n";
+    dir.Write("a.dict", dict);
+    const std::string source = dir.Write("a.index", indexOf(where));
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Done) << observer.All();
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(text));
+
+    auto beyond = [&](int i, std::uint64_t length) {
+        return "Cannot import - " + dir.File("a.dict") + ": bytes " + std::to_string(where[i].first) + " to " +
+               std::to_string(where[i].first + where[i].second) + " lie beyond its end (" + std::to_string(length) +
+               " bytes): a bad offset, or the file is truncated (" + source + " line " + std::to_string(i + 1) + ")\n";
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bad = where;
+    bad[15000].first = dict.size() + 10;
+    bad[12000].first = dict.size() - 3;
+    dir.Write("a.index", indexOf(bad));
+    RecordingObserver badOffsets;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), badOffsets), ConvertOutcome::Failed);
+    std::swap(where, bad);
+    EXPECT_EQ(badOffsets.All(), beyond(12000, dict.size()));
+    std::swap(where, bad);
+
+    // Cut in the middle of the definition that lies last.
+    dir.Write("a.index", indexOf(where));
+    const std::uint64_t cut = dict.size() - 5;
+    dir.Write("a.dict", dict.substr(0, cut));
+    int first = COUNT;
+    for (int i = 0; i < COUNT; ++i)
+        if (where[i].first + where[i].second > cut)
+            first = std::min(first, i);
+    ASSERT_LT(first, COUNT);
+    RecordingObserver truncated;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), truncated), ConvertOutcome::Failed);
+    EXPECT_EQ(truncated.All(), beyond(first, cut));
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(text)); // the first import's, as it was
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+}
+
 struct ErrorCase {
     const char* name;
     std::function<std::string(const TempDir& d)> write; // the source's path
