@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -198,6 +199,7 @@ private:
         if (next > 0) {
             Queue(*round, next);
             work.notify_all();
+            done.notify_all(); // a waiter helps with the next phase too
         } else {
             round->finished = true;
             done.notify_all();
@@ -440,7 +442,9 @@ bool EntryWriter::PlanReading(Round& round)
     std::uint64_t total = 0, lastEnd = 0;
     for (std::size_t i = 0; i < ahead.jobs.size(); ++i) {
         const EntryJob& job = *ahead.jobs[i];
-        if (job.size == 0 || job.size > MAX_AHEAD_ENTRY || total + job.size > MAX_AHEAD_BYTES)
+        // Beyond any file, or too large: for the entry's own fetch to refuse.
+        if (job.size == 0 || job.size > MAX_AHEAD_ENTRY || total + job.size > MAX_AHEAD_BYTES ||
+            job.offset > std::numeric_limits<std::uint64_t>::max() - job.size)
             continue;
         ahead.at[i] = total;
         total += job.size;
