@@ -395,7 +395,8 @@ void EntryWriter::Find(Round& round, std::size_t t)
     const std::string_view bytes = batch.Bytes();
     const std::size_t to = round.starts[t + 1];
     DefinitionSource::Parsed parsed;
-    for (std::size_t at = round.starts[t], number = round.lines[t]; at < to; ++number) {
+    std::uint64_t number = round.lines[t];
+    for (std::size_t at = round.starts[t]; at < to; ++number) {
         const std::size_t lf = bytes.find('\n', at);
         const bool endsWithLf = lf != std::string_view::npos && lf < to;
         const std::size_t end = endsWithLf ? lf : to;
