@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "common/dictformat.h"
 
@@ -234,6 +235,7 @@ IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength)
 
 void HeadwordSearchCache::Clear()
 {
+    m_last.Clear();
     m_count = -1;
     std::vector<std::uint32_t>().swap(m_nodes);
     std::vector<char>().swap(m_keys);
@@ -280,8 +282,11 @@ void HeadwordSearchCache::Keep(std::uint32_t node, std::string_view key)
 
 namespace {
 
-// Entries left in the search range at which their records are read at once.
-constexpr std::int64_t BLOCK_ENTRIES = 64;
+// Entries left in the search range at which their records are read at once;
+// the read goes on past them, so that the window a list shows from the
+// found entry comes with it (up to BLOCK_ENTRIES lines).
+constexpr std::int64_t BLOCK_ENTRIES = 128;
+constexpr std::int64_t BLOCK_READ = 2 * BLOCK_ENTRIES;
 
 // The search with a cache. It probes the same entries in the same order as
 // the plain search and compares the same keys; only where they come from
@@ -291,11 +296,12 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
 {
     const std::int64_t count = ReadEntryCount(index);
     cache.Prepare(count);
+    HeadwordSearchCache::LastSearch& last = cache.Last();
+    last.Clear();
     std::int64_t lo = 0, hi = count, mid = 0;
     std::uint32_t node = 1; // the probe's place in the search tree: root 1, children 2n and 2n + 1
     bool haveBlock = false;
     std::int64_t blockFirst = 0;
-    std::uint8_t records[BLOCK_ENTRIES * INDEX_RECORD_SIZE];
     std::int64_t blockCount = 0;
     HeadwordSpan span;
     bool haveSpan = false;
@@ -306,20 +312,27 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
             break;
         std::string_view key;
         if (!cache.Get(node, key)) {
-            const std::int64_t last = std::min(hi, count - 1);
-            if (!haveBlock && last - lo < BLOCK_ENTRIES) {
+            const std::int64_t lastEntry = std::min(hi, count - 1);
+            if (!haveBlock && lastEntry - lo < BLOCK_ENTRIES) {
                 // All records the rest of the search can probe, in one read;
                 // a short read leaves the others to be read one by one.
                 haveBlock = true;
                 blockFirst = lo;
                 ++reads;
+                const auto want = static_cast<std::uint32_t>(std::min(BLOCK_READ, count - lo) * INDEX_RECORD_SIZE);
+                last.records.resize(want);
                 std::uint32_t got = 0;
                 if (index.Seek(static_cast<std::uint64_t>(lo) * INDEX_RECORD_SIZE))
-                    got = index.Read(records, static_cast<std::uint32_t>((last - lo + 1) * INDEX_RECORD_SIZE));
+                    got = index.Read(last.records.data(), want);
                 blockCount = got / INDEX_RECORD_SIZE;
-                if (blockCount > 1) {
+                last.records.resize(static_cast<std::size_t>(blockCount) * INDEX_RECORD_SIZE);
+                last.blockFirst = lo;
+                // The headwords of the records it can probe, if they lie close.
+                const std::int64_t probed = std::min(blockCount, lastEntry - lo + 1);
+                if (probed > 1) {
+                    const std::uint8_t* records = last.records.data();
                     std::uint32_t low = ReadIndexRecord(records), high = low;
-                    for (std::int64_t i = 1; i < blockCount; ++i) {
+                    for (std::int64_t i = 1; i < probed; ++i) {
                         const std::uint32_t o = ReadIndexRecord(records + i * INDEX_RECORD_SIZE);
                         low = std::min(low, o);
                         high = std::max(high, o);
@@ -333,7 +346,7 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
             std::uint32_t offset = 0;
             const bool inBlock = haveBlock && mid >= blockFirst && mid < blockFirst + blockCount;
             if (inBlock) {
-                offset = ReadIndexRecord(records + (mid - blockFirst) * INDEX_RECORD_SIZE);
+                offset = ReadIndexRecord(last.records.data() + (mid - blockFirst) * INDEX_RECORD_SIZE);
             } else {
                 ++reads;
                 if (!ReadEntryOffset(index, mid, offset))
@@ -343,8 +356,11 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
             if (!(inBlock && haveSpan && span.Get(offset, headword, whole)))
                 headword = ReadHeadwordWindow(data, offset, whole);
             key = TrimHeadwordKey(headword);
-            if (whole)
+            if (whole) {
                 cache.Keep(node, key);
+                if (inBlock)
+                    last.headwords.push_back({mid, offset, headword});
+            }
         }
         const int order = CompareHeadwordKeys(word, key);
         if (order < 0)
@@ -393,6 +409,53 @@ std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view wo
     if (indexReads)
         *indexReads = reads;
     return mid;
+}
+
+std::vector<std::string> ReadWindowHeadwordsBytes(IReadSeek& index, IReadSeek& data, std::int64_t first, int count,
+                                                  HeadwordSearchCache* cache)
+{
+    // The last search's reads serve this window at most: taken, not shared.
+    HeadwordSearchCache::LastSearch last;
+    if (cache)
+        std::swap(last, cache->Last());
+    if (first < 0 || count <= 0 || first > std::numeric_limits<std::int64_t>::max() / INDEX_RECORD_SIZE - count)
+        return {};
+    std::vector<std::uint32_t> offsets;
+    const std::int64_t blockEnd = last.blockFirst + static_cast<std::int64_t>(last.records.size() / INDEX_RECORD_SIZE);
+    if (!last.records.empty() && first >= last.blockFirst && first + count <= blockEnd) {
+        offsets.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            offsets[static_cast<std::size_t>(i)] =
+                ReadIndexRecord(last.records.data() + (first - last.blockFirst + i) * INDEX_RECORD_SIZE);
+    } else {
+        std::vector<std::uint8_t> records(static_cast<std::size_t>(count) * INDEX_RECORD_SIZE);
+        std::uint32_t got = 0;
+        if (index.Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
+            got = index.Read(records.data(), static_cast<std::uint32_t>(records.size()));
+        offsets.resize(got / INDEX_RECORD_SIZE);
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = ReadIndexRecord(&records[i * INDEX_RECORD_SIZE]);
+    }
+    // A headword the search read is taken where the record still points at it.
+    std::vector<std::string> lines(offsets.size());
+    std::vector<std::uint32_t> unread;
+    std::vector<std::size_t> unreadAt;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::int64_t entry = first + static_cast<std::int64_t>(i);
+        const auto probe = std::find_if(last.headwords.begin(), last.headwords.end(), [&](const auto& h) {
+            return h.entry == entry && h.offset == offsets[i];
+        });
+        if (probe != last.headwords.end()) {
+            lines[i] = std::move(probe->line);
+        } else {
+            unread.push_back(offsets[i]);
+            unreadAt.push_back(i);
+        }
+    }
+    std::vector<std::string> read = ReadHeadwordsBytes(data, unread);
+    for (std::size_t j = 0; j < read.size(); ++j)
+        lines[unreadAt[j]] = std::move(read[j]);
+    return lines;
 }
 
 std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word)

@@ -105,13 +105,18 @@ std::vector<std::string> ReadHeadwordsBytes(IReadSeek& data, std::span<const std
 // search's tree), kept as they are read. Bounded in bytes whatever the
 // dictionary. It holds what the files held when it was filled: Clear it when
 // they change (a new index of another length clears it by itself).
+//
+// Besides, until the next read of a window, what the last search read near
+// the place it found: a block of records and the headwords of its last
+// probes, so that the window shown there right after is not read twice.
 class HeadwordSearchCache {
 public:
     static constexpr int LEVELS = 14;                 // nodes 1 .. 2^LEVELS - 1
     static constexpr std::size_t MAX_BYTES = 256 * 1024; // table and keys
 
     void Clear();
-    // The memory it holds now.
+    // The memory the table and the keys hold now (the last search's reads,
+    // a few KB, come on top).
     std::size_t GetBytes() const { return m_nodes.capacity() * sizeof(std::uint32_t) + m_keys.capacity(); }
 
     // For FindHeadword: the key of a node read before, and keeping one.
@@ -119,10 +124,29 @@ public:
     bool Get(std::uint32_t node, std::string_view& key) const;
     void Keep(std::uint32_t node, std::string_view key);
 
+    // For FindHeadword and ReadWindowHeadwordsBytes: the last search's reads.
+    struct LastSearch {
+        std::int64_t blockFirst = 0;       // the entry of the first record
+        std::vector<std::uint8_t> records; // whole records only
+        struct Probe {
+            std::int64_t entry;
+            std::uint32_t offset;
+            std::string line; // read whole
+        };
+        std::vector<Probe> headwords;
+        void Clear()
+        {
+            records.clear();
+            headwords.clear();
+        }
+    };
+    LastSearch& Last() { return m_last; }
+
 private:
     std::int64_t m_count = -1;          // the entry count the nodes belong to
     std::vector<std::uint32_t> m_nodes; // per node: key start << 9 | length, or NONE
     std::vector<char> m_keys;           // reserved exactly, within the bound
+    LastSearch m_last;
 };
 
 // The first entry whose headword key does not sort before word, by a binary
@@ -143,3 +167,11 @@ std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_vi
 // from one read of their records and one of their headwords.
 std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word,
                           int* indexReads = nullptr, HeadwordSearchCache* cache = nullptr);
+
+// The headword lines of count entries from entry first, as a list window
+// shows them: their records from one sequential read of the index (fewer
+// entries at its end), each line as ReadHeadwordBytes gives it. With the
+// cache a search just used, what that search read of them is taken from it
+// instead; either way the cache keeps no reads of the last search after it.
+std::vector<std::string> ReadWindowHeadwordsBytes(IReadSeek& index, IReadSeek& data, std::int64_t first, int count,
+                                                  HeadwordSearchCache* cache = nullptr);

@@ -1,7 +1,8 @@
 // In-process figures of the word search: FindWord followed by FillList of
 // 20 lines on a large dictionary, warm cache, over random words present and
-// absent; the index reads per search; and the reading and decoding of one
-// 4 KB entry as the entry view does it.
+// absent (searched once before, and words not searched before); the index
+// reads per search; and the reading and decoding of one 4 KB entry as the
+// entry view does it.
 //
 //   search_bench DATA.sdd [WORDS]
 //
@@ -256,23 +257,35 @@ int main(int argc, char** argv)
     }
     const Stats typed = Summarise(typedUs), paired = Summarise(pairedUs);
     // The share of the files in a fill: the window's records and headwords
-    // read as FillList reads them, without the list.
+    // read as FillList reads them, after the search, without the list.
     std::vector<double> readUs;
     for (const std::u16string& word : words) {
-        const int first = dlg.FindWord(word);
+        std::string ansi;
+        if (!platform::WideToAnsi(word, ansi))
+            ansi = platform::WideToAnsiPrefix(word);
+        const std::int64_t first = FindHeadword(index, data, ansi, nullptr, &cache);
         const auto t0 = Clock::now();
-        std::uint8_t records[20 * INDEX_RECORD_SIZE];
-        std::uint32_t got = 0;
-        if (index.Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
-            got = index.Read(records, sizeof records);
-        std::vector<std::uint32_t> offsets;
-        for (std::uint32_t i = 0; i + INDEX_RECORD_SIZE <= got; i += INDEX_RECORD_SIZE)
-            offsets.push_back(ReadIndexRecord(records + i));
-        const std::vector<std::string> read = ReadHeadwordsBytes(data, offsets);
+        const std::vector<std::string> read = ReadWindowHeadwordsBytes(index, data, first, 20, &cache);
         const auto t1 = Clock::now();
         readUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     const Stats fillReads = Summarise(readUs);
+
+    // Words that no search before asked for: the search cache helps only
+    // where their paths meet those of the words above.
+    std::vector<double> freshUs;
+    {
+        std::mt19937_64 other(4048);
+        for (int i = 0; i < wordCount; ++i) {
+            std::u16string word = HeadwordOf(index, data, static_cast<std::int64_t>(other() % n));
+            if (i % 2)
+                word += (i % 4 == 1) ? u"\uD7A3q" : u"zqx";
+            const auto t0 = Clock::now();
+            dlg.FillList(dlg.FindWord(word));
+            freshUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+    }
+    const Stats fresh = Summarise(freshUs);
 
     // The same searches through a reader of one system call per read.
     PositionalReader pIndex(indexPath), pData(dataPath);
@@ -353,6 +366,8 @@ int main(int argc, char** argv)
     std::printf("FindWord + FillList(20): median %.1f us, p99 %.1f us, max %.1f us (%.1f lines on average)\n",
                 search.median, search.p99, search.max, static_cast<double>(lines) / wordCount);
     std::printf("FindWord alone: median %.1f us, p99 %.1f us\n", find.median, find.p99);
+    std::printf("FindWord + FillList(20) of words not searched before: median %.1f us, p99 %.1f us\n", fresh.median,
+                fresh.p99);
     std::printf("search as you type: median %.1f us, p99 %.1f us; beside it FindWord + FillList(20): median %.1f us, "
                 "p99 %.1f us; %d lists differ\n",
                 typed.median, typed.p99, paired.median, paired.p99, typedDiffer);

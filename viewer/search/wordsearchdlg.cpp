@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScrollPrepareEvent>
@@ -207,17 +208,12 @@ int CWordSearchDlg::FillList(int first)
 {
     if (!m_pDataFile || !m_pIndexFile || first < 0)
         return -1;
-    // The window's records in one sequential read; fewer at the end of the
-    // index. Their headwords come from as few reads as they lie close.
-    std::vector<std::uint8_t> records(static_cast<std::size_t>(std::max(m_nListLines, 0)) * INDEX_RECORD_SIZE);
-    std::uint32_t got = 0;
-    if (!records.empty() && m_pIndexFile->Seek(static_cast<std::uint64_t>(first) * INDEX_RECORD_SIZE))
-        got = m_pIndexFile->Read(records.data(), static_cast<std::uint32_t>(records.size()));
-    const int count = static_cast<int>(got / INDEX_RECORD_SIZE);
-    std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        offsets[static_cast<std::size_t>(i)] = ReadIndexRecord(&records[static_cast<std::size_t>(i) * INDEX_RECORD_SIZE]);
-    const std::vector<std::string> lines = ReadHeadwordsBytes(*m_pDataFile, offsets);
+    // The window's records in one sequential read (fewer at the end of the
+    // index), their headwords from as few reads as they lie close; what the
+    // search just before read of them is not read again.
+    const std::vector<std::string> lines =
+        ReadWindowHeadwordsBytes(*m_pIndexFile, *m_pDataFile, first, m_nListLines, &m_searchCache);
+    const int count = static_cast<int>(lines.size());
 
     enum class Stop { None, Undecodable, NoRoom, Refused };
     Stop stop = Stop::None;
@@ -227,13 +223,22 @@ int CWordSearchDlg::FillList(int first)
     // message is up). Its reset signals are private: the meta-object system
     // emits them for us, as the model itself would around a reset.
     QAbstractItemModel* model = m_listWords->model();
-    QMetaObject::invokeMethod(model, "modelAboutToBeReset", Qt::DirectConnection);
+    // Looked up once: by name it would be a search of the meta-object per fill.
+    static const QMetaMethod aboutToReset = QMetaMethod::fromSignal(&QAbstractItemModel::modelAboutToBeReset);
+    static const QMetaMethod reset = QMetaMethod::fromSignal(&QAbstractItemModel::modelReset);
+    aboutToReset.invoke(model, Qt::DirectConnection);
     {
         const QSignalBlocker hold(model);
         m_listWords->clear();
+        // One conversion for the window; one by one only to find where a
+        // line that is no text stops the fill.
+        std::vector<std::u16string> decoded;
+        const bool allDecoded = DecodeHeadwords(lines, decoded);
         std::u16string headword;
         for (int i = 0; i < count && stop == Stop::None; ++i) {
-            if (!DecodeHeadword(lines[static_cast<std::size_t>(i)], headword)) {
+            if (allDecoded) {
+                headword = std::move(decoded[static_cast<std::size_t>(i)]);
+            } else if (!DecodeHeadword(lines[static_cast<std::size_t>(i)], headword)) {
                 stop = Stop::Undecodable;
                 break;
             }
@@ -250,7 +255,7 @@ int CWordSearchDlg::FillList(int first)
                 item->setData(Qt::UserRole, first + i);
         }
     }
-    QMetaObject::invokeMethod(model, "modelReset", Qt::DirectConnection);
+    reset.invoke(model, Qt::DirectConnection);
     switch (stop) {
     case Stop::None: break;
     case Stop::Undecodable: platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s); return -1;
