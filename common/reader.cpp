@@ -327,6 +327,7 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
                 blockCount = got / INDEX_RECORD_SIZE;
                 last.records.resize(static_cast<std::size_t>(blockCount) * INDEX_RECORD_SIZE);
                 last.blockFirst = lo;
+                last.reachesEnd = got == want && lo + blockCount == count;
                 // The headwords of the records it can probe, if they lie close.
                 const std::int64_t probed = std::min(blockCount, lastEntry - lo + 1);
                 if (probed > 1) {
@@ -422,11 +423,12 @@ std::vector<std::string> ReadWindowHeadwordsBytes(IReadSeek& index, IReadSeek& d
         return {};
     std::vector<std::uint32_t> offsets;
     const std::int64_t blockEnd = last.blockFirst + static_cast<std::int64_t>(last.records.size() / INDEX_RECORD_SIZE);
-    if (!last.records.empty() && first >= last.blockFirst && first + count <= blockEnd) {
-        offsets.resize(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            offsets[static_cast<std::size_t>(i)] =
-                ReadIndexRecord(last.records.data() + (first - last.blockFirst + i) * INDEX_RECORD_SIZE);
+    const bool inBlock = first >= last.blockFirst && (first + count <= blockEnd || (last.reachesEnd && first <= blockEnd));
+    if (!last.records.empty() && inBlock) {
+        offsets.resize(static_cast<std::size_t>(std::min<std::int64_t>(count, blockEnd - first)));
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = ReadIndexRecord(last.records.data() + (first - last.blockFirst + static_cast<std::int64_t>(i)) *
+                                                                  INDEX_RECORD_SIZE);
     } else {
         std::vector<std::uint8_t> records(static_cast<std::size_t>(count) * INDEX_RECORD_SIZE);
         std::uint32_t got = 0;

@@ -128,6 +128,7 @@ public:
     struct LastSearch {
         std::int64_t blockFirst = 0;       // the entry of the first record
         std::vector<std::uint8_t> records; // whole records only
+        bool reachesEnd = false;           // they were the index's last
         struct Probe {
             std::int64_t entry;
             std::uint32_t offset;
@@ -137,6 +138,7 @@ public:
         void Clear()
         {
             records.clear();
+            reachesEnd = false;
             headwords.clear();
         }
     };

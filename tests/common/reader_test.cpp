@@ -620,3 +620,76 @@ TEST(Reader, HeadwordsReadTogetherAreTheHeadwordsReadAlone)
 }
 
 } // namespace
+
+namespace {
+
+// Entries first .. first + count - 1 as a list shows them, read one by one.
+std::vector<std::string> WindowReadAlone(IReadSeek& index, IReadSeek& data, std::int64_t first, int count)
+{
+    std::vector<std::string> lines;
+    std::uint32_t offset = 0;
+    for (std::int64_t k = first; k < first + count && ReadEntryOffset(index, k, offset); ++k)
+        lines.push_back(ReadHeadwordBytes(data, offset));
+    return lines;
+}
+
+} // namespace
+
+// The window shown from a search's result takes what the search read; it is
+// the same window as read alone, with fewer reads, and only once.
+TEST(Reader, WindowAfterASearchIsTheWindowReadAlone)
+{
+    const RandomDictionary sorted(3000, 31, false, 30), shuffled(3000, 32, true, 30), small(40, 33, true, 5);
+    const struct {
+        const char* what;
+        const RandomDictionary& dic;
+        int lines;
+        std::uint64_t dataBadFrom;
+    } cases[] = {
+        {"sorted", sorted, 20, ~0ull},
+        {"shuffled", shuffled, 20, ~0ull},
+        {"shuffled, a tall list", shuffled, 128, ~0ull},
+        {"shuffled, a list taller than the block", shuffled, 300, ~0ull},
+        {"fewer entries than lines", small, 50, ~0ull},
+        {"data failing halfway while searching", shuffled, 20, shuffled.text.size() / 2},
+    };
+    for (const auto& c : cases) {
+        FailingSource data(Scrambled(c.dic.text), c.dataBadFrom);
+        MemorySource index(IndexOf(c.dic.offsets));
+        const std::vector<std::string> words = c.dic.Words(5);
+        HeadwordSearchCache cache;
+        long alone = 0, after = 0, indexAfter = 0, indexAlone = 0;
+        for (std::size_t w = 0; w < words.size(); w += 3) {
+            const std::int64_t found = FindHeadword(index, data, words[w], nullptr, &cache);
+            data.Recover(); // what came short while it failed is not shown
+            data.reads = index.reads = 0;
+            const std::vector<std::string> window = ReadWindowHeadwordsBytes(index, data, found, c.lines, &cache);
+            after += data.reads;
+            indexAfter += index.reads;
+            data.reads = index.reads = 0;
+            // The search's reads went with the first window.
+            ASSERT_EQ(ReadWindowHeadwordsBytes(index, data, found, c.lines, &cache), window) << c.what;
+            alone += data.reads;
+            indexAlone += index.reads;
+            ASSERT_EQ(window, WindowReadAlone(index, data, found, c.lines)) << c.what << " word " << words[w];
+            data = FailingSource(Scrambled(c.dic.text), c.dataBadFrom);
+        }
+        // Sorted, a window's headwords are one read either way.
+        if (&c.dic == &sorted) {
+            EXPECT_LE(after, alone) << c.what;
+        } else {
+            EXPECT_LT(after, alone) << c.what;
+        }
+        // A search that meets an equal key early reads no block.
+        if (c.lines <= 128) {
+            EXPECT_LT(indexAfter, indexAlone) << c.what;
+        }
+    }
+    // Nothing to show.
+    MemorySource data(Scrambled(small.text)), index(IndexOf(small.offsets));
+    HeadwordSearchCache cache;
+    EXPECT_TRUE(ReadWindowHeadwordsBytes(index, data, 40, 20, &cache).empty());
+    EXPECT_TRUE(ReadWindowHeadwordsBytes(index, data, -1, 20).empty());
+    EXPECT_TRUE(ReadWindowHeadwordsBytes(index, data, 0, 0).empty());
+    EXPECT_TRUE(ReadWindowHeadwordsBytes(index, data, std::numeric_limits<std::int64_t>::max() / 2, 20).empty());
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "platform/decodeheadword.h"
 #include "platform/path.h"
 #include "platform/wstr.h"
 
@@ -30,6 +31,29 @@ TEST(CodePage, InvalidOrIncompleteSequencesFail)
     EXPECT_FALSE(WideToAnsi(u"\xD800", ansi));       // unpaired surrogate
     EXPECT_TRUE(AnsiToWide("", wide));
     EXPECT_EQ(wide, u"");
+}
+
+TEST(CodePage, AWindowOfHeadwordsDecodesAsItsLinesOneByOne)
+{
+    std::string cut(255, 'a');
+    cut += '\xb0'; // the 256-byte read ended inside a character
+    const std::vector<std::string> good = {"", "abc", "\xb0\xa1 \xca\xa1", "x\0after zero", cut, "\x81\x41", ""};
+    std::vector<std::u16string> together;
+    ASSERT_TRUE(DecodeHeadwords(good, together));
+    ASSERT_EQ(together.size(), good.size());
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        std::u16string alone;
+        ASSERT_TRUE(DecodeHeadword(good[i], alone)) << i;
+        EXPECT_EQ(together[i], alone) << i;
+    }
+    EXPECT_TRUE(DecodeHeadwords({}, together));
+    EXPECT_TRUE(together.empty());
+    // One line that is no text fails the window, wherever it stands, also a
+    // lead byte that the next line's start would otherwise complete.
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"abc", "\xff\xfe", "def"}, {"ab\xb0", "\xa1"}, {"abc", "\xb0"}, {"\xb0"}}) {
+        EXPECT_FALSE(DecodeHeadwords(bad, together)) << bad[0];
+    }
 }
 
 TEST(CodePage, EncodablePrefix)

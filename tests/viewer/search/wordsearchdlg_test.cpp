@@ -13,7 +13,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <random>
+#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "tests/support/dictbuilder.h"
@@ -698,6 +700,80 @@ TEST(WordSearchDlg, DamagedFilesNeitherCrashNorHang)
             QApplication::processEvents();
         });
     }
+}
+
+// The list as the files hold it now: the headwords of the entries it
+// names, read and decoded one by one.
+QStringList HeadwordsNow(platform::File& index, platform::File& data, const std::vector<int>& entries)
+{
+    QStringList words;
+    for (const int k : entries) {
+        std::uint32_t offset = 0;
+        std::u16string wide;
+        if (!ReadEntryOffset(index, k, offset) || !platform::AnsiToWide(ReadHeadwordBytes(data, offset), wide))
+            words << "(unreadable)";
+        else
+            words << QString::fromStdU16String(wide);
+    }
+    return words;
+}
+
+std::vector<int> Consecutive(int first, int count)
+{
+    std::vector<int> entries(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        entries[static_cast<std::size_t>(i)] = first + i;
+    return entries;
+}
+
+TEST(WordSearchDlg, ListsAfterSearchesAreTheFilesHeadwordsEvenAsTheFilesAreCut)
+{
+    // Entries in random order in the data file, as an unsorted source gives.
+    std::vector<int> order(3000);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(8));
+    std::string text;
+    char head[16];
+    for (const int i : order) {
+        std::snprintf(head, sizeof head, "w%04d", i);
+        text += std::string(head) + "\nbody\n\n";
+    }
+    OpenDictionary dic(text);
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    const int lines = 20;
+    RunModal(dlg, user, [&] {
+        dlg.m_nListLines = lines;
+        const auto expectSearch = [&](const char* word, const std::string& what) {
+            dlg.Search(Q(word));
+            const std::int64_t found = FindHeadword(dic.index, dic.data, word);
+            const int shown = static_cast<int>(std::min<std::int64_t>(lines, ReadEntryCount(dic.index) - found));
+            ASSERT_EQ(dlg.FirstEntry(), shown > 0 ? found : -1) << what << " " << word;
+            EXPECT_EQ(dlg.Entries(), Consecutive(static_cast<int>(found), shown)) << what << " " << word;
+            EXPECT_EQ(dlg.Words(), HeadwordsNow(dic.index, dic.data, dlg.Entries())) << what << " " << word;
+        };
+        for (const char* word : {"w0000", "w1500", "w1500x", "w2999", "w2999z", "a", "w0777", "w07", "w2990"})
+            expectSearch(word, "whole");
+        // The data file cut to half under the open dialog: what the list
+        // shows of it is what it holds now, empty headwords past its end.
+        ASSERT_EQ(::truncate(dic.files.dataPath.c_str(), static_cast<off_t>(text.size() / 2)), 0);
+        for (const char* word : {"w1500", "w0100", "w2500"}) {
+            dlg.Search(Q(word));
+            EXPECT_EQ(dlg.Words(), HeadwordsNow(dic.index, dic.data, dlg.Entries())) << "data cut, " << word;
+        }
+        // The index cut: searches stay within the records left.
+        ASSERT_EQ(::truncate(dic.files.indexPath.c_str(), 100 * INDEX_RECORD_SIZE), 0);
+        for (const char* word : {"w0050", "w1500", "w0099", "w0000"}) {
+            dlg.Search(Q(word));
+            const std::int64_t found = FindHeadword(dic.index, dic.data, word);
+            EXPECT_EQ(dlg.FirstEntry(), found < 100 ? found : -1) << "index cut, " << word;
+            EXPECT_EQ(dlg.Entries(), Consecutive(static_cast<int>(found), static_cast<int>(std::min<std::int64_t>(lines, 100 - found))))
+                << "index cut, " << word;
+            EXPECT_EQ(dlg.Words(), HeadwordsNow(dic.index, dic.data, dlg.Entries())) << "index cut, " << word;
+        }
+    });
+    EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join("\n").toStdString();
 }
 
 // Every double-byte code in the lead range that code page 949 decodes and
