@@ -179,6 +179,7 @@ void CSendaloView::OnWordSearch()
         word = platform::Trim(toPlainText().mid(start, end - start).toStdU16String());
     dlg.SetIndexFile(&m_session.IndexFile());
     dlg.SetDataFile(&m_session.DataFile());
+    dlg.SetSearchCache(&m_session.SearchCache());
     if (!word.empty())
         dlg.SetWord(word);
     platform::ui::ShowInputPanel(true);

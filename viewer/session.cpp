@@ -24,6 +24,7 @@ void DictionarySession::CloseFiles()
     m_bDicOpen = false;
     m_fileData.Close();
     m_fileIndex.Close();
+    m_searchCache.Clear();
 }
 
 void DictionarySession::Close()

@@ -53,12 +53,16 @@ public:
     // The word search reads them; they stay owned here.
     platform::File& DataFile() { return m_fileData; }
     platform::File& IndexFile() { return m_fileIndex; }
+    // What the word searches keep of the files open, for every search
+    // dialog opened on them; emptied when they close.
+    HeadwordSearchCache& SearchCache() { return m_searchCache; }
 
 private:
     void CloseFiles();
 
     platform::File m_fileData;
     platform::File m_fileIndex;
+    HeadwordSearchCache m_searchCache;
     bool m_bDicOpen = false;
     std::int32_t m_nCurEntry = -1;
     std::vector<std::uint32_t> m_arHistory;

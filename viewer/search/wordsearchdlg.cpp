@@ -201,7 +201,7 @@ int CWordSearchDlg::FindWord(const std::u16string& word)
     std::string ansi;
     if (!platform::WideToAnsi(word, ansi))
         ansi = platform::WideToAnsiPrefix(word);
-    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi, nullptr, &m_searchCache));
+    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi, nullptr, m_pSearchCache));
 }
 
 int CWordSearchDlg::FillList(int first)
@@ -212,7 +212,7 @@ int CWordSearchDlg::FillList(int first)
     // index), their headwords from as few reads as they lie close; what the
     // search just before read of them is not read again.
     const std::vector<std::string> lines =
-        ReadWindowHeadwordsBytes(*m_pIndexFile, *m_pDataFile, first, m_nListLines, &m_searchCache);
+        ReadWindowHeadwordsBytes(*m_pIndexFile, *m_pDataFile, first, m_nListLines, m_pSearchCache);
     const int count = static_cast<int>(lines.size());
 
     enum class Stop { None, Undecodable, NoRoom, Refused };

@@ -51,12 +51,20 @@ public:
     void SetIndexFile(platform::File* file)
     {
         m_pIndexFile = file;
-        m_searchCache.Clear();
+        m_pSearchCache->Clear();
     }
     void SetDataFile(platform::File* file)
     {
         m_pDataFile = file;
-        m_searchCache.Clear();
+        m_pSearchCache->Clear();
+    }
+    // What the searches keep of the files, after they are lent: by default
+    // the dialog's own; one that the files' owner keeps (and empties when
+    // they change) serves the dialogs opened after this one too.
+    void SetSearchCache(HeadwordSearchCache* cache)
+    {
+        m_pSearchCache = cache ? cache : &m_searchCache;
+        m_pSearchCache->Last().Clear(); // another dialog's search is not this one's
     }
     void SetWord(const std::u16string& word) { m_strWord = word; }
     // The entry double-clicked, or -1.
@@ -95,7 +103,8 @@ protected:
     QScrollBar* m_scrollBar = nullptr;
     QListWidget* m_listWords = nullptr;
     std::u16string m_strWord;
-    HeadwordSearchCache m_searchCache; // of the files lent now
+    HeadwordSearchCache m_searchCache; // the dialog's own
+    HeadwordSearchCache* m_pSearchCache = &m_searchCache; // of the files lent now
     int m_nAddingEntry = -1;           // the entry FillList is adding, for AddString
 
     // Search as you type, once typing has paused.

@@ -25,6 +25,7 @@
 #include "platform/ui/inputpanel.h"
 #include "tests/support/scripted_responder.h"
 #include "viewer/search/wordsearchdlg.h"
+#include "viewer/session.h"
 
 using platform::ui::IDCANCEL;
 using platform::ui::IDOK;
@@ -774,6 +775,48 @@ TEST(WordSearchDlg, ListsAfterSearchesAreTheFilesHeadwordsEvenAsTheFilesAreCut)
         }
     });
     EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join("\n").toStdString();
+}
+
+TEST(WordSearchDlg, TheSessionsSearchCacheServesItsDialogsAndFollowsTheDictionaryOpen)
+{
+    // As many entries in both, so that no length tells them apart; the
+    // second's words all sort before the first's.
+    std::string other;
+    char head[16];
+    for (int i = 0; i < 300; ++i) {
+        std::snprintf(head, sizeof head, "v%03d", i);
+        other += std::string(head) + "\nbody\n\n";
+    }
+    TempDir dir;
+    const DictionaryFiles one = WriteDictionary(dir, "one", BuildDictionary(ManyWords(300)));
+    const DictionaryFiles two = WriteDictionary(dir, "two", BuildDictionary(other));
+    DictionarySession session;
+    const struct {
+        const DictionaryFiles& files;
+        const char* word;
+        int entry;
+    } steps[] = {{one, "w123", 123}, {two, "v200", 200}, {one, "w007", 7}, {one, "w250", 250}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(session.Open(step.files.dataPath, step.files.indexPath), DictionarySession::OpenOutcome::Opened);
+        // Two dialogs in turn on the same files.
+        for (int dialog = 0; dialog < 2; ++dialog) {
+            ScriptedResponder user;
+            TestDlg dlg;
+            dlg.SetIndexFile(&session.IndexFile());
+            dlg.SetDataFile(&session.DataFile());
+            dlg.SetSearchCache(&session.SearchCache());
+            RunModal(dlg, user, [&] {
+                dlg.Search(Q(step.word));
+                EXPECT_EQ(dlg.FirstEntry(), step.entry) << step.word << " dialog " << dialog;
+                ASSERT_GT(dlg.List()->count(), 0);
+                EXPECT_EQ(dlg.List()->item(0)->text(), Q(step.word)) << dialog;
+            });
+            EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+            EXPECT_GT(session.SearchCache().GetBytes(), 0u); // kept for the next dialog
+        }
+    }
+    session.Close();
+    EXPECT_EQ(session.SearchCache().GetBytes(), 0u);
 }
 
 // Every double-byte code in the lead range that code page 949 decodes and
