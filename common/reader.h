@@ -166,7 +166,8 @@ std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_vi
 //
 // With a cache the result is the same, with fewer reads: the keys kept in it
 // are not read again, and the last probes, once few entries are left, come
-// from one read of their records and one of their headwords.
+// from one read of their records and one of their headwords. What the search
+// read there stays in the cache for ReadWindowHeadwordsBytes.
 std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word,
                           int* indexReads = nullptr, HeadwordSearchCache* cache = nullptr);
 

@@ -433,6 +433,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                        pass, buffer, fuzz::Shown(w).c_str());
             FUZZ_CHECK(reads >= 0 && static_cast<std::uint64_t>(reads) <= probeBound,
                        "the cached search made %d index reads", reads);
+            // The window shown from there, with what the search read, is
+            // the one read entry by entry.
+            const std::vector<std::string> window = ReadWindowHeadwordsBytes(indexFile, dataFile, cached, 20, &cache);
+            FUZZ_CHECK(window.size() == static_cast<std::size_t>(std::clamp<std::int64_t>(n - cached, 0, 20)),
+                       "a window of %zu lines from %lld of %lld", window.size(), (long long)cached, (long long)n);
+            for (std::size_t i = 0; i < window.size(); ++i)
+                FUZZ_CHECK(window[i] == ReferenceHeadword(text, offsets[static_cast<std::size_t>(cached) + i]),
+                           "line %zu of the window from %lld", i, (long long)cached);
         }
     FUZZ_CHECK(cache.GetBytes() <= HeadwordSearchCache::MAX_BYTES, "search cache of %zu bytes", cache.GetBytes());
     const std::vector<std::string> together = ReadHeadwordsBytes(dataFile, probes);
