@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/dictformat.h"
+#include "converter/import/linereader.h"
 #include "converter/import/textqueue.h"
 #include "converter/textscan.h"
 
@@ -723,4 +724,33 @@ std::uint64_t EntryWriter::SourceNumberOfLine(std::uint64_t textLine) const
     std::lock_guard<std::mutex> lock(m_longLinesMutex);
     const auto at = std::lower_bound(m_longLines.begin(), m_longLines.end(), std::make_pair(textLine, std::uint64_t{0}));
     return at != m_longLines.end() && at->first == textLine ? at->second : textLine;
+}
+
+bool WriteLinesOf(LineChunks& chunks, EntryWriter& writer, const std::function<std::string(std::uint64_t)>& tooLong,
+                  const std::function<std::string()>& readFailed, std::string& error)
+{
+    auto fail = [&](const std::string& message) {
+        error = writer.Drain() ? message : writer.Error();
+        return false;
+    };
+    std::string_view chunk;
+    std::uint64_t first = 0;
+    for (;;) {
+        switch (chunks.Next(chunk, first)) {
+        case LineChunks::Result::Chunk: break;
+        case LineChunks::Result::End:
+            if (!writer.Drain()) {
+                error = writer.Error();
+                return false;
+            }
+            return true;
+        case LineChunks::Result::TooLong: return fail(tooLong(first));
+        case LineChunks::Result::ReadFailed: return fail(readFailed());
+        }
+        writer.Batch().AddLines(chunk, first);
+        if (!writer.Submit()) {
+            error = writer.Error();
+            return false;
+        }
+    }
 }

@@ -209,5 +209,14 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_longLines; // text line, source number
 };
 
+class LineChunks;
+
+// Hands every chunk of a line-based source to the writer, then waits for all
+// of it to be written. tooLong(line) and readFailed() are the source's
+// refusals; a refusal of the source comes after those of the entries before
+// it. False with the message in error.
+bool WriteLinesOf(LineChunks& chunks, EntryWriter& writer, const std::function<std::string(std::uint64_t)>& tooLong,
+                  const std::function<std::string()>& readFailed, std::string& error);
+
 // The message of a refusal that concerns the source as a whole.
 std::string CannotImport(const std::string& sourcePath, const std::string& what);

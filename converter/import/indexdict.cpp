@@ -115,31 +115,10 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
     writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files.index); });
 
     LineChunks chunks(index, MAX_INDEX_LINE);
-    // A refusal of the source comes after those of the entries before it.
-    auto fail = [&](const std::string& message) {
-        error = writer.Drain() ? message : writer.Error();
-        return false;
-    };
-    std::string_view chunk;
-    std::uint64_t first = 0;
-    for (;;) {
-        switch (chunks.Next(chunk, first)) {
-        case LineChunks::Result::Chunk: break;
-        case LineChunks::Result::End:
-            if (!writer.Drain()) {
-                error = writer.Error();
-                return false;
-            }
-            return true;
-        case LineChunks::Result::TooLong:
-            return fail(CannotImport(files.index, "line " + std::to_string(first) + ": too long for an index line"));
-        case LineChunks::Result::ReadFailed:
-            return fail("Cannot read - " + files.index + ": " + index.GetErrorText());
-        }
-        writer.Batch().AddLines(chunk, first);
-        if (!writer.Submit()) {
-            error = writer.Error();
-            return false;
-        }
-    }
+    return WriteLinesOf(
+        chunks, writer,
+        [&](std::uint64_t line) {
+            return CannotImport(files.index, "line " + std::to_string(line) + ": too long for an index line");
+        },
+        [&] { return "Cannot read - " + files.index + ": " + index.GetErrorText(); }, error);
 }

@@ -110,31 +110,11 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
     };
     writer.Start(encoding, [&] { return std::make_unique<Lines>(path); });
     LineChunks chunks(file, MAX_ENTRY_BYTES);
-    // A refusal of the source comes after those of the entries before it.
-    auto fail = [&](const std::string& message) {
-        error = writer.Drain() ? message : writer.Error();
-        return false;
-    };
-    std::string_view chunk;
-    std::uint64_t first = 0;
-    for (;;) {
-        switch (chunks.Next(chunk, first)) {
-        case LineChunks::Result::Chunk: break;
-        case LineChunks::Result::End:
-            if (!writer.Drain()) {
-                error = writer.Error();
-                return false;
-            }
-            return true;
-        case LineChunks::Result::TooLong:
-            return fail(CannotImport(path, "line " + std::to_string(first) + ": a line longer than " +
-                                               std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
-        case LineChunks::Result::ReadFailed: return fail(ReadFailure(file));
-        }
-        writer.Batch().AddLines(chunk, first);
-        if (!writer.Submit()) {
-            error = writer.Error();
-            return false;
-        }
-    }
+    return WriteLinesOf(
+        chunks, writer,
+        [&](std::uint64_t line) {
+            return CannotImport(path, "line " + std::to_string(line) + ": a line longer than " +
+                                          std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+        },
+        [&] { return ReadFailure(file); }, error);
 }
