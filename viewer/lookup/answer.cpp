@@ -254,30 +254,19 @@ private:
     {
         const std::int64_t first = std::max<std::int64_t>(at - 1, 0);
         const std::int64_t last = std::min(at, m_dic.Count() - 1);
-        if (m_style.json)
-            OpenArray("neighbours");
-        const bool read = m_dic.EachHeadword(
-            first, last - first + 1,
-            [&](const ListedHeadword& h) {
-                if (m_style.json)
-                    Item(JsonHeadword(h.entry, h.utf8));
-                else
-                    Put(h.utf8 + "\n");
-                return !m_unwritable;
-            },
-            m_trouble);
-        if (read && m_style.json)
-            CloseArray();
-        return read;
+        return Headwords("neighbours", first, last - first + 1);
     }
 
     // --list N: N headwords from the place, whatever they are.
-    bool List(std::int64_t from)
+    bool List(std::int64_t from) { return Headwords("list", from, m_style.list); }
+
+    // count headwords from entry first: a line each, or the JSON array name.
+    bool Headwords(const char* name, std::int64_t first, std::int64_t count)
     {
         if (m_style.json)
-            OpenArray("list");
+            OpenArray(name);
         const bool read = m_dic.EachHeadword(
-            from, m_style.list,
+            first, count,
             [&](const ListedHeadword& h) {
                 if (m_style.json)
                     Item(JsonHeadword(h.entry, h.utf8));
