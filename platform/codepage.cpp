@@ -1,8 +1,11 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <iconv.h>
+#include <iterator>
+#include <mutex>
 
 namespace platform {
 
@@ -102,6 +105,188 @@ std::string ToUtf16Bytes(std::u16string_view wide)
     return bytes;
 }
 
+// Code page 949 decoding by table, learnt from the system converter on first
+// use so that it accepts, refuses and yields exactly what the converter does;
+// iconv's call costs more than the whole table decoding of a headword.
+struct DecodeTable {
+    enum Kind : unsigned char { Refused, Single, Lead };
+    static constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE;
+    Kind kind[256];
+    char16_t single[256];
+    // 0 for a pair the converter refuses: it gives U+0000 for no pair (checked).
+    char16_t pair[kLastLead - kFirstLead + 1][256];
+};
+
+// Converts in (one call, from the initial state); out receives the units.
+struct Probe {
+    bool ok;                 // converted all, no irreversible replacement
+    int error;               // errno when the call failed
+    std::size_t consumed;
+    std::size_t units;
+};
+
+Probe ProbeConvert(iconv_t cd, const unsigned char* in, std::size_t inLen, char16_t* out, std::size_t room)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+    std::size_t srcLeft = inLen;
+    char* dst = reinterpret_cast<char*>(out);
+    std::size_t dstLeft = room * sizeof(char16_t);
+    const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    Probe p{};
+    p.error = r == static_cast<std::size_t>(-1) ? errno : 0;
+    p.ok = r == 0 && srcLeft == 0;
+    p.consumed = inLen - srcLeft;
+    p.units = (room * sizeof(char16_t) - dstLeft) / sizeof(char16_t);
+    return p;
+}
+
+// One pair on its own: false when the converter does what a table of pairs
+// cannot say (a lead decoded alone, more than one unit, a third byte wanted).
+bool LearnPair(iconv_t cd, const unsigned char* in, char16_t& unit)
+{
+    char16_t out[2];
+    const Probe p = ProbeConvert(cd, in, 2, out, 2);
+    unit = 0;
+    if (p.ok)
+        return p.units == 1 && (unit = out[0]) != 0;
+    // Refused, or converted with an irreversible replacement, which the
+    // decoding refuses too.
+    return (p.error == EILSEQ && p.units == 0) || (p.error == 0 && p.consumed == 2);
+}
+
+// The trails of one lead byte, converted as one row of pairs and resumed
+// after each refused pair (a call per pair would make the build slow), then
+// the accepted pairs once more together, which must give no irreversible
+// replacement (a failed call does not count them); else pair by pair.
+bool LearnRow(iconv_t cd, unsigned lead, char16_t (&row)[256])
+{
+    unsigned char in[512];
+    char16_t out[256];
+    for (unsigned t = 0; t < 256; ++t) {
+        in[2 * t] = static_cast<unsigned char>(lead);
+        in[2 * t + 1] = static_cast<unsigned char>(t);
+    }
+    auto pairByPair = [&] {
+        for (unsigned t = 0; t < 256; ++t)
+            if (!LearnPair(cd, in + 2 * t, row[t]))
+                return false;
+        return true;
+    };
+    for (unsigned t = 0; t < 256;) {
+        const std::size_t pairs = 256 - t;
+        const Probe p = ProbeConvert(cd, in + 2 * t, 2 * pairs, out, pairs);
+        // Each pair converted gave one unit; the converter stops at a
+        // refused pair or, as glibc does for some, just after it.
+        if ((p.error != 0 && p.error != EILSEQ) || (p.error == 0 && !p.ok) ||
+            (p.consumed != 2 * p.units && p.consumed != 2 * p.units + 2))
+            return pairByPair();
+        if (std::find(out, out + p.units, u'\0') != out + p.units)
+            return false; // U+0000 from a pair: 0 means refused here
+        for (std::size_t k = 0; k < p.units; ++k)
+            row[t + k] = out[k];
+        if (p.ok)
+            break;
+        row[t + p.units] = 0;
+        t += static_cast<unsigned>(p.units) + 1;
+    }
+    unsigned char accepted[512];
+    std::size_t count = 0;
+    for (unsigned t = 0; t < 256; ++t)
+        if (row[t] != 0) {
+            accepted[2 * count] = static_cast<unsigned char>(lead);
+            accepted[2 * count + 1] = static_cast<unsigned char>(t);
+            ++count;
+        }
+    if (count == 0)
+        return true;
+    const Probe all = ProbeConvert(cd, accepted, 2 * count, out, count);
+    if (!all.ok || all.units != count)
+        return pairByPair();
+    for (unsigned t = 0, k = 0; t < 256; ++t)
+        if (row[t] != 0 && row[t] != out[k++])
+            return pairByPair();
+    return true;
+}
+
+bool LearnTable(DecodeTable& table)
+{
+    const iconv_t cd = iconv_open("UTF-16LE", "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    bool sound = true;
+    for (unsigned b = 0; b < 256 && sound; ++b) {
+        const unsigned char in = static_cast<unsigned char>(b);
+        char16_t out[2];
+        const Probe p = ProbeConvert(cd, &in, 1, out, 2);
+        table.single[b] = 0;
+        if (p.ok && p.units == 1) {
+            table.kind[b] = DecodeTable::Single;
+            table.single[b] = out[0];
+        } else if (p.error == EINVAL && p.units == 0) {
+            table.kind[b] = DecodeTable::Lead;
+            sound = b >= DecodeTable::kFirstLead && b <= DecodeTable::kLastLead;
+        } else if ((p.error == EILSEQ && p.units == 0) || (p.error == 0 && !p.ok)) {
+            table.kind[b] = DecodeTable::Refused; // also for an irreversible replacement
+        } else {
+            sound = false;
+        }
+    }
+    for (unsigned lead = DecodeTable::kFirstLead; lead <= DecodeTable::kLastLead && sound; ++lead) {
+        auto& row = table.pair[lead - DecodeTable::kFirstLead];
+        std::fill(std::begin(row), std::end(row), u'\0');
+        if (table.kind[lead] == DecodeTable::Lead)
+            sound = LearnRow(cd, lead, row);
+    }
+    iconv_close(cd);
+    return sound;
+}
+
+// Null when there is no converter, or one the table cannot mirror.
+const DecodeTable* Cp949DecodeTable()
+{
+    static DecodeTable table;
+    static bool built = false;
+    static std::once_flag once;
+    std::call_once(once, [] { built = LearnTable(table); });
+    return built ? &table : nullptr;
+}
+
+bool DecodeByTable(const DecodeTable& table, std::string_view ansi, std::u16string& wide)
+{
+    // A byte never gives more than one unit.
+    wide.resize(ansi.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
+    const std::size_t n = ansi.size();
+    char16_t* out = wide.data();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned b = in[i];
+        switch (table.kind[b]) {
+        case DecodeTable::Single:
+            *out++ = table.single[b];
+            ++i;
+            continue;
+        case DecodeTable::Lead:
+            if (i + 1 < n) {
+                const char16_t u = table.pair[b - DecodeTable::kFirstLead][in[i + 1]];
+                if (u != 0) {
+                    *out++ = u;
+                    i += 2;
+                    continue;
+                }
+            }
+            break;
+        case DecodeTable::Refused:
+            break;
+        }
+        wide.clear();
+        return false;
+    }
+    wide.resize(static_cast<std::size_t>(out - wide.data()));
+    return true;
+}
+
 } // namespace
 
 bool AnsiToWide(std::string_view ansi, std::u16string& wide)
@@ -110,6 +295,8 @@ bool AnsiToWide(std::string_view ansi, std::u16string& wide)
     wide.clear();
     if (ansi.empty())
         return true;
+    if (const DecodeTable* table = Cp949DecodeTable())
+        return DecodeByTable(*table, ansi, wide);
     if constexpr (std::endian::native == std::endian::little) {
         // Headwords are decoded by the screenful: straight into the result,
         // which a byte never gives more than one unit of.
@@ -132,6 +319,11 @@ bool AnsiToWide(std::string_view ansi, std::u16string& wide)
         return false;
     wide = FromUtf16Bytes(bytes);
     return true;
+}
+
+bool AnsiToWideByTable()
+{
+    return Cp949DecodeTable() != nullptr;
 }
 
 bool WideToAnsi(std::u16string_view wide, std::string& ansi)

@@ -9,6 +9,10 @@
 namespace platform {
 
 bool AnsiToWide(std::string_view ansi, std::u16string& wide);
+// True when AnsiToWide decodes by a table learnt from the converter, false
+// when it calls the converter (none for the code page, or one the table
+// cannot mirror).
+bool AnsiToWideByTable();
 bool WideToAnsi(std::u16string_view wide, std::string& ansi);
 
 // The longest prefix of wide that the code page can encode, encoded.
