@@ -117,7 +117,6 @@ struct DecodeTable {
     char16_t pair[kLastLead - kFirstLead + 1][256];
 };
 
-// Converts in (one call, from the initial state); out receives the units.
 struct Probe {
     bool ok;                 // converted all, no irreversible replacement
     int error;               // errno when the call failed
@@ -125,6 +124,7 @@ struct Probe {
     std::size_t units;
 };
 
+// Converts in with one call, from the initial state; out receives the units.
 Probe ProbeConvert(iconv_t cd, const unsigned char* in, std::size_t inLen, char16_t* out, std::size_t room)
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -138,6 +138,9 @@ Probe ProbeConvert(iconv_t cd, const unsigned char* in, std::size_t inLen, char1
     p.ok = r == 0 && srcLeft == 0;
     p.consumed = inLen - srcLeft;
     p.units = (room * sizeof(char16_t) - dstLeft) / sizeof(char16_t);
+    if constexpr (std::endian::native == std::endian::big)
+        for (std::size_t k = 0; k < p.units; ++k)
+            out[k] = static_cast<char16_t>((out[k] >> 8) | (out[k] << 8));
     return p;
 }
 
