@@ -161,7 +161,7 @@ void CWordSearchDlg::showEvent(QShowEvent* event)
 void CWordSearchDlg::MeasureListLines()
 {
     m_nListLines = 50;
-    const int index = AddString(u"test"_s);
+    const int index = PutString(m_listWords->count(), u"test"_s, -1);
     if (index < 0)
         return;
     QListWidgetItem* sample = m_listWords->item(index);
@@ -229,31 +229,32 @@ int CWordSearchDlg::FillList(int first)
     aboutToReset.invoke(model, Qt::DirectConnection);
     {
         const QSignalBlocker hold(model);
-        m_listWords->clear();
         // One conversion for the window; one by one only to find where a
         // line that is no text stops the fill.
         std::vector<std::u16string> decoded;
         const bool allDecoded = DecodeHeadwords(lines, decoded);
         std::u16string headword;
-        for (int i = 0; i < count && stop == Stop::None; ++i) {
+        // The rows the list has take the window's lines and new rows come
+        // only past them: the same list as emptying it and adding every line,
+        // without building and freeing every item each time.
+        int row = 0;
+        for (; row < count; ++row) {
             if (allDecoded) {
-                headword = std::move(decoded[static_cast<std::size_t>(i)]);
-            } else if (!DecodeHeadword(lines[static_cast<std::size_t>(i)], headword)) {
+                headword = std::move(decoded[static_cast<std::size_t>(row)]);
+            } else if (!DecodeHeadword(lines[static_cast<std::size_t>(row)], headword)) {
                 stop = Stop::Undecodable;
                 break;
             }
-            m_nAddingEntry = first + i;
-            const int index = AddString(QString::fromStdU16String(headword));
-            m_nAddingEntry = -1;
+            const int index = PutString(row, QString::fromStdU16String(headword), first + row);
             if (index < 0) {
                 stop = index == -2 ? Stop::NoRoom : Stop::Refused;
                 break;
             }
-            QListWidgetItem* item = m_listWords->item(index);
-            const QVariant entry = item->data(Qt::UserRole);
-            if (!entry.isValid() || entry.toInt() != first + i)
-                item->setData(Qt::UserRole, first + i);
         }
+        // What the window before left past this one's lines, or past the
+        // line at which this fill stopped.
+        for (int last = m_listWords->count() - 1; last >= row; --last)
+            delete m_listWords->takeItem(last);
     }
     reset.invoke(model, Qt::DirectConnection);
     switch (stop) {
@@ -266,18 +267,27 @@ int CWordSearchDlg::FillList(int first)
     return 0;
 }
 
-int CWordSearchDlg::AddString(const QString& text)
+int CWordSearchDlg::PutString(int row, const QString& text, int entry)
 {
     try {
-        const int before = m_listWords->count();
+        const int rows = m_listWords->count();
+        if (row < 0 || row > rows)
+            return -1;
+        const QVariant data = entry >= 0 ? QVariant(entry) : QVariant();
+        if (row < rows) {
+            QListWidgetItem* item = m_listWords->item(row);
+            item->setText(text);
+            item->setData(Qt::UserRole, data);
+            return row;
+        }
         // The entry goes with the item before the list has it: set after, it
         // would be announced to the view once more.
         auto item = std::make_unique<QListWidgetItem>(text);
-        if (m_nAddingEntry >= 0)
-            item->setData(Qt::UserRole, m_nAddingEntry);
+        if (data.isValid())
+            item->setData(Qt::UserRole, data);
         m_listWords->addItem(item.get());
         item.release();
-        return m_listWords->count() == before + 1 ? before : -1;
+        return m_listWords->count() == rows + 1 ? rows : -1;
     } catch (const std::bad_alloc&) {
         return -2;
     }

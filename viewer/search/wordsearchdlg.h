@@ -88,9 +88,10 @@ protected:
     void OnListDblClk();
     void OnVScroll(int code, int thumbPos);
 
-    // The list box's append: the new item's index, -1 on a general error,
-    // -2 when there is no room.
-    virtual int AddString(const QString& text);
+    // The list box's put: the text and entry (none when negative) of a row,
+    // replacing what it held, or of a new row at the end when row is the
+    // count. The row, -1 on a general error, -2 when there is no room.
+    virtual int PutString(int row, const QString& text, int entry);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -105,7 +106,6 @@ protected:
     std::u16string m_strWord;
     HeadwordSearchCache m_searchCache; // the dialog's own
     HeadwordSearchCache* m_pSearchCache = &m_searchCache; // of the files lent now
-    int m_nAddingEntry = -1;           // the entry FillList is adding, for AddString
 
     // Search as you type, once typing has paused.
     void OnTypingPaused();

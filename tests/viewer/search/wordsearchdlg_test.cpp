@@ -45,11 +45,11 @@ public:
     using CWordSearchDlg::m_nPageStep;
     using CWordSearchDlg::OnVScroll;
 
-    int AddString(const QString& text) override
+    int PutString(int row, const QString& text, int entry) override
     {
-        if (refuseAt >= 0 && m_listWords->count() == refuseAt)
+        if (refuseAt >= 0 && row == refuseAt)
             return refuseWith;
-        return CWordSearchDlg::AddString(text);
+        return CWordSearchDlg::PutString(row, text, entry);
     }
     int refuseAt = -1;
     int refuseWith = -1;
