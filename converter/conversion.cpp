@@ -472,20 +472,13 @@ ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& tex
     }
 }
 
-std::string PathBeside(const std::string& path, const std::string& name)
-{
-    if (platform::LastSeparator(path) == std::string::npos)
-        return name;
-    return platform::JoinPath(platform::FolderOf(path), name);
-}
-
 ConvertPaths DictionaryPathsBeside(const std::string& textPath)
 {
     const std::string title = platform::TitleOf(textPath);
-    return {textPath, PathBeside(textPath, title + ".sdd"), PathBeside(textPath, title + ".sdx")};
+    return {textPath, platform::PathBeside(textPath, title + ".sdd"), platform::IndexPathBeside(textPath)};
 }
 
 std::string TextPathBeside(const std::string& dataPath)
 {
-    return PathBeside(dataPath, platform::TitleOf(dataPath) + ".txt");
+    return platform::PathBeside(dataPath, platform::TitleOf(dataPath) + ".txt");
 }

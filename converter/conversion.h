@@ -87,8 +87,6 @@ ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, TextStream& text, 
 ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& textPath,
                              ConversionObserver& observer, TextEncoding written = TextEncoding::Cp949);
 
-// A file named name in the folder of path; a bare path gives the bare name.
-std::string PathBeside(const std::string& path, const std::string& name);
 // The data and index files of a text: its title + ".sdd" / ".sdx" in its
 // folder; a bare name gives bare names.
 ConvertPaths DictionaryPathsBeside(const std::string& textPath);

@@ -142,7 +142,7 @@ int OnConvertToText(SendakiFields& fields, ISendakiUi& ui)
         ui.MessageBox(MSG_NO_DATA);
         return -1;
     }
-    const std::string textPath = PathBeside(fields.m_strReversePath, fields.m_strTextName);
+    const std::string textPath = platform::PathBeside(fields.m_strReversePath, fields.m_strTextName);
     ui.DeleteAllLongWords();
     ShowStatus(fields, ui, SENDAKI_STATUS_TEXT_STARTED);
     FormObserver observer(ui);

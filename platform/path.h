@@ -46,4 +46,17 @@ S JoinPath(const S& folder, const S& name)
     return joined;
 }
 
+// A file named name in the folder of path; a bare path gives the bare name.
+template <typename S>
+S PathBeside(const S& path, const S& name)
+{
+    return LastSeparator(path) == S::npos ? name : JoinPath(FolderOf(path), name);
+}
+
+// The index of a data file: its title with ".sdx", beside it.
+inline std::string IndexPathBeside(const std::string& dataPath)
+{
+    return PathBeside(dataPath, TitleOf(dataPath) + ".sdx");
+}
+
 } // namespace platform

@@ -81,10 +81,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dataPath = argv[1];
-    const std::string indexName = platform::TitleOf(dataPath) + ".sdx";
-    const std::string indexPath = platform::LastSeparator(dataPath) == std::string::npos
-                                      ? indexName
-                                      : platform::JoinPath(platform::FolderOf(dataPath), indexName);
+    const std::string indexPath = platform::IndexPathBeside(dataPath);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
 
     const IndexFit fit = Check(indexPath, dataPath);

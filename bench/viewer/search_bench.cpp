@@ -144,10 +144,7 @@ int main(int argc, char** argv)
     }
     const std::string dataPath = argv[1];
     const int wordCount = argc > 2 ? std::atoi(argv[2]) : 10000;
-    const std::string indexName = platform::TitleOf(dataPath) + ".sdx";
-    const std::string indexPath = platform::LastSeparator(dataPath) == std::string::npos
-                                      ? indexName
-                                      : platform::JoinPath(platform::FolderOf(dataPath), indexName);
+    const std::string indexPath = platform::IndexPathBeside(dataPath);
     platform::File data, index;
     if (!data.Open(dataPath) || !index.Open(indexPath)) {
         std::fprintf(stderr, "cannot open %s or %s\n", dataPath.c_str(), indexPath.c_str());

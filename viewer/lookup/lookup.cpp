@@ -158,15 +158,6 @@ int ParseArguments(int argc, char** argv, std::FILE* err, Options& options, bool
     return 0;
 }
 
-// The index beside the data file: its title with ".sdx", in the same folder.
-std::string IndexPathFor(const std::string& dataPath)
-{
-    const std::string name = platform::TitleOf(dataPath) + ".sdx";
-    if (platform::LastSeparator(dataPath) == std::string::npos)
-        return name;
-    return platform::JoinPath(platform::FolderOf(dataPath), name);
-}
-
 // The viewer's registered dictionaries, in its menu's order, from the
 // settings file the viewer uses.
 class Registry {
@@ -275,7 +266,7 @@ private:
             const std::string& given = m_options.positional[1];
             struct stat st {};
             if (::stat(given.c_str(), &st) == 0 || LooksLikePath(given)) {
-                sources.push_back({{}, given, IndexPathFor(given)});
+                sources.push_back({{}, given, platform::IndexPathBeside(given)});
             } else {
                 if (!m_registry.Load(trouble)) {
                     SayTrouble(trouble);
