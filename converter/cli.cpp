@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
         return "unknown command: " + args.command;
 
     bool optionsEnd = false;
+    std::set<std::string> given; // an option given twice would silently take the last
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnd && arg == "--") {
@@ -92,6 +94,8 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
             return {};
         }
         if (!optionsEnd && arg == "--force" && args.command == "totext") {
+            if (!given.insert(arg).second)
+                return "option given twice: " + arg;
             args.force = true;
             continue;
         }
@@ -103,6 +107,8 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
                 known = known || option == name;
             if (!known)
                 return "unknown option: " + name;
+            if (!given.insert(name).second)
+                return "option given twice: " + name;
             const bool names = name == "--data" || name == "--index" || name == "--out" || name == "--text";
             std::string value;
             if (equals != std::string::npos)
@@ -250,7 +256,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         return SENDAKI_EXIT_OK;
     }
 
-    // The status line of the window, as lines: started, then done or ready again.
+    // The status line of the window, as lines: started, then done.
     const bool toText = args.command == "totext";
     out << (toText ? SENDAKI_STATUS_TEXT_STARTED : SENDAKI_STATUS_STARTED) << std::endl;
     ConvertOutcome outcome;
@@ -281,10 +287,9 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         ConsoleObserver observer(out, err, false);
         outcome = ConvertToDictionary(paths, args.reading, observer);
     }
-    const bool done = outcome == ConvertOutcome::Done;
-    if (toText)
-        out << (done ? SENDAKI_STATUS_TEXT_DONE : SENDAKI_STATUS_TEXT_READY) << std::endl;
-    else
-        out << (done ? SENDAKI_STATUS_DONE : SENDAKI_STATUS_READY) << std::endl;
+    // The window's "press the button" text would be no help here: a failure
+    // ends with its message on the error stream.
+    if (outcome == ConvertOutcome::Done)
+        out << (toText ? SENDAKI_STATUS_TEXT_DONE : SENDAKI_STATUS_DONE) << std::endl;
     return ExitCode(outcome);
 }

@@ -111,16 +111,16 @@ TEST(SendakiCli, FailuresExitWithOneAndSayWhyOnStandardError)
     const Result missing = Sendaki(dir, "convert missing.txt");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Cannot open - " + dir.File("missing.txt") + "\n");
-    EXPECT_EQ(missing.out, "파일변환을 시작합니다.\n파일변환 버튼을 누르면 파일변환을 시작합니다.\n");
+    EXPECT_EQ(missing.out, "파일변환을 시작합니다.\n");
 
     dir.Write("a.txt", "a\n\nb\n");
     const Result full = Sendaki(dir, "convert a.txt --data /dev/full");
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "Cannot write - /dev/full: No space left on device\n");
-    EXPECT_EQ(full.out, "파일변환을 시작합니다.\n파일변환 버튼을 누르면 파일변환을 시작합니다.\n");
+    EXPECT_EQ(full.out, "파일변환을 시작합니다.\n");
     EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
 
-    const std::string textReady = "텍스트로 변환을 시작합니다.\n텍스트 변환 버튼을 누르면 텍스트 변환을 시작합니다.\n";
+    const std::string textReady = "텍스트로 변환을 시작합니다.\n";
     const Result missingData = Sendaki(dir, "totext missing.sdd");
     EXPECT_EQ(missingData.exitCode, 1);
     EXPECT_EQ(missingData.err, "Cannot open - " + dir.File("missing.sdd") + "\n");
@@ -152,12 +152,16 @@ TEST(SendakiCli, UsageErrorsExitWithTwo)
 {
     TempDir dir;
     for (const char* arguments : {"convert", "convert a.txt b.txt", "convert a.txt --out x.txt",
-                                  "convert a.txt --data", "totext", "frobnicate x"}) {
+                                  "convert a.txt --data", "totext", "frobnicate x",
+                                  "convert a.txt --data x.sdd --data y.sdd", "import a.tsv --text=x --text y",
+                                  "convert a.txt --encoding utf-8 --encoding=cp949", "totext a.sdd --force --force"}) {
         const Result run = Sendaki(dir, arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;
         EXPECT_NE(run.err.find("Usage:"), std::string::npos) << arguments;
     }
+    EXPECT_EQ(Sendaki(dir, "convert a.txt --data x.sdd --data y.sdd").err.rfind("sendaki: option given twice: --data\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir.File("x.sdd")) || fs::exists(dir.File("y.sdd")));
     const Result help = Sendaki(dir, "--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("사용법:"), std::string::npos);
@@ -197,7 +201,7 @@ TEST(SendakiCli, EncodingsOfTheText)
     dir.Write("cafe.txt", cafe);
     const Result refused = Sendaki(dir, "convert cafe.txt");
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.out, "파일변환을 시작합니다.\n파일변환 버튼을 누르면 파일변환을 시작합니다.\n");
+    EXPECT_EQ(refused.out, "파일변환을 시작합니다.\n");
     EXPECT_EQ(refused.err, "코드 페이지 949에 없는 문자가 있습니다 - " + dir.File("cafe.txt") +
                                ": 줄 1, 5\nCharacters that code page 949 cannot hold - " + dir.File("cafe.txt") +
                                ": lines 1, 5\n");
