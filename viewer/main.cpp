@@ -19,6 +19,7 @@ namespace {
 
 const char USAGE[] =
     "usage: sendalo [FILE]\n"
+    "       sendalo --open NAME [WORD]\n"
     "       sendalo --register NAME DATA.sdd\n"
     "       sendalo --list\n"
     "       sendalo --unregister NAME\n"
@@ -28,6 +29,9 @@ const char USAGE[] =
     "Without arguments the viewer opens; choose a dictionary from the menu\n"
     "\"사전선택\". A FILE (code page 949 text) is shown in the view.\n"
     "\n"
+    "  --open NAME [WORD]        open the viewer on the registered dictionary\n"
+    "                            NAME, showing the entry of WORD (the first\n"
+    "                            headword at or after it) when given\n"
     "  --register NAME DATA.sdd  register the dictionary DATA.sdd (its index\n"
     "                            DATA.sdx beside it) under NAME in the settings\n"
     "                            file, or update the one of that name; no window\n"
@@ -96,7 +100,8 @@ int main(int argc, char** argv)
     // A save interrupted by a signal leaves no temporary file, nor a lock.
     platform::RemoveFilesOnSignals();
     // Options that need no window, so that scripts run them without a display.
-    if (argc >= 2 && argv[1][0] == '-' && argv[1][1] == '-') {
+    const bool opensDictionary = argc >= 3 && argc <= 4 && std::strcmp(argv[1], "--open") == 0;
+    if (argc >= 2 && argv[1][0] == '-' && argv[1][1] == '-' && !opensDictionary) {
         const std::string option = argv[1];
         if (option == "--help") {
             std::fputs(USAGE, stdout);

@@ -102,17 +102,24 @@ bool CSendaloApp::ProcessShellCommand(const QStringList& arguments)
     m_pMainWnd = std::move(frame);
     BindCommands();
     m_pDocument = std::make_unique<CSendaloDoc>(m_pMainWnd->GetActiveView());
-    const bool loaded = arguments.isEmpty() ? m_pDocument->OnNewDocument()
-                                            : m_pDocument->OnOpenDocument(arguments.front().toStdString());
+    // "--open NAME [WORD]": a registered dictionary instead of a document.
+    const bool opensDictionary = arguments.size() >= 2 && arguments.front() == u"--open";
+    const bool loaded = arguments.isEmpty() || opensDictionary
+                            ? m_pDocument->OnNewDocument()
+                            : m_pDocument->OnOpenDocument(arguments.front().toStdString());
     if (!loaded) {
         m_pDocument.reset();
         m_pMainWnd.reset();
         return false;
     }
-    m_pMainWnd->GetActiveView()->OnInitialUpdate();
+    CSendaloView* view = m_pMainWnd->GetActiveView();
+    view->OnInitialUpdate();
     // A file given to show is not replaced by the dictionary of last time.
     if (arguments.isEmpty())
-        m_pMainWnd->GetActiveView()->OpenLastDictionary();
+        view->OpenLastDictionary();
+    else if (opensDictionary)
+        view->OpenNamedDictionary(arguments.at(1).toStdU16String(),
+                                  arguments.size() > 2 ? arguments.at(2).toStdU16String() : std::u16string());
     return true;
 }
 

@@ -77,16 +77,22 @@ void CSendaloView::OnInitialUpdate()
     // selected for the search without a pen.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     LoadStoredFont();
-    ShowHowToAddDictionary();
+    ShowWhatToDo();
 }
 
-void CSendaloView::ShowHowToAddDictionary()
+void CSendaloView::ShowWhatToDo()
 {
     // Painted while the text is empty; it never enters the document, so a
-    // copy or the history never holds it.
-    setPlaceholderText(m_session.IsOpen() ? QString()
-                                          : Q("사전이 없습니다. 센달로 > 사전관리 > 추가로 사전을 등록하세요. "
-                                              "사전은 sendaki로 텍스트에서 만듭니다."));
+    // copy or the history never holds it. Each state says the next step.
+    QString hint;
+    if (m_session.IsOpen())
+        hint = Q("단어찾기로 단어를 찾으세요.");
+    else if (CountMenuDictionaries() > 0)
+        hint = Q("센달로 > 사전선택에서 사전을 고르세요.");
+    else
+        hint = Q("사전이 없습니다. 센달로 > 사전관리 > 추가로 사전을 등록하세요. "
+                 "사전은 sendaki로 텍스트에서 만듭니다.");
+    setPlaceholderText(hint);
 }
 
 std::u16string CSendaloView::GetWindowText() const
@@ -136,7 +142,7 @@ void CSendaloView::ResetDictionary()
     m_nCheckedDicCmd = -1;
     m_session.Close();
     SetWindowText(u"");
-    ShowHowToAddDictionary();
+    ShowWhatToDo();
     emit CaptionChanged(Q("센달로"));
 }
 

@@ -29,7 +29,7 @@ public:
 
     // The dictionary-selection submenu, which the view fills; it belongs to
     // the main window.
-    void SetDictionaryMenu(QMenu* menu) { m_pDictionaryMenu = menu; }
+    void SetDictionaryMenu(QMenu* menu);
 
     void ShowEntry(std::int32_t i, bool addToHistory);
     void ResetDictionary();
@@ -53,6 +53,11 @@ public:
     // The dictionary chosen last, opened as a choice would (caption, check
     // mark) but without the search; nothing when it is gone.
     void OpenLastDictionary();
+    // The registered dictionary of that name, opened as a choice would but
+    // without the search, and the entry of the first headword at or after
+    // word shown when a word is given. False, after a message, when there
+    // is no such dictionary or it does not open.
+    bool OpenNamedDictionary(const std::u16string& name, const std::u16string& word);
 
     // The display font and the management command (sendaloview_font.cpp).
     void ApplyFont(std::u16string face, int size, bool bold, bool italic);
@@ -94,8 +99,14 @@ private:
     bool OpenDictionary(int nID, Quiet quiet);
     // The file of the dictionary chosen last names info.
     void RememberLastDictionary(const DicInfo& info);
-    // The empty view says how to add a dictionary while none is open.
-    void ShowHowToAddDictionary();
+    // The empty view says what to do next: add a dictionary, choose one, or
+    // search a word in the one open.
+    void ShowWhatToDo();
+    // The dictionaries the menu offers now.
+    int CountMenuDictionaries() const;
+    // The menu is built anew from the settings file each time it opens, so
+    // that a registration made meanwhile (from the command line) is there.
+    void RefreshDictionaryMenu();
 
     QPointer<QMenu> m_pDictionaryMenu;
 };

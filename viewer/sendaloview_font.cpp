@@ -1,8 +1,13 @@
 // The display font and the dictionary management command of the entry view.
 #include "viewer/sendaloview.h"
 
+#include <QAction>
+#include <QMenu>
+
+
 #include "viewer/dialogs/dicmanagedlg.h"
 #include "viewer/displayfont.h"
+#include "viewer/resource.h"
 #include "viewer/dialogs/fontselectdlg.h"
 #include "viewer/dialogs/savesettings.h"
 #include "viewer/apppaths.h"
@@ -52,7 +57,15 @@ void CSendaloView::OnDicManage()
     if (dlg.DoModal() != platform::ui::IDOK)
         return;
     // The dialog has saved the new list; the open dictionary is closed even
-    // if it is still registered, and the user chooses again.
+    // if it is still registered, and the user chooses again, except that the
+    // first dictionary added to an empty list is opened: there is no choice.
+    const bool hadNone = CountMenuDictionaries() == 0;
     BuildDictionaryMenu();
     ResetDictionary();
+    if (hadNone && CountMenuDictionaries() > 0)
+        for (const QAction* action : GetDictionaryMenu()->actions())
+            if (const int nID = action->data().toInt(); nID >= ID_DIC_FIRST && nID <= ID_DIC_LAST) {
+                OpenDictionary(nID, Quiet::No);
+                break;
+            }
 }

@@ -33,6 +33,15 @@ void AppendItem(QMenu* menu, const QString& text, int nID)
 
 } // namespace
 
+void CSendaloView::SetDictionaryMenu(QMenu* menu)
+{
+    if (m_pDictionaryMenu)
+        disconnect(m_pDictionaryMenu, &QMenu::aboutToShow, this, nullptr);
+    m_pDictionaryMenu = menu;
+    if (menu)
+        connect(menu, &QMenu::aboutToShow, this, &CSendaloView::RefreshDictionaryMenu);
+}
+
 QMenu* CSendaloView::GetDictionaryMenu() const
 {
     return m_pDictionaryMenu.data();
@@ -79,6 +88,36 @@ void CSendaloView::BuildDictionaryMenu()
         AppendItem(menu, QString::fromStdU16String(dic.info.strName), ID_DIC_FIRST + dic.nNumber);
 }
 
+int CSendaloView::CountMenuDictionaries() const
+{
+    const QMenu* menu = GetDictionaryMenu();
+    if (!menu)
+        return 0;
+    int count = 0;
+    for (const QAction* action : menu->actions())
+        count += action->data().toInt() >= ID_DIC_FIRST && action->data().toInt() <= ID_DIC_LAST;
+    return count;
+}
+
+void CSendaloView::RefreshDictionaryMenu()
+{
+    BuildDictionaryMenu();
+    // The numbers may have moved with the registry: the open dictionary is
+    // checked where it stands now, or nowhere once it is unregistered.
+    m_nCheckedDicCmd = -1;
+    if (m_session.IsOpen()) {
+        CIniFile ini;
+        LoadSettingsInUse(ini, g_strIniPath);
+        const DicInfo open{m_strDicName, m_strDicPath, m_strIndexFile, m_strDataFile};
+        const std::int32_t n = FindDicNumber(ini, open);
+        if (n >= 0 && ID_DIC_FIRST + static_cast<std::int64_t>(n) <= ID_DIC_LAST) {
+            m_nCheckedDicCmd = ID_DIC_FIRST + n;
+            CheckDictionaryItem(m_nCheckedDicCmd, true);
+        }
+    }
+    ShowWhatToDo();
+}
+
 void CSendaloView::CheckDictionaryItem(int nID, bool checked)
 {
     QMenu* menu = GetDictionaryMenu();
@@ -118,7 +157,7 @@ bool CSendaloView::OpenDictionary(int nID, Quiet quiet)
 
     if (OpenDictionaryFiles(quiet) != 0)
         return false;
-    ShowHowToAddDictionary();
+    ShowWhatToDo();
     CheckDictionaryItem(nID, true);
     m_nCheckedDicCmd = nID;
     emit CaptionChanged(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
@@ -136,6 +175,31 @@ void CSendaloView::RememberLastDictionary(const DicInfo& info)
     LoadSettingsInUse(last, path);
     if (ReadLastDic(last) != info)
         ChangeSettings(path, [info](CIniFile& store) { return WriteLastDic(store, info); }, KeepUnsaved::Yes);
+}
+
+bool CSendaloView::OpenNamedDictionary(const std::u16string& name, const std::u16string& word)
+{
+    CIniFile ini;
+    LoadSettingsInUse(ini, g_strIniPath);
+    std::int32_t number = -1;
+    for (const NumberedDicInfo& dic : ReadMenuDictionaries(ini))
+        if (dic.info.strName == name) {
+            number = dic.nNumber;
+            break;
+        }
+    if (number < 0) {
+        platform::ui::AfxMessageBox(
+            QString::fromStdU16String(platform::Format(u"등록된 사전이 아닙니다 - %s", name)));
+        return false;
+    }
+    if (!OpenDictionary(ID_DIC_FIRST + number, Quiet::No))
+        return false;
+    if (!word.empty()) {
+        const std::int64_t entry = m_session.FindFirstAtOrAfter(word);
+        if (entry >= 0 && entry < m_session.GetEntryCount())
+            ShowEntry(static_cast<std::int32_t>(entry), true);
+    }
+    return true;
 }
 
 void CSendaloView::OpenLastDictionary()

@@ -40,6 +40,18 @@ std::int64_t DictionarySession::GetEntryCount()
     return m_bDicOpen ? ReadEntryCount(m_fileIndex) : 0;
 }
 
+std::int64_t DictionarySession::FindFirstAtOrAfter(const std::u16string& word)
+{
+    if (!m_bDicOpen)
+        return -1;
+    // The index is in code page 949 order; a word the code page cannot hold
+    // stands where its encodable start does.
+    std::string ansi;
+    if (!platform::WideToAnsi(word, ansi))
+        ansi = platform::WideToAnsiPrefix(word);
+    return FindFirstHeadword(m_fileIndex, m_fileData, ansi);
+}
+
 IndexFit DictionarySession::CheckFit()
 {
     return CheckIndexFit(m_fileIndex, m_fileData.GetLength());

@@ -27,6 +27,10 @@ public:
     bool IsOpen() const { return m_bDicOpen; }
 
     std::int64_t GetEntryCount();
+    // The first entry whose headword does not sort before word (the entry
+    // count when every one does); -1 when nothing is open or the index
+    // cannot be read.
+    std::int64_t FindFirstAtOrAfter(const std::u16string& word);
     // Whether the index fits the data file; only while open.
     IndexFit CheckFit();
 

@@ -190,12 +190,11 @@ QString CopiedAll(CSendaloView* view)
 
 } // namespace
 
-// While no dictionary is open, the empty view says how to add one; the hint
-// is painted only, never part of the text, a copy or the history.
-TEST_F(EntryViewTest, EmptyViewSaysHowToAddADictionaryUntilOneIsOpen)
+// While no dictionary is open, the empty view says how to choose one; the
+// hint is painted only, never part of the text, a copy or the history.
+TEST_F(EntryViewTest, EmptyViewSaysHowToChooseADictionaryUntilOneIsOpen)
 {
-    const QString hint = Q("사전이 없습니다. 센달로 > 사전관리 > 추가로 사전을 등록하세요. "
-                           "사전은 sendaki로 텍스트에서 만듭니다.");
+    const QString hint = Q("센달로 > 사전선택에서 사전을 고르세요.");
     WriteDictionary(m_dir.Path(), "dic", NumberedEntries(5));
     WriteSettings(m_iniPath, {{"시험사전", m_dir.Path(), "dic.sdx", "dic.sdd"},
                               {"없는사전", m_dir.Path(), "none.sdx", "none.sdd"}});
@@ -211,10 +210,10 @@ TEST_F(EntryViewTest, EmptyViewSaysHowToAddADictionaryUntilOneIsOpen)
     m_user.Drive(SearchAndPick("word003"));
     Command(ID_DIC_FIRST);
     ASSERT_TRUE(View()->IsDicOpen());
-    EXPECT_TRUE(View()->placeholderText().isEmpty());
+    EXPECT_EQ(View()->placeholderText(), Q("단어찾기로 단어를 찾으세요."));
     EXPECT_EQ(Text(), Entry(3));
     EXPECT_EQ(CopiedAll(View()), Text());
-    EXPECT_FALSE(CopiedAll(View()).contains(Q("사전이 없습니다")));
+    EXPECT_FALSE(CopiedAll(View()).contains(Q("사전선택")));
     EXPECT_EQ(History(), (std::vector<std::uint32_t>{3}));
 
     // A dictionary that cannot be opened leaves none open: the hint is back.
