@@ -52,6 +52,15 @@ CSendaloView::CSendaloView(QWidget* parent) : QPlainTextEdit(parent)
     });
 }
 
+bool CSendaloView::event(QEvent* event)
+{
+    // Back from a terminal where a dictionary was registered: the hint of
+    // the empty view (and the menu) follow the settings file.
+    if (event->type() == QEvent::WindowActivate && !m_session.IsOpen())
+        RefreshDictionaryMenu();
+    return QPlainTextEdit::event(event);
+}
+
 void CSendaloView::contextMenuEvent(QContextMenuEvent* event)
 {
     // Not run modally: a tap elsewhere closes it, and nothing waits on it.
@@ -92,7 +101,10 @@ void CSendaloView::ShowWhatToDo()
     else
         hint = Q("사전이 없습니다. 센달로 > 사전관리 > 추가로 사전을 등록하세요. "
                  "사전은 sendaki로 텍스트에서 만듭니다.");
-    setPlaceholderText(hint);
+    if (hint != placeholderText()) {
+        setPlaceholderText(hint);
+        viewport()->update(); // not repainted by itself while the window stays as it was
+    }
 }
 
 std::u16string CSendaloView::GetWindowText() const

@@ -82,6 +82,7 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
     std::u16string m_strDicName;
     std::u16string m_strDicPath;

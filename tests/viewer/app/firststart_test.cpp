@@ -37,9 +37,12 @@ TEST_F(FirstStartTest, TheEmptyViewSaysTheNextStepInEachState)
     ASSERT_EQ(RegisterDictionary("시험사전", m_dir.File("dic.sdd"), platform::FromUtf8(m_iniPath), report),
               RegisterOutcome::Registered)
         << report;
+    // Coming back to the window is enough for the hint.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(View(), &activate);
+    EXPECT_EQ(Hint(), Q(CHOOSE_ONE));
     ShowMenu();
     EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("시험사전"), ID_DIC_FIRST}}));
-    EXPECT_EQ(Hint(), Q(CHOOSE_ONE));
 
     m_user.Drive(LookAndCancel(nullptr));
     Command(ID_DIC_FIRST);
