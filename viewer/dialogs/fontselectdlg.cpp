@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -58,11 +57,8 @@ int FindPrefix(const QComboBox* combo, const QString& text)
 
 bool CFontFaceCombo::FillFaceNames()
 {
-    QStringList families = QFontDatabase::families();
-    std::stable_sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    m_pCombo->addItems(families);
+    // Faces that hold Hangul first: the entries are Korean.
+    m_pCombo->addItems(FaceNamesHangulFirst());
     return true;
 }
 
@@ -103,7 +99,12 @@ bool CFontSelectDlg::OnInitDialog()
         m_comboFace.FillFaceNames();
         // A drop-down list selects its first item by itself; the dialog
         // selects only what matches.
-        face->setCurrentIndex(FindPrefix(face, QString::fromStdU16String(m_strFontFace)));
+        // A face that is not installed (the default of another system)
+        // selects the one the text is shown in instead of none.
+        int at = FindPrefix(face, QString::fromStdU16String(m_strFontFace));
+        if (at < 0)
+            at = face->findText(InstalledFace(QString::fromStdU16String(m_strFontFace)));
+        face->setCurrentIndex(at);
         m_comboSize->setCurrentIndex(FindPrefix(m_comboSize, QString::number(m_nFontSize)));
     }
     UpdatePreview();

@@ -1,6 +1,7 @@
 // The display font recipe that the entry view and the preview share.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
 #include <QTextLayout>
@@ -53,11 +54,26 @@ TEST(DisplayFont, SizeZeroKeepsTheDefaultSizeWithoutAWarning)
     EXPECT_GT(QFontInfo(font).pixelSize(), 0);
 }
 
-// Tahoma, the stored default, is usually not installed here: the font
-// still shows Hangul, through Qt's matching and fallback.
-TEST(DisplayFont, AMissingFaceStillShowsHangul)
+// Tahoma, the stored default, is not installed here: the font is the face
+// the system prefers for Hangul, and shows it.
+TEST(DisplayFont, AMissingFaceBecomesTheHangulFaceOfTheSystem)
 {
+    const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
+    ASSERT_FALSE(korean.isEmpty()) << "fonts-nanum is installed on this machine";
+    struct Case {
+        const char* face;
+        const char* family; // empty: a face that holds Hangul
+    } const cases[] = {{"Tahoma", ""}, {"No Such Face", ""}, {"nanumgothic", "NanumGothic"},
+                       {"NanumMyeongjo", "NanumMyeongjo"}, {"DejaVu Sans", "DejaVu Sans"}};
+    for (const Case& c : cases) {
+        const QString family = InstalledFace(Q(c.face));
+        if (*c.family)
+            EXPECT_EQ(family, Q(c.family)) << c.face;
+        else
+            EXPECT_TRUE(korean.contains(family)) << c.face << " -> " << family.toStdString();
+    }
     const QFont font = MakeDisplayFont(u"Tahoma", 9, 0, 0, 96);
+    EXPECT_EQ(font.family(), InstalledFace("Tahoma"));
     QTextLayout layout(Q("동해물과 백두산이"), font);
     layout.beginLayout();
     layout.createLine();

@@ -38,11 +38,16 @@ void Click(CDialog& dlg, int id)
 
 // The first installed family, in the list's order, whose name begins with
 // prefix ignoring case; empty when none.
+// In the dialog's order: faces that hold Hangul first, each group by name.
 QString FirstFamilyWithPrefix(const QString& prefix)
 {
+    const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
     QStringList families = QFontDatabase::families();
-    std::sort(families.begin(), families.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::sort(families.begin(), families.end(), [&](const QString& a, const QString& b) {
+        if (korean.contains(a) != korean.contains(b))
+            return korean.contains(a);
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     for (const QString& family : families)
         if (family.startsWith(prefix, Qt::CaseInsensitive))
             return family;
@@ -76,8 +81,14 @@ TEST_F(FontSelectDlgTest, TheListsAndTheSampleText)
         EXPECT_EQ(faces.size(), installed.size());
         for (const QString& family : installed)
             EXPECT_TRUE(faces.contains(family)) << family.toStdString();
+        // Those that hold Hangul first, then the others, each in alphabetical order.
+        const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
+        ASSERT_FALSE(korean.isEmpty()) << "fonts-nanum is installed on this machine";
+        for (qsizetype i = 0; i < faces.size(); ++i)
+            EXPECT_EQ(korean.contains(faces[i]), i < korean.size()) << faces[i].toStdString();
         for (qsizetype i = 1; i < faces.size(); ++i)
-            EXPECT_LE(QString::compare(faces[i - 1], faces[i], Qt::CaseInsensitive), 0) << i;
+            if (i != korean.size())
+                EXPECT_LE(QString::compare(faces[i - 1], faces[i], Qt::CaseInsensitive), 0) << i;
         EXPECT_FALSE(Combo(dlg, kFace)->isEditable());
         auto* preview = dlg.Item<QPlainTextEdit>(kPreview);
         EXPECT_TRUE(preview->isReadOnly());
@@ -138,15 +149,21 @@ TEST_F(FontSelectDlgTest, FaceSelectionIgnoresLetterCaseAndOkReturnsTheSystemsSp
     EXPECT_EQ(FirstFamilyWithPrefix("nanumgothic"), "NanumGothic"); // before NanumGothicCoding
 }
 
-TEST_F(FontSelectDlgTest, NothingMatchingMeansTahomaNinePointsInThePreviewAndOkAsksInOrder)
+// A face that is not installed (the stored default of another system)
+// selects the face the system shows Hangul in, never an empty face box.
+TEST_F(FontSelectDlgTest, AFaceNotInstalledSelectsAHangulFaceAndOkAsksInOrder)
 {
     ASSERT_TRUE(FirstFamilyWithPrefix("Tahoma").isEmpty()) << "this test assumes Tahoma is not installed";
+    const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
     user.Drive([&](QDialog& d) {
             CFontSelectDlg& dlg = Dlg(d);
-            EXPECT_EQ(Combo(dlg, kFace)->currentIndex(), -1);
+            ASSERT_GE(Combo(dlg, kFace)->currentIndex(), 0);
+            EXPECT_TRUE(korean.contains(Combo(dlg, kFace)->currentText()))
+                << Combo(dlg, kFace)->currentText().toStdString();
             EXPECT_EQ(Combo(dlg, kSize)->currentIndex(), -1);
-            EXPECT_EQ(dlg.GetPreviewFont().family(), "Tahoma");
+            EXPECT_EQ(dlg.GetPreviewFont().family(), Combo(dlg, kFace)->currentText());
             EXPECT_EQ(dlg.GetPreviewFont().pixelSize(), 12); // 9 points at 96 dpi
+            Combo(dlg, kFace)->setCurrentIndex(-1);
             Click(dlg, IDOK);
             Combo(dlg, kFace)->setCurrentIndex(Combo(dlg, kFace)->findText("NanumGothic"));
             EXPECT_EQ(dlg.GetPreviewFont().family(), "NanumGothic");

@@ -1,5 +1,6 @@
 // The entry view's display font and its two dialog commands, in a started
 // viewer: what the view shows and what the settings file holds afterwards.
+#include <QFontDatabase>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,11 +77,14 @@ using ViewFontTest = ViewerTest;
 
 } // namespace
 
-TEST_F(ViewFontTest, FirstStartWithoutSettingsUsesTahomaNinePointsRegular)
+// Tahoma, the stored default, is not installed here: the view shows a face
+// that is, one that holds Hangul.
+TEST_F(ViewFontTest, FirstStartWithoutSettingsUsesTheDefaultNinePointsRegular)
 {
     ASSERT_TRUE(Start());
     const QFont font = View()->font();
-    EXPECT_EQ(font.family(), "Tahoma");
+    EXPECT_EQ(font.family(), InstalledFace("Tahoma"));
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Korean).contains(font.family())) << font.family().toStdString();
     EXPECT_EQ(font.pixelSize(), -DisplayFontHeight(9, View()->logicalDpiY()));
     EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_FALSE(font.italic());
@@ -316,7 +320,7 @@ TEST_F(ViewFontTest, AFifoAsTheSettingsFileIsNeitherReadNorWritten)
     ASSERT_EQ(::mkfifo(m_iniPath.c_str(), 0600), 0);
     ::alarm(Scaled(30)); // a start or save that blocks ends the test here
     ASSERT_TRUE(Start());
-    EXPECT_EQ(View()->font().family(), "Tahoma");
+    EXPECT_EQ(View()->font().family(), InstalledFace("Tahoma"));
     EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("사전없음"), ID_DIC_NONE}}));
     m_user.Drive([](QDialog& d) { d.reject(); }).AnswerMessageBox();
     Command(ID_FONT_SETTING);
