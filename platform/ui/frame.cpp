@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QToolBar>
@@ -290,7 +292,23 @@ void FrameWindow::ShrinkToFitAndFix()
         statusBar()->setSizeGripEnabled(false);
     if (layout())
         layout()->activate();
-    setFixedSize(sizeHint());
+    QSize size = sizeHint();
+    // On a screen smaller than the form (a handheld's) the window takes the
+    // screen and the form scrolls in it, as a form view does in a window
+    // smaller than itself; on a desktop nothing changes.
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableGeometry().size();
+        if (size.width() > room.width() || size.height() > room.height()) {
+            if (!qobject_cast<QScrollArea*>(centralWidget()) && centralWidget()) {
+                auto* scroller = new QScrollArea;
+                scroller->setFrameShape(QFrame::NoFrame);
+                scroller->setWidget(takeCentralWidget());
+                setCentralWidget(scroller);
+            }
+            size = size.boundedTo(room);
+        }
+    }
+    setFixedSize(size);
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

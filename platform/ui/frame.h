@@ -100,7 +100,8 @@ public:
     void SetDocumentTitle(const QString& title);
 
     // Makes the window hug its view and keep that size: no resizing, no
-    // maximize box.
+    // maximize box. A view larger than the screen scrolls in a window of
+    // the screen's size.
     void ShrinkToFitAndFix();
 
 protected:
