@@ -59,7 +59,7 @@ DialogTemplate CSendakiView::FormTemplate()
             {IDC_STATIC, ControlKind::Label, U("변환대상파일(text -> 센달로)"), {10, 10, 105, 15}, CenterVertically},
             {IDC_BUTTON_SELECT_TEXT, ControlKind::PushButton, U("파일선택"), {190, 25, 35, 15}},
             {IDC_BUTTON_CONVERT, ControlKind::PushButton, U("센달로 파일변환"), {190, 105, 60, 15}},
-            {IDC_EDIT_STATUS, ControlKind::Edit, {}, {10, 180, 300, 15}, edit},
+            {IDC_EDIT_STATUS, ControlKind::Edit, {}, {10, 180, 300, 15}, edit, U("상태")},
             {IDC_EDIT_INDEX_PATH, ControlKind::Edit, {}, {10, 65, 175, 15}, edit},
             {IDC_EDIT_DATA_PATH, ControlKind::Edit, {}, {10, 105, 175, 15}, edit},
             {IDC_STATIC, ControlKind::Label, U("센달로 인덱스 파일"), {10, 50, 65, 15}},

@@ -114,6 +114,47 @@ QWidget* MakeControl(QWidget& parent, const ControlTemplate& control)
     return new QWidget(&parent);
 }
 
+bool ShowsNoTextOfItsOwn(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::ListBox:
+    case ControlKind::ListView:
+    case ControlKind::ScrollBar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The label that names a field, as a person reads the form: the nearest
+// one to its left on the same row, else the nearest one above it.
+QString LabelOf(const DialogTemplate& dialogTemplate, const ControlTemplate& field)
+{
+    const ControlTemplate* best = nullptr;
+    int bestGap = 0;
+    bool bestOnRow = false;
+    for (const ControlTemplate& label : dialogTemplate.controls) {
+        if (label.kind != ControlKind::Label || label.text.isEmpty())
+            continue;
+        const QRect l = label.rect, f = field.rect;
+        const bool onRow = l.top() < f.bottom() && f.top() < l.bottom() && l.right() <= f.left();
+        // Above: right over it, not a row or more away.
+        const bool above = l.left() < f.right() && f.left() < l.right() && l.bottom() <= f.top() &&
+                           f.top() - l.bottom() < f.height();
+        if (!onRow && !above)
+            continue;
+        const int gap = onRow ? f.left() - l.right() : f.top() - l.bottom();
+        if (!best || (onRow && !bestOnRow) || (onRow == bestOnRow && gap < bestGap)) {
+            best = &label;
+            bestGap = gap;
+            bestOnRow = onRow;
+        }
+    }
+    return best ? QString(best->text).remove(QLatin1Char('&')) : QString();
+}
+
 } // namespace
 
 DialogUnits ControlSet::Create(QWidget& parent, const DialogTemplate& dialogTemplate)
@@ -136,6 +177,12 @@ DialogUnits ControlSet::Create(QWidget& parent, const DialogTemplate& dialogTemp
         else if (control.kind == ControlKind::ComboBox)
             rect.setHeight(widget->sizeHint().height()); // the template's height includes the drop-down
         widget->setGeometry(rect);
+        if (control.kind == ControlKind::Icon) // the program's, unless said otherwise
+            widget->setAccessibleName(control.accessibleName.isEmpty() ? QApplication::applicationDisplayName()
+                                                                       : control.accessibleName);
+        else if (ShowsNoTextOfItsOwn(control.kind))
+            widget->setAccessibleName(control.accessibleName.isEmpty() ? LabelOf(dialogTemplate, control)
+                                                                       : control.accessibleName);
         widget->setEnabled(!(control.style & Disabled));
         widget->setVisible(!(control.style & Hidden));
         m_inOrder.push_back(widget);

@@ -59,6 +59,9 @@ struct ControlTemplate {
     QString text;  // caption; for an Icon the icon's file or resource name (empty: the window icon)
     QRect rect;    // x, y, width, height in dialog units
     unsigned style = 0;
+    // What a screen reader calls a control that shows no text of its own
+    // (a field, a list); empty: the label beside it or above it names it.
+    QString accessibleName;
 };
 
 struct DialogTemplate {

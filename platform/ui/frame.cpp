@@ -154,8 +154,11 @@ bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<Comma
         const int id = entry.id;
         connect(button, &QAction::triggered, this, [this, id] { SendCommand(id); });
         bar->addAction(button);
-        if (QWidget* widget = bar->widgetForAction(button); widget && tapTarget > 0)
-            widget->setMinimumSize(tapTarget, tapTarget);
+        if (QWidget* widget = bar->widgetForAction(button)) {
+            widget->setAccessibleName(entry.tip); // what a screen reader says of an image-only button
+            if (tapTarget > 0)
+                widget->setMinimumSize(tapTarget, tapTarget);
+        }
     }
     addToolBar(Qt::TopToolBarArea, bar);
     m_commandBar = bar;

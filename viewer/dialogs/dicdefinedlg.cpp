@@ -19,10 +19,10 @@ DialogTemplate Template()
     return {Q("사전정의"), Q("Tahoma"), 9, {134, 51},
             {{IDOK, ControlKind::DefPushButton, Q("확인"), {80, 36, 24, 12}},
              {IDCANCEL, ControlKind::PushButton, Q("취소"), {108, 36, 24, 12}},
-             {IDC_DIC_NAME, ControlKind::Edit, {}, {36, 4, 96, 12}},
-             {IDC_DIC_FILE, ControlKind::Edit, {}, {36, 20, 96, 12}},
+             {IDC_DIC_NAME, ControlKind::Edit, {}, {36, 4, 96, 12}, 0, Q("사전이름")},
+             {IDC_DIC_FILE, ControlKind::Edit, {}, {36, 20, 96, 12}, 0, Q("사전파일")},
              {IDC_DIC_FILE_BUTTON, ControlKind::PushButton, Q("사전파일"), {4, 20, 32, 12}},
-             {IDC_DIC_NAME_LABEL, ControlKind::Edit, {}, {4, 4, 32, 12}, ReadOnly | AlignCenter | NoBorder}}};
+             {IDC_DIC_NAME_LABEL, ControlKind::Edit, {}, {4, 4, 32, 12}, ReadOnly | AlignCenter | NoBorder, Q("사전이름")}}};
 }
 
 } // namespace

@@ -29,7 +29,7 @@ DialogTemplate Template()
     return {Q("사전관리"), Q("Tahoma"), 9, {131, 99},
             {{IDOK, ControlKind::PushButton, Q("확인"), {84, 84, 20, 12}},
              {IDCANCEL, ControlKind::PushButton, Q("취소"), {108, 84, 20, 12}},
-             {IDC_DIC_LIST, ControlKind::ListView, {}, {0, 0, 128, 80}, SingleSelection | NoSortHeader},
+             {IDC_DIC_LIST, ControlKind::ListView, {}, {0, 0, 128, 80}, SingleSelection | NoSortHeader, Q("사전 목록")},
              {IDC_DIC_DELETE, ControlKind::PushButton, Q("삭제"), {12, 84, 20, 12}},
              {IDC_DIC_ADD, ControlKind::PushButton, Q("추가"), {36, 84, 20, 12}},
              {IDC_DIC_CHANGE, ControlKind::PushButton, Q("변경"), {60, 84, 20, 12}}}};

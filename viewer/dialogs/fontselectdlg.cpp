@@ -31,7 +31,7 @@ DialogTemplate Template()
              {IDC_FONT_SIZE, ControlKind::ComboBox, {}, {102, 3, 27, 51}, DropDownList},
              {IDC_FONT_BOLD, ControlKind::CheckBox, Q("굵게"), {60, 18, 27, 9}},
              {IDC_FONT_ITALIC, ControlKind::CheckBox, Q("기울임꼴"), {90, 18, 39, 9}},
-             {IDC_FONT_PREVIEW, ControlKind::Edit, {}, {0, 30, 129, 33}, Multiline | ReadOnly}}};
+             {IDC_FONT_PREVIEW, ControlKind::Edit, {}, {0, 30, 129, 33}, Multiline | ReadOnly, Q("미리보기")}}};
 }
 
 // The template's initialisation data of the size list.

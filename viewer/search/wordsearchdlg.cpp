@@ -42,11 +42,11 @@ platform::ui::DialogTemplate Template()
             u"Tahoma"_s,
             9,
             {131, 95},
-            {{CWordSearchDlg::IDC_WORD, ControlKind::ComboBox, {}, {4, 4, 100, 60}},
+            {{CWordSearchDlg::IDC_WORD, ControlKind::ComboBox, {}, {4, 4, 100, 60}, 0, u"단어"_s},
              {CWordSearchDlg::IDC_FIND, ControlKind::DefPushButton, u"찾기"_s, {108, 4, 20, 12}},
-             {CWordSearchDlg::IDC_WORD_LIST, ControlKind::ListBox, {}, {4, 20, 116, 72}},
+             {CWordSearchDlg::IDC_WORD_LIST, ControlKind::ListBox, {}, {4, 20, 116, 72}, 0, u"표제어"_s},
              {CWordSearchDlg::IDC_SCROLL, ControlKind::ScrollBar, {}, {120, 20, 8, 68},
-              platform::ui::Vertical}}};
+              platform::ui::Vertical, u"색인 위치"_s}}};
 }
 
 int ClampToInt(std::int64_t value)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -508,3 +509,17 @@ TEST_F(SendakiWindow, NewOpenAndPrintKeysReachTheirHandlersAndLeaveTheFieldsAlon
 }
 
 } // namespace
+
+// A screen reader names every control of the form: the fields by the label
+// beside or above them.
+TEST_F(SendakiWindow, EveryControlOfTheFormHasAName)
+{
+    QStringList unnamed;
+    for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << child->objectName();
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+    EXPECT_EQ(Edit(IDC_EDIT_INDEX_PATH)->accessibleName(), U("센달로 인덱스 파일"));
+}
