@@ -412,7 +412,8 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
             return refuse({});
     }
     platform::File text;
-    if (!text.CreateReplacing(textPath))
+    const auto pipe = observer.NamedTheText() ? platform::PipeOutput::WaitForReader : platform::PipeOutput::ReaderPresent;
+    if (!text.CreateReplacing(textPath, pipe))
         return refuse(CannotOpen(textPath, text));
 
     auto fail = [&](const std::string& message) {

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common/dictformat.h"
@@ -18,6 +21,7 @@
 #include "converter/textscan.h"
 #include "platform/file.h"
 #include "platform/lockfile.h"
+#include "platform/openpath.h"
 #include "platform/path.h"
 
 namespace {
@@ -33,10 +37,23 @@ bool EndsWith(const std::string& path, const char* suffix)
     return Lower(path).ends_with(suffix);
 }
 
-bool Exists(const std::string& path)
+// Whether there is a file at path, the reason in why when there is none. A
+// link that the rule of links refuses counts, so that opening it says so.
+bool Exists(const std::string& path, std::string* why = nullptr)
 {
+    platform::ResolvedPath resolved;
+    std::string refusal;
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    if (platform::ResolvePath(path, resolved, refusal)) {
+        const int follow = resolved.IsMagicLink() ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (::fstatat(resolved.Folder(), resolved.Name().c_str(), &st, follow) == 0)
+            return true;
+    } else if (!refusal.empty()) {
+        return true;
+    }
+    if (why)
+        *why = std::strerror(errno);
+    return false;
 }
 
 std::string WithoutSuffix(const std::string& path, std::size_t suffixLength)
