@@ -136,8 +136,8 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     IndexFiles index;
     std::string error;
     const ImportFormat format = ImportFormatOf(source);
-    if (!Exists(source))
-        return Fail(observer, "Cannot open - " + source);
+    if (std::string why; !Exists(source, &why))
+        return Fail(observer, "Cannot open - " + source + ": " + why);
     switch (format) {
     case ImportFormat::Companion:
         return Fail(observer, CannotImport(source, "name the .ifo or .index file of the dictionary"));
@@ -188,8 +188,12 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
         case platform::LockFile::Result::Acquired: break;
         case platform::LockFile::Result::Busy:
             return Fail(observer, "Another conversion is writing this file - " + paths.text);
-        case platform::LockFile::Result::Failed:
-            return Fail(observer, "Cannot lock - " + paths.text + ": " + textLock.GetErrorText());
+        case platform::LockFile::Result::Failed: {
+            // A folder that takes no lock file takes no text either.
+            const int error = textLock.GetError();
+            const bool folder = error == ENOENT || error == ENOTDIR || error == EROFS || error == EACCES;
+            return Fail(observer, (folder ? "Cannot open - " : "Cannot lock - ") + paths.text + ": " + textLock.GetErrorText());
+        }
         }
         if (!text.CreateReplacing(paths.text))
             return Fail(observer, "Cannot open - " + paths.text + ": " + text.GetErrorText());

@@ -377,6 +377,37 @@ TEST(OwnPipe, NamedByOutItStreamsBesideTheSourceItIsRefusedAtOnce)
     EXPECT_EQ(ReadFileBytes(dir.File("err")), "Cannot open - " + dir.File("b.sdd") + ": a pipe that nobody reads\n");
 }
 
+TEST(ReadOnlyMount, EachOutputSaysWhyItCannotBeWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount of our own needs root";
+    TempDir dir;
+    dir.Write("x.txt", "word\nbody\n");
+    dir.Write("x.sdd", Scrambled("word\nbody\n"));
+    dir.Write("x.tsv", "word\tbody\n");
+    fs::create_directory(dir.File("ro"));
+    const std::string ro = dir.File("ro");
+    const struct {
+        std::string arguments, output;
+    } cases[] = {
+        {"convert x.txt --data ro/x.sdd", "ro/x.sdd"},
+        {"convert x.txt --index ro/x.sdx", "ro/x.sdx"},
+        {"totext x.sdd --out ro/x.txt", "ro/x.txt"},
+        {"import x.tsv --text ro/x.txt", "ro/x.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        // In a mount namespace of its own, so that nothing outlives the test.
+        const std::string command = "cd '" + dir.Path() + "' && unshare -m sh -c 'mount -t tmpfs -o ro none " + ro +
+                                    " || exit 99; exec " SENDAKI_BINARY " " + c.arguments + "' >/dev/null 2>err";
+        const int status = std::system(command.c_str());
+        if (WEXITSTATUS(status) == 99 || WEXITSTATUS(status) == 127)
+            GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadFileBytes(dir.File("err")), "Cannot open - " + dir.File(c.output) + ": Read-only file system\n");
+    }
+}
+
 TEST(ShortOfMemory, TheEarlierDictionaryStays)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
