@@ -67,14 +67,20 @@ bool File::Open(const std::string& path)
     if (fd < 0)
         return FailOpen(refusal);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !IsTrustedOwner(st.st_uid))) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        const bool known = st.st_mode != 0;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        if (known && !S_ISDIR(st.st_mode))
-            return Refuse(EINVAL, "not a regular file"); // another user's pipe or device
         errno = error;
         return Fail();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return Fail();
+    }
+    if (!S_ISREG(st.st_mode) && !IsTrustedOwner(st.st_uid)) {
+        ::close(fd); // another user's pipe or device
+        return Refuse(EINVAL, "not a regular file");
     }
     if (S_ISFIFO(st.st_mode)) {
         // The user's own pipe is a stream: it waits for its writer, as
