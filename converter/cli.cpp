@@ -17,8 +17,8 @@ namespace {
 // on the output under the list's caption.
 class ConsoleObserver : public ConversionObserver {
 public:
-    ConsoleObserver(std::ostream& out, std::ostream& err, bool replaceAllowed)
-        : m_out(out), m_err(err), m_replaceAllowed(replaceAllowed)
+    ConsoleObserver(std::ostream& out, std::ostream& err, bool replaceAllowed, bool namedText = false)
+        : m_out(out), m_err(err), m_replaceAllowed(replaceAllowed), m_namedText(namedText)
     {
     }
 
@@ -33,6 +33,7 @@ public:
     }
     // The user named the file, or said --force.
     bool ReplacesWithoutAsking() const override { return m_replaceAllowed; }
+    bool NamedTheText() const override { return m_namedText; }
     bool ConfirmReplace(const std::string& path) override
     {
         m_err << path << " 파일이 이미 있습니다. 바꾸려면 --force, 다른 파일은 --out FILE.\n"
@@ -44,6 +45,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     bool m_replaceAllowed;
+    bool m_namedText;
     bool m_labelShown = false;
 };
 
@@ -263,7 +265,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     if (toText) {
         const std::string dataPath = FullPath(args.input);
         const std::string textPath = args.out.empty() ? TextPathBeside(dataPath) : FullPath(args.out);
-        ConsoleObserver observer(out, err, args.force || !args.out.empty());
+        ConsoleObserver observer(out, err, args.force || !args.out.empty(), !args.out.empty());
         outcome = ConvertToText(dataPath, textPath, observer, args.written);
     } else if (args.command == "import") {
         const ConvertPaths beside = DictionaryPathsBeside(FullPath(args.input));

@@ -49,12 +49,11 @@ std::string CannotOpen(const std::string& path)
     return "Cannot open - " + path;
 }
 
-// With our own reason where we refused (a link of another user, not a
-// regular file); the system's failures keep the plain message.
+// With the reason: ours where we refused (a link of another user, not a
+// regular file), else the system's ("Permission denied").
 std::string CannotOpen(const std::string& path, const platform::File& file)
 {
-    const std::string& refusal = file.GetRefusal();
-    return refusal.empty() ? CannotOpen(path) : CannotOpen(path) + ": " + refusal;
+    return CannotOpen(path) + ": " + file.GetErrorText();
 }
 
 std::string CannotRead(const platform::File& file)
@@ -106,8 +105,8 @@ public:
         }
         // A folder that takes no lock file takes no output either.
         const int error = m_locks.back()->GetError();
-        if (error == ENOENT || error == ENOTDIR || error == EROFS)
-            return CannotOpen(path);
+        if (error == ENOENT || error == ENOTDIR || error == EROFS || error == EACCES)
+            return CannotOpen(path) + ": " + m_locks.back()->GetErrorText();
         return "Cannot lock - " + lockPath + ": " + m_locks.back()->GetErrorText();
     }
 
@@ -412,7 +411,8 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
             return refuse({});
     }
     platform::File text;
-    if (!text.CreateReplacing(textPath))
+    const auto pipe = observer.NamedTheText() ? platform::PipeOutput::WaitForReader : platform::PipeOutput::ReaderPresent;
+    if (!text.CreateReplacing(textPath, pipe))
         return refuse(CannotOpen(textPath, text));
 
     auto fail = [&](const std::string& message) {

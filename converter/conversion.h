@@ -33,6 +33,9 @@ public:
     }
     // Consent given beforehand (the user named the file): nothing to compare.
     virtual bool ReplacesWithoutAsking() const { return false; }
+    // The user named the text file: a pipe of theirs there is a stream that
+    // waits for its reader. A file beside the source never waits.
+    virtual bool NamedTheText() const { return false; }
 };
 
 enum class ConvertOutcome { Done, Failed };

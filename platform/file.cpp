@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include "platform/cleanup.h"
+#include "platform/openpath.h"
 #include "platform/path.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,28 +29,72 @@ File::~File()
     Close();
 }
 
+bool File::Opened(int fd, const std::string& path, bool writing)
+{
+    m_fd = fd;
+    m_path = path;
+    m_writing = writing;
+    m_position = 0;
+    m_readTo = 0;
+    m_checksEnd = false;
+    if (writing)
+        StartWriteBuffer();
+    return true;
+}
+
+// Our own reason when the rule of links refused the path, else the system's.
+bool File::FailOpen(const std::string& refusal)
+{
+    return refusal.empty() ? Fail() : Refuse(EPERM, refusal);
+}
+
+// Blocking again, as every read and write of ours expects.
+static void SetBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 bool File::Open(const std::string& path)
 {
     Close();
     m_errno = 0;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        return Fail();
+    m_reason.clear();
+    // Opened without waiting, so that nothing holds us before the checks.
+    std::string refusal;
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK, 0, refusal);
+    if (fd < 0)
+        return FailOpen(refusal);
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        m_errno = EISDIR;
-        return false;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return Fail();
     }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return Fail();
+    }
+    if (!S_ISREG(st.st_mode) && !IsTrustedOwner(st.st_uid)) {
+        ::close(fd); // another user's pipe or device
+        return Refuse(EINVAL, "not a regular file");
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        // The user's own pipe is a stream: it waits for its writer, as
+        // opening it always has. A pipe opened without waiting reads as
+        // ended until a writer comes; the system tells when one has (what
+        // it wrote, or its going).
+        struct pollfd wait {fd, POLLIN, 0};
+        while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+    SetBlocking(fd);
     // A pipe cannot be read at a position: it is read where it stands.
-    m_streaming = ::lseek(m_fd, 0, SEEK_CUR) < 0;
-    m_path = path;
-    m_writing = false;
-    m_position = 0;
-    m_readTo = 0;
-    m_checksEnd = false;
-    return true;
+    m_streaming = ::lseek(fd, 0, SEEK_CUR) < 0;
+    return Opened(fd, path, false);
 }
 
 bool File::OpenRegular(const std::string& path)
@@ -56,29 +102,21 @@ bool File::OpenRegular(const std::string& path)
     Close();
     m_errno = 0;
     m_reason.clear();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        return Fail();
+    std::string refusal;
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK, 0, refusal);
+    if (fd < 0)
+        return FailOpen(refusal);
     struct stat st {};
-    const bool known = ::fstat(m_fd, &st) == 0;
+    const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
+        ::close(fd);
         errno = error;
         return known ? Refuse(EINVAL, "not a regular file") : Fail();
     }
-    // Blocking again, as every read of ours expects.
-    const int flags = ::fcntl(m_fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+    SetBlocking(fd);
     m_streaming = false;
-    m_path = path;
-    m_writing = false;
-    m_position = 0;
-    m_readTo = 0;
-    m_checksEnd = false;
-    return true;
+    return Opened(fd, path, false);
 }
 
 bool File::Refuse(int error, const std::string& reason)
@@ -93,45 +131,48 @@ bool File::Create(const std::string& path)
 {
     Close();
     m_errno = 0;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0)
+    m_reason.clear();
+    ResolvedPath resolved;
+    std::string refusal;
+    if (!ResolvePath(path, resolved, refusal))
+        return FailOpen(refusal);
+    return CreateInPlace(resolved, path, PipeOutput::ReaderPresent);
+}
+
+// Writes the file that resolved names where it stands, emptied: a regular
+// file, or a pipe or device of the user's or root's (another user's would
+// take what we write, or hold us for ever).
+bool File::CreateInPlace(const ResolvedPath& resolved, const std::string& path, PipeOutput pipe)
+{
+    const int folder = resolved.Folder();
+    const char* name = resolved.Name().c_str();
+    const int follow = resolved.IsMagicLink() ? 0 : AT_SYMLINK_NOFOLLOW;
+    struct stat st {};
+    const bool exists = ::fstatat(folder, name, &st, follow) == 0;
+    const bool stream = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (stream && !IsTrustedOwner(st.st_uid))
+        return Refuse(EINVAL, "not a regular file");
+    const int wait = stream && S_ISFIFO(st.st_mode) && pipe == PipeOutput::WaitForReader ? 0 : O_NONBLOCK;
+    const int flags = O_WRONLY | O_CREAT | (stream ? 0 : O_TRUNC) | wait | O_CLOEXEC |
+                      (resolved.IsMagicLink() ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(folder, name, flags, 0644);
+    if (fd < 0) {
+        // A pipe that nobody reads yet would hold us until somebody does.
+        if (errno == ENXIO && stream && S_ISFIFO(st.st_mode))
+            return Refuse(ENXIO, "a pipe that nobody reads");
         return Fail();
-    m_path = path;
-    m_writing = true;
-    m_position = 0;
-    m_readTo = 0;
-    m_checksEnd = false;
-    StartWriteBuffer();
-    return true;
+    }
+    SetBlocking(fd);
+    return Opened(fd, path, true);
 }
 
 std::string ResolveOutputPath(const std::string& path, std::string& reason)
 {
-    reason.clear();
-    std::string at = path;
-    const uid_t user = ::geteuid();
-    // A link is followed, so that a file kept elsewhere and linked stays
-    // linked; but only a link of the user's own or root's, lest another user
-    // aim the output at a file of the user's (in a shared folder, say).
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return at;
-        if (st.st_uid != user && st.st_uid != 0) {
-            reason = "a symbolic link owned by another user";
-            return {};
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t got = ::readlink(at.c_str(), target.data(), target.size());
-        if (got < 0 || static_cast<std::size_t>(got) >= target.size())
-            return at; // changed under us: written where it stands
-        target.resize(static_cast<std::size_t>(got));
-        if (target.front() != '/' && LastSeparator(at) != std::string::npos)
-            target = JoinPath(FolderOf(at), target);
-        at = std::move(target);
-    }
-    reason = "too many levels of symbolic links";
-    return {};
+    ResolvedPath resolved;
+    if (ResolvePath(path, resolved, reason))
+        return resolved.Path();
+    // A failure of the system's is met again, with its reason, by the open.
+    return reason.empty() ? path : std::string();
 }
 
 namespace {
@@ -205,16 +246,18 @@ bool StartedAfter(pid_t pid, time_t written)
 
 // Replacing files for target that a killed run of the user's left behind:
 // their process is gone, so nobody will commit them.
-void RemoveLeftTemporaries(const std::string& target)
+void RemoveLeftTemporaries(int folder, const std::string& name)
 {
-    const std::string folder = LastSeparator(target) == std::string::npos ? std::string(".") : FolderOf(target);
-    const std::string name = NameOf(target);
-    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir)
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
         return;
+    }
     const uid_t user = ::geteuid();
     struct stat present {};
-    const bool targetStands = ::lstat(target.c_str(), &present) == 0;
+    const bool targetStands = ::fstatat(folder, name.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0;
     while (const dirent* entry = ::readdir(dir)) {
         pid_t pid = 0;
         bool kept = false;
@@ -236,13 +279,13 @@ void RemoveLeftTemporaries(const std::string& target)
 }
 
 // A new file "stem<n>.tmp", created exclusively with the given mode; -1 on failure.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
+int CreateTemporary(int folder, const std::string& target, mode_t mode, std::string& name)
 {
     const std::string stem = target + "." + std::to_string(::getpid()) + "-";
     static unsigned counter = 0;
     for (int tries = 0; tries < 100; ++tries) {
         name = stem + std::to_string(counter++) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -251,50 +294,62 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
 
 } // namespace
 
-bool File::CreateReplacing(const std::string& path)
+bool File::CreateReplacing(const std::string& path, PipeOutput pipe)
 {
     Close();
     m_errno = 0;
     m_reason.clear();
+    m_path = path;
+    ResolvedPath resolved;
     std::string refusal;
-    const std::string target = ResolveOutputPath(path, refusal);
-    if (target.empty()) {
-        m_path = path;
-        return Refuse(EPERM, refusal);
-    }
+    if (!ResolvePath(path, resolved, refusal))
+        return FailOpen(refusal);
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        if (!Create(target))
-            return false;
-        m_path = path;
-        return true;
-    }
+    const bool exists = ::fstatat(resolved.Folder(), resolved.Name().c_str(), &st,
+                                  resolved.IsMagicLink() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    // A device or a pipe is written in place: nothing to replace.
+    if (resolved.IsMagicLink() || (exists && !S_ISREG(st.st_mode)))
+        return CreateInPlace(resolved, path, pipe);
     if (exists) {
         // A file the user may not write stays refused, as with Create.
-        const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int probe = ::openat(resolved.Folder(), resolved.Name().c_str(),
+                                   O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (probe < 0)
             return Fail();
         ::close(probe);
     }
-    RemoveLeftTemporaries(target);
     // The final mode from the start: a private file is never readable by
     // others, not even for a moment.
-    const mode_t mode = exists ? (st.st_mode & 0777) : 0666;
+    if (!CreateBeside(resolved, resolved.Name(), exists ? (st.st_mode & 0777) : 0666))
+        return false;
+    if (exists)
+        ::fchmod(m_fd, st.st_mode & 07777); // what the umask took away
+    m_target = resolved.Path();
+    m_targetName = resolved.Name();
+    return true;
+}
+
+// The temporary file for name in the folder resolved holds, that folder
+// kept open for the renames; noted for removal on a signal.
+bool File::CreateBeside(ResolvedPath& resolved, const std::string& name, mode_t mode)
+{
+    RemoveLeftTemporaries(resolved.Folder(), name);
     {
         // A signal between making the file and noting it would leave it.
         const DeferSignals held;
-        m_fd = CreateTemporary(target, mode, m_tempPath);
+        m_fd = CreateTemporary(resolved.Folder(), name, mode, m_tempName);
         if (m_fd < 0) {
-            m_tempPath.clear();
+            m_tempName.clear();
             return Fail();
         }
+        const std::string& at = resolved.Path();
+        if (resolved.Name() != ".")
+            m_tempPath = PathBeside(at, m_tempName);
+        else
+            m_tempPath = at == "." ? m_tempName : at == "/" ? "/" + m_tempName : JoinPath(at, m_tempName);
         m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
     }
-    if (exists)
-        ::fchmod(m_fd, st.st_mode & 07777); // what the umask took away
-    m_path = path;
-    m_target = target;
+    m_folder = resolved.ReleaseFolder();
     m_writing = true;
     m_position = 0;
     m_readTo = 0;
@@ -308,24 +363,18 @@ bool File::CreateScratch(const std::string& stem)
     Close();
     m_errno = 0;
     m_reason.clear();
-    RemoveLeftTemporaries(stem);
-    {
-        const DeferSignals held; // as in CreateReplacing
-        m_fd = CreateTemporary(stem, 0600, m_tempPath);
-        if (m_fd < 0) {
-            m_tempPath.clear();
-            m_path = stem;
-            return Fail();
-        }
-        m_cleanupSlot = AddFileToRemoveOnSignal(m_tempPath);
-    }
+    m_path = stem;
+    // Only the folder is resolved: the stem names no file.
+    const std::string folder = FolderOf(stem);
+    const bool bare = LastSeparator(stem) == std::string::npos;
+    ResolvedPath resolved;
+    std::string refusal;
+    if (!ResolvePath(bare ? std::string(".") : folder.empty() ? std::string("/") : folder + "/", resolved, refusal))
+        return FailOpen(refusal);
+    if (!CreateBeside(resolved, NameOf(stem), 0600))
+        return false;
     m_path = m_tempPath;
     m_target.clear(); // nothing to replace: Commit fails and discards it
-    m_writing = true;
-    m_position = 0;
-    m_readTo = 0;
-    m_checksEnd = false;
-    StartWriteBuffer();
     return true;
 }
 
@@ -349,22 +398,25 @@ void File::Forget(bool remove)
 {
     if (!m_tempPath.empty()) {
         if (remove)
-            ::unlink(m_tempPath.c_str());
+            ::unlinkat(m_folder, m_tempName.c_str(), 0);
         ForgetFileToRemoveOnSignal(m_cleanupSlot);
         m_cleanupSlot = -1;
     }
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
     m_tempPath.clear();
+    m_tempName.clear();
     m_target.clear();
+    m_targetName.clear();
     m_writing = false;
     EndWriteBuffer();
 }
 
-static void SyncFolderOf(const std::string& path)
+static void SyncFolder(int folder)
 {
     // The new name reaches the disk with its folder.
-    const std::string parent = FolderOf(path);
-    const char* folder = !parent.empty() ? parent.c_str() : path.front() == '/' ? "/" : ".";
-    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -382,9 +434,9 @@ bool File::Commit(bool durable)
     }
     if (!FlushAndCloseForCommit(durable))
         return false;
-    const bool ok = ::rename(m_tempPath.c_str(), m_target.c_str()) == 0 || Fail();
+    const bool ok = RenameInto() || Fail();
     if (ok && durable)
-        SyncFolderOf(m_target);
+        SyncFolder(m_folder);
     Forget(!ok);
     return ok;
 }
@@ -399,10 +451,10 @@ struct Previous {
     bool existed = false;
 };
 
-bool KeepPrevious(const std::string& target, Previous& previous)
+bool KeepPrevious(int folder, const std::string& target, Previous& previous)
 {
     struct stat st {};
-    previous.existed = ::lstat(target.c_str(), &st) == 0;
+    previous.existed = ::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!previous.existed)
         return errno == ENOENT;
     for (int tries = 0; tries < 100; ++tries) {
@@ -410,7 +462,8 @@ bool KeepPrevious(const std::string& target, Previous& previous)
         std::string name = target + "." + std::to_string(::getpid()) + "-k" + std::to_string(counter++) + ".tmp";
         // A hard link keeps the old file in place meanwhile; where the file
         // system has none, the old file moves aside for the moment.
-        if (::link(target.c_str(), name.c_str()) == 0 || (errno != EEXIST && ::rename(target.c_str(), name.c_str()) == 0)) {
+        if (::linkat(folder, target.c_str(), folder, name.c_str(), 0) == 0 ||
+            (errno != EEXIST && ::renameat(folder, target.c_str(), folder, name.c_str()) == 0)) {
             previous.kept = std::move(name);
             return true;
         }
@@ -420,12 +473,12 @@ bool KeepPrevious(const std::string& target, Previous& previous)
     return false;
 }
 
-void PutBack(const std::string& target, const Previous& previous)
+void PutBack(int folder, const std::string& target, const Previous& previous)
 {
     if (!previous.kept.empty())
-        ::rename(previous.kept.c_str(), target.c_str());
+        ::renameat(folder, previous.kept.c_str(), folder, target.c_str());
     else if (!previous.existed)
-        ::unlink(target.c_str());
+        ::unlinkat(folder, target.c_str(), 0);
 }
 
 } // namespace
@@ -443,31 +496,36 @@ bool CommitTogether(File& first, File& second)
     }
     DeferSignals defer;
     Previous previous;
-    if (!KeepPrevious(first.m_target, previous)) {
+    if (!KeepPrevious(first.m_folder, first.m_targetName, previous)) {
         first.Fail();
         first.Forget(true);
         second.Forget(true);
         return false;
     }
-    if (::rename(first.m_tempPath.c_str(), first.m_target.c_str()) != 0) {
+    if (!first.RenameInto()) {
         first.Fail();
-        PutBack(first.m_target, Previous{previous.kept, true});
+        PutBack(first.m_folder, first.m_targetName, Previous{previous.kept, true});
         first.Forget(true);
         second.Forget(true);
         return false;
     }
-    if (::rename(second.m_tempPath.c_str(), second.m_target.c_str()) != 0) {
+    if (!second.RenameInto()) {
         second.Fail();
-        PutBack(first.m_target, previous);
+        PutBack(first.m_folder, first.m_targetName, previous);
         first.Forget(false);
         second.Forget(true);
         return false;
     }
     if (!previous.kept.empty())
-        ::unlink(previous.kept.c_str());
+        ::unlinkat(first.m_folder, previous.kept.c_str(), 0);
     first.Forget(false);
     second.Forget(false);
     return true;
+}
+
+bool File::RenameInto()
+{
+    return ::renameat(m_folder, m_tempName.c_str(), m_folder, m_targetName.c_str()) == 0;
 }
 
 bool File::Fail()
@@ -680,7 +738,8 @@ void File::StartWriteback()
 
 void DropCachedPages(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    std::string refusal;
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK, 0, refusal);
     if (fd < 0)
         return;
     struct stat st {};
@@ -795,10 +854,13 @@ std::string File::GetErrorText() const
 
 std::int64_t FileSize(const std::string& path)
 {
+    std::string refusal;
+    const int fd = OpenPath(path, O_PATH, 0, refusal);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return -1;
-    return static_cast<std::int64_t>(st.st_size);
+    const bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 } // namespace platform

@@ -15,6 +15,17 @@
 
 namespace platform {
 
+class ResolvedPath;
+
+// How an output that is a pipe of the user's is opened: only when its reader
+// is there already (a file the user did not name, beside a source, which
+// must never hold the program), or waiting for its reader (a stream the
+// user named).
+enum class PipeOutput { ReaderPresent, WaitForReader };
+
+// Every path is opened by the rule of platform/openpath.h: a symbolic link,
+// in any component, is followed only when it is the user's or root's. A
+// pipe or device of another user is refused as "not a regular file".
 class File : public IReadSeek {
 public:
     // Writes gather in a buffer of this size; a write that does not fit
@@ -26,21 +37,24 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool Open(const std::string& path);   // read only; a pipe is read where it stands
+    // Read only; a pipe of the user's is read where it stands, waiting for
+    // its writer.
+    bool Open(const std::string& path);
     // Read only, and only a regular file: opened without blocking (a FIFO
     // with no writer would hold the caller for ever), then checked; anything
     // else fails with "not a regular file".
     bool OpenRegular(const std::string& path);
-    bool Create(const std::string& path); // write only, an existing file emptied
+    // Write only, an existing file emptied; a pipe only when it has a reader.
+    bool Create(const std::string& path);
     // Write only, into a new file beside path that takes its place on Commit;
     // until then, and after any failure, path keeps what it held. A path that
-    // names no regular file (a device, a pipe) is written in place. A link in
-    // the last component is followed only when it is the user's or root's
-    // (see ResolveOutputPath). The new file is created exclusively, without
+    // names no regular file (a device, a pipe of the user's or root's) is
+    // written in place, a pipe as pipe says. The new file is created
+    // exclusively, in the folder resolved once and held open, without
     // following links, with its final mode, and is removed if a termination
     // signal ends the program (see RemoveFilesOnSignals); files of this kind
     // left behind by a killed run of the user's are removed first.
-    bool CreateReplacing(const std::string& path);
+    bool CreateReplacing(const std::string& path, PipeOutput pipe = PipeOutput::ReaderPresent);
     // Write only, a private file (mode 0600) "stem.<pid>-<n>.tmp" for a
     // step's own bytes: created as a replacing file is, removed on Close and
     // if a termination signal ends the program; what a killed run of the
@@ -113,6 +127,11 @@ public:
 
 private:
     bool Fail();
+    bool FailOpen(const std::string& refusal);
+    bool Opened(int fd, const std::string& path, bool writing);
+    bool CreateInPlace(const ResolvedPath& resolved, const std::string& path, PipeOutput pipe);
+    bool CreateBeside(ResolvedPath& resolved, const std::string& name, mode_t mode);
+    bool RenameInto();
     void CheckEnd();
     bool Refuse(int error, const std::string& reason);
     bool FlushAndCloseForCommit(bool durable);
@@ -135,7 +154,10 @@ private:
     std::uint64_t m_position = 0;
     std::string m_path;
     std::string m_tempPath; // a replacing file's bytes, until Commit
-    std::string m_target;   // the file it replaces (a link resolved)
+    std::string m_target;   // the file it replaces (its links resolved)
+    int m_folder = -1;      // the folder of both, held from the start
+    std::string m_tempName;   // their names in it
+    std::string m_targetName;
     std::unique_ptr<char[]> m_writeBuffer;
     char* m_writeAt = nullptr;   // end of the bytes not yet written
     std::size_t m_writeRoom = 0; // left in the buffer; 0 unless writing without failure
@@ -156,10 +178,11 @@ void DropCachedPages(const std::string& path);
 // The size of a file, or -1 if it cannot be read.
 std::int64_t FileSize(const std::string& path);
 
-// The file an output path writes: links in its last component followed,
-// each only when it is owned by the user running the program or by root (the
-// rule the kernel applies to links in sticky folders, here for every
-// folder). Empty, with the reason in reason, when a link is someone else's.
+// The file an output path writes: its links followed, each only when it is
+// owned by the user running the program or by root (the rule the kernel
+// applies to links in sticky folders, here for every folder and every
+// component). Empty, with the reason in reason, when a link is someone
+// else's; the path as given when the system cannot resolve it.
 std::string ResolveOutputPath(const std::string& path, std::string& reason);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/cleanup.h"
+#include "platform/openpath.h"
 
 namespace platform {
 
@@ -36,11 +37,13 @@ LockFile::Result LockFile::Acquire(const std::string& path, int waitMilliseconds
 {
     Release();
     m_errno = 0;
+    m_reason.clear();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        // Not through another user's link, in any part of the path.
+        const int fd = OpenPath(path, O_RDWR | O_CREAT | O_NONBLOCK, 0600, m_reason, LastLink::Kept);
         if (fd < 0) {
-            m_errno = errno;
+            m_errno = m_reason.empty() ? errno : EPERM;
             return Result::Failed;
         }
         struct stat held {};
@@ -89,6 +92,8 @@ void LockFile::Release()
 
 std::string LockFile::GetErrorText() const
 {
+    if (!m_reason.empty())
+        return m_reason;
     return std::strerror(m_errno ? m_errno : EIO);
 }
 

@@ -1,5 +1,6 @@
 // An exclusive lock between processes: a lock file held with flock. The
-// file is created when missing (without following a link, mode 0600) and
+// file is created when missing (mode 0600; links followed only by the rule
+// of platform/openpath.h, the last never) and
 // removed when the lock is let go, so none is left beside the user's files;
 // the kernel lets the lock go when a process dies, whatever the way.
 #pragma once
@@ -30,6 +31,7 @@ public:
 private:
     int m_fd = -1;
     int m_errno = 0;
+    std::string m_reason; // our own, when a link was refused
     int m_cleanupSlot = -1;
     std::string m_path;
 };

@@ -1,12 +1,15 @@
 #include "viewer/register.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "viewer/settings/inifile.h"
 #include "platform/path.h"
 #include "viewer/settings/settingsinuse.h"
@@ -15,10 +18,15 @@
 
 namespace {
 
-bool IsRegularFile(const std::string& path)
+// Whether path names a regular file that may be opened (by the rule of
+// links of File), the reason in why when not.
+bool OpensAsRegularFile(const std::string& path, std::string& why)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    platform::File file;
+    if (file.OpenRegular(path))
+        return true;
+    why = file.GetErrorText();
+    return false;
 }
 
 // The wide form of a path for the settings file, or false when the file
@@ -44,18 +52,18 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
         report = "the name holds a line break, which the settings file cannot keep";
         return RegisterOutcome::NotKept;
     }
-    char* resolved = ::realpath(dataPath.c_str(), nullptr);
-    if (!resolved || !IsRegularFile(resolved)) {
-        std::free(resolved);
-        report = "Cannot open - " + dataPath;
+    std::string why;
+    char* resolved = nullptr;
+    if (!OpensAsRegularFile(dataPath, why) || !(resolved = ::realpath(dataPath.c_str(), nullptr))) {
+        report = "Cannot open - " + dataPath + ": " + (why.empty() ? std::strerror(errno) : why);
         return RegisterOutcome::FileMissing;
     }
     const std::string data(resolved);
     std::free(resolved);
     const std::string folder = platform::FolderOf(data);
     const std::string index = platform::TitleOf(data) + ".sdx";
-    if (!IsRegularFile(platform::JoinPath(folder, index))) {
-        report = "Cannot open - " + platform::JoinPath(folder, index);
+    if (!OpensAsRegularFile(platform::JoinPath(folder, index), why)) {
+        report = "Cannot open - " + platform::JoinPath(folder, index) + ": " + why;
         return RegisterOutcome::FileMissing;
     }
 

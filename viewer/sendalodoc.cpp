@@ -30,8 +30,8 @@ bool CSendaloDoc::OnOpenDocument(const std::string& path)
         // device never end.
         if (!file.OpenRegular(path) || !Serialize(file)) {
             std::u16string text = platform::Format(u"Cannot open - %s", wide);
-            if (!file.IsOpen() && file.GetErrorText() == "not a regular file")
-                text += u": not a regular file";
+            if (!file.IsOpen())
+                text += u": " + platform::FromUtf8(file.GetErrorText());
             platform::ui::AfxMessageBox(QString::fromStdU16String(text));
             return false;
         }

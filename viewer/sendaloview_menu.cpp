@@ -218,13 +218,12 @@ void CSendaloView::OpenLastDictionary()
 
 namespace {
 
-// "Cannot open - PATH", with the reason where it is that the path names no
-// regular file (a pipe would hold the viewer for ever, a device never end).
+// "Cannot open - PATH: REASON", ours ("not a regular file": a pipe would
+// hold the viewer for ever, a device never end) or the system's.
 void CannotOpen(const std::u16string& path, const platform::File& file)
 {
     std::u16string text = platform::Format(u"Cannot open - %s", path);
-    if (file.GetErrorText() == "not a regular file")
-        text += u": not a regular file";
+    text += u": " + platform::FromUtf8(file.GetErrorText());
     platform::ui::AfxMessageBox(QString::fromStdU16String(text));
 }
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common/dictformat.h"
@@ -18,6 +21,7 @@
 #include "converter/textscan.h"
 #include "platform/file.h"
 #include "platform/lockfile.h"
+#include "platform/openpath.h"
 #include "platform/path.h"
 
 namespace {
@@ -33,10 +37,23 @@ bool EndsWith(const std::string& path, const char* suffix)
     return Lower(path).ends_with(suffix);
 }
 
-bool Exists(const std::string& path)
+// Whether there is a file at path, the reason in why when there is none. A
+// link that the rule of links refuses counts, so that opening it says so.
+bool Exists(const std::string& path, std::string* why = nullptr)
 {
+    platform::ResolvedPath resolved;
+    std::string refusal;
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    if (platform::ResolvePath(path, resolved, refusal)) {
+        const int follow = resolved.IsMagicLink() ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (::fstatat(resolved.Folder(), resolved.Name().c_str(), &st, follow) == 0)
+            return true;
+    } else if (!refusal.empty()) {
+        return true;
+    }
+    if (why)
+        *why = std::strerror(errno);
+    return false;
 }
 
 std::string WithoutSuffix(const std::string& path, std::size_t suffixLength)
@@ -119,8 +136,8 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     IndexFiles index;
     std::string error;
     const ImportFormat format = ImportFormatOf(source);
-    if (!Exists(source))
-        return Fail(observer, "Cannot open - " + source);
+    if (std::string why; !Exists(source, &why))
+        return Fail(observer, "Cannot open - " + source + ": " + why);
     switch (format) {
     case ImportFormat::Companion:
         return Fail(observer, CannotImport(source, "name the .ifo or .index file of the dictionary"));
@@ -171,8 +188,12 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
         case platform::LockFile::Result::Acquired: break;
         case platform::LockFile::Result::Busy:
             return Fail(observer, "Another conversion is writing this file - " + paths.text);
-        case platform::LockFile::Result::Failed:
-            return Fail(observer, "Cannot lock - " + paths.text + ": " + textLock.GetErrorText());
+        case platform::LockFile::Result::Failed: {
+            // A folder that takes no lock file takes no text either.
+            const int error = textLock.GetError();
+            const bool folder = error == ENOENT || error == ENOTDIR || error == EROFS || error == EACCES;
+            return Fail(observer, (folder ? "Cannot open - " : "Cannot lock - ") + paths.text + ": " + textLock.GetErrorText());
+        }
         }
         if (!text.CreateReplacing(paths.text))
             return Fail(observer, "Cannot open - " + paths.text + ": " + text.GetErrorText());

@@ -14,7 +14,7 @@ bool CSendakiDoc::OnOpenDocument(const QString& path)
     // Only a regular file: opening a pipe would hold the window for ever.
     platform::File file;
     const bool opened = file.OpenRegular(path.toStdString());
-    m_strRefusal = QString::fromStdString(file.GetRefusal());
+    m_strRefusal = opened ? QString() : QString::fromStdString(file.GetErrorText());
     if (!opened)
         return false;
     SetTitle(QString::fromStdString(platform::NameOf(path.toStdString())));

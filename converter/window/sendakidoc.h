@@ -9,7 +9,8 @@ public:
     bool OnNewDocument();
     // Opening loads nothing: the file only names the document.
     bool OnOpenDocument(const QString& path);
-    // Why the last open was refused by us ("not a regular file"), or empty.
+    // Why the last open failed ("not a regular file", "Permission denied"),
+    // or empty.
     const QString& GetRefusal() const { return m_strRefusal; }
 
     QString GetTitle() const { return m_strTitle; }

@@ -110,7 +110,7 @@ TEST(SendakiCli, FailuresExitWithOneAndSayWhyOnStandardError)
     TempDir dir;
     const Result missing = Sendaki(dir, "convert missing.txt");
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "Cannot open - " + dir.File("missing.txt") + "\n");
+    EXPECT_EQ(missing.err, "Cannot open - " + dir.File("missing.txt") + ": No such file or directory\n");
     EXPECT_EQ(missing.out, "파일변환을 시작합니다.\n");
 
     dir.Write("a.txt", "a\n\nb\n");
@@ -123,7 +123,7 @@ TEST(SendakiCli, FailuresExitWithOneAndSayWhyOnStandardError)
     const std::string textReady = "텍스트로 변환을 시작합니다.\n";
     const Result missingData = Sendaki(dir, "totext missing.sdd");
     EXPECT_EQ(missingData.exitCode, 1);
-    EXPECT_EQ(missingData.err, "Cannot open - " + dir.File("missing.sdd") + "\n");
+    EXPECT_EQ(missingData.err, "Cannot open - " + dir.File("missing.sdd") + ": No such file or directory\n");
     EXPECT_EQ(missingData.out, textReady);
 
     dir.Write("a.sdd", Scrambled("a\n\nb\n"));

@@ -66,7 +66,7 @@ TEST(ConvertFailure, MissingText)
     SelectTextFile(fields, ui, dir.File("missing.txt"));
     ui = FakeUi();
     EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
-    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + dir.File("missing.txt")});
+    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + dir.File("missing.txt") + ": No such file or directory"});
     EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
     EXPECT_FALSE(fs::exists(dir.File("missing.sdd")));
     EXPECT_FALSE(fs::exists(dir.File("missing.sdx")));
@@ -79,7 +79,7 @@ TEST(ConvertFailure, DataFileCannotBeCreated)
     SendakiFields fields = FieldsFor(dir.Write("a.txt", "a\n"), data, dir.File("a.sdx"));
     FakeUi ui;
     EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
-    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + data});
+    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + data + ": No such file or directory"});
     EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
     EXPECT_FALSE(fs::exists(dir.File("a.sdx")));
 }
@@ -91,7 +91,7 @@ TEST(ConvertFailure, IndexFileCannotBeCreatedKeepsTheDataFile)
     SendakiFields fields = FieldsFor(dir.Write("a.txt", "a\n"), dir.Write("a.sdd", "old"), index);
     FakeUi ui;
     EXPECT_EQ(OnConvertToDictionary(fields, ui), -1);
-    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + index});
+    EXPECT_EQ(ui.messages, Texts{"Cannot open - " + index + ": No such file or directory"});
     EXPECT_EQ(ui.statuses, STARTED_THEN_READY);
     EXPECT_EQ(ReadFileBytes(dir.File("a.sdd")), "old"); // an earlier data file stays
 }
@@ -424,7 +424,7 @@ TEST(ConvertToTextFailure, MessagesAndWhatIsLeft)
         SelectDataFile(fields, ui, dir.File("missing.sdd"));
         ui = FakeUi();
         EXPECT_EQ(OnConvertToText(fields, ui), -1);
-        EXPECT_EQ(ui.messages, Texts{"Cannot open - " + dir.File("missing.sdd")});
+        EXPECT_EQ(ui.messages, Texts{"Cannot open - " + dir.File("missing.sdd") + ": No such file or directory"});
         EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
         EXPECT_FALSE(fs::exists(dir.File("missing.txt")));
     }
@@ -437,7 +437,7 @@ TEST(ConvertToTextFailure, MessagesAndWhatIsLeft)
         ui = FakeUi();
         const std::string out = dir.File("no/such/a.txt");
         EXPECT_EQ(OnConvertToText(fields, ui), -1);
-        EXPECT_EQ(ui.messages, Texts{"Cannot open - " + out});
+        EXPECT_EQ(ui.messages, Texts{"Cannot open - " + out + ": No such file or directory"});
         EXPECT_EQ(ui.statuses, TEXT_STARTED_THEN_READY);
     }
     {

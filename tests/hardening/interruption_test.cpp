@@ -182,6 +182,9 @@ TEST(Interrupted, TemporaryOfAKilledRunGoesWithTheNextConversion)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const pid_t child = Start({"convert", fifo}, dir.File("err"));
     const int writer = ::open(fifo.c_str(), O_WRONLY);
+    // A pipe is read once its writer has written.
+    const std::string part = Entries(20000, "w");
+    ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
     ASSERT_TRUE(WaitFor([&] { return HasTemporary(dir.Path()); }));
     ::kill(child, SIGKILL);
     Wait(child);
@@ -285,6 +288,124 @@ TEST(OtherUsersLink, NeitherConversionWritesThroughIt)
         EXPECT_EQ(ReadFileBytes(victim), "the user's shell settings\n");
     }
     EXPECT_EQ(Names(shared), (std::vector<std::string>{"gift.sdd", "gift.txt", "words.sdd", "words.txt"}));
+}
+
+// Another user's links deeper in a path (a folder of the path, a companion
+// file of an import) and another user's pipes where a program reads or
+// writes: refused at once, naming the link, the user's files untouched.
+TEST(OtherUsersLink, NoProgramReadsOrWritesThroughItAtAnyDepthNorWaitsOnTheirPipe)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving links and pipes to another user needs root";
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string shared = dir.File("shared");
+    fs::create_directories(shared + "/pub");
+    fs::create_directories(dir.File("home/dicts"));
+    ::chmod(shared.c_str(), 01777);
+    ::chmod((shared + "/pub").c_str(), 01777);
+    const std::string secret = dir.Write("home/secret.txt", "the user's secret\n");
+    const std::string words = Scrambled("own\nbody\n");
+    dir.Write("home/dicts/words.sdd", words);
+    dir.Write("home/dicts/notes.txt", "the user's notes\n");
+    dir.Write("home/x.txt", "word\nbody\n");
+    dir.Write("home/good.sdd", Scrambled("good\nbody\n"));
+    dir.Write("shared/pub/words.txt", "word\nbody\n");
+    dir.Write("shared/pub/notes.sdd", Scrambled("note\nbody\n"));
+    WriteIfoDictionary(shared, "evil", {{"word", "the definition"}});
+    fs::remove(shared + "/evil.dict");
+    const auto plant = [](const std::string& target, const std::string& link) {
+        return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), 65534, 65534) == 0;
+    };
+    const auto fifo = [](const std::string& path) {
+        return ::mkfifo(path.c_str(), 0666) == 0 && ::chown(path.c_str(), 65534, 65534) == 0;
+    };
+    ASSERT_TRUE(plant(secret, shared + "/evil.dict"));
+    ASSERT_TRUE(plant(dir.File("home/dicts"), shared + "/out"));
+    ASSERT_TRUE(fifo(shared + "/pub/words.sdd") && fifo(shared + "/pub/notes.txt") && fifo(shared + "/pub/fifo.txt"));
+    const std::string link = ": a symbolic link owned by another user";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"import", shared + "/evil.ifo"}, "Cannot open - " + shared + "/evil.dict" + link},
+        {{"convert", dir.File("home/x.txt"), "--data", shared + "/out/words.sdd", "--index", shared + "/out/words.sdx"},
+         "Cannot open - " + shared + "/out/words.sdd" + link + " (" + shared + "/out)"},
+        {{"totext", dir.File("home/good.sdd"), "--out", shared + "/out/notes.txt"},
+         "Cannot open - " + shared + "/out/notes.txt" + link + " (" + shared + "/out)"},
+        {{"totext", shared + "/out/words.sdd"}, "Cannot open - " + shared + "/out/words.sdd" + link + " (" + shared + "/out)"},
+        {{"convert", shared + "/pub/words.txt"}, "Cannot open - " + shared + "/pub/words.sdd: not a regular file"},
+        {{"totext", shared + "/pub/notes.sdd", "--out", shared + "/pub/notes.txt"},
+         "Cannot open - " + shared + "/pub/notes.txt: not a regular file"},
+        {{"convert", shared + "/pub/fifo.txt"}, "Cannot open - " + shared + "/pub/fifo.txt: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const auto start = std::chrono::steady_clock::now();
+        const int status = Wait(Start(c.arguments, dir.File("err")));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, Scaled(10s));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadFileBytes(dir.File("err")), c.message + "\n");
+    }
+    EXPECT_EQ(ReadFileBytes(secret), "the user's secret\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("home/dicts/words.sdd")), words);
+    EXPECT_EQ(ReadFileBytes(dir.File("home/dicts/notes.txt")), "the user's notes\n");
+    EXPECT_EQ(Names(dir.File("home/dicts")), (std::vector<std::string>{"notes.txt", "words.sdd"}));
+    EXPECT_EQ(Names(shared), (std::vector<std::string>{"evil.dict", "evil.idx", "evil.ifo", "out", "pub"}));
+    EXPECT_EQ(Names(shared + "/pub"),
+              (std::vector<std::string>{"fifo.txt", "notes.sdd", "notes.txt", "words.sdd", "words.txt"}));
+}
+
+// The user's own pipe named by --out is a stream, as it has been; beside a
+// source nobody waits on it.
+TEST(OwnPipe, NamedByOutItStreamsBesideTheSourceItIsRefusedAtOnce)
+{
+    TempDir dir;
+    dir.Write("a.sdd", Scrambled("word\nbody\n"));
+    dir.Write("b.txt", "word\nbody\n");
+    const std::string named = dir.File("named.txt");
+    ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.File("b.sdd").c_str(), 0600), 0);
+    const pid_t child = Start({"totext", dir.File("a.sdd"), "--out", named}, dir.File("err"));
+    EXPECT_EQ(ReadFileBytes(named), "word\nbody\n");
+    EXPECT_EQ(Wait(child), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const int status = Wait(Start({"convert", dir.File("b.txt")}, dir.File("err")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, Scaled(10s));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileBytes(dir.File("err")), "Cannot open - " + dir.File("b.sdd") + ": a pipe that nobody reads\n");
+}
+
+TEST(ReadOnlyMount, EachOutputSaysWhyItCannotBeWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount of our own needs root";
+    TempDir dir;
+    dir.Write("x.txt", "word\nbody\n");
+    dir.Write("x.sdd", Scrambled("word\nbody\n"));
+    dir.Write("x.tsv", "word\tbody\n");
+    fs::create_directory(dir.File("ro"));
+    const std::string ro = dir.File("ro");
+    const struct {
+        std::string arguments, output;
+    } cases[] = {
+        {"convert x.txt --data ro/x.sdd", "ro/x.sdd"},
+        {"convert x.txt --index ro/x.sdx", "ro/x.sdx"},
+        {"totext x.sdd --out ro/x.txt", "ro/x.txt"},
+        {"import x.tsv --text ro/x.txt", "ro/x.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        // In a mount namespace of its own, so that nothing outlives the test.
+        const std::string command = "cd '" + dir.Path() + "' && unshare -m sh -c 'mount -t tmpfs -o ro none " + ro +
+                                    " || exit 99; exec " SENDAKI_BINARY " " + c.arguments + "' >/dev/null 2>err";
+        const int status = std::system(command.c_str());
+        if (WEXITSTATUS(status) == 99 || WEXITSTATUS(status) == 127)
+            GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadFileBytes(dir.File("err")), "Cannot open - " + dir.File(c.output) + ": Read-only file system\n");
+    }
 }
 
 TEST(ShortOfMemory, TheEarlierDictionaryStays)

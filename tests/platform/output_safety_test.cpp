@@ -67,15 +67,18 @@ TEST(OutputLinks, AnotherUsersLinkIsNotFollowed)
         GTEST_SKIP() << "cannot plant a link as another user (needs root to switch users)";
     fs::create_symlink(shared + "/gift.txt", dir.File("mine.txt"));
 
-    for (const std::string& path : {shared + "/gift.txt", dir.File("mine.txt")}) {
+    // The link is named when it is not the path itself.
+    const std::string refused = "a symbolic link owned by another user";
+    for (const auto& [path, why] : {std::pair{shared + "/gift.txt", refused},
+                                    std::pair{dir.File("mine.txt"), refused + " (" + shared + "/gift.txt)"}}) {
         SCOPED_TRACE(path);
         platform::File file;
         EXPECT_FALSE(file.CreateReplacing(path));
-        EXPECT_EQ(file.GetRefusal(), "a symbolic link owned by another user");
-        EXPECT_EQ(file.GetErrorText(), "a symbolic link owned by another user");
+        EXPECT_EQ(file.GetRefusal(), why);
+        EXPECT_EQ(file.GetErrorText(), why);
         std::string reason;
         EXPECT_EQ(platform::ResolveOutputPath(path, reason), "");
-        EXPECT_EQ(reason, "a symbolic link owned by another user");
+        EXPECT_EQ(reason, why);
     }
     EXPECT_EQ(ReadFileBytes(victim), "the user's own settings\n");
     EXPECT_EQ(CountFiles(shared), 1u);

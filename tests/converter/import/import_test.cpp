@@ -347,7 +347,7 @@ TEST_F(Import, TheConversionReadsTheTextAsItIsMade)
     ImportPaths paths = PathsFor(source);
     paths.data = dir.File("missing/d.sdd");
     EXPECT_EQ(ImportToDictionary(paths, unopened, options), ConvertOutcome::Failed);
-    EXPECT_EQ(unopened.All(), "Cannot open - " + paths.data + "\n");
+    EXPECT_EQ(unopened.All(), "Cannot open - " + paths.data + ": No such file or directory\n");
 
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.tsv", "d.sdd", "d.sdx", "d.txt"}));
     EXPECT_EQ(ReadFileBytes(dir.File("d.sdd")), data);

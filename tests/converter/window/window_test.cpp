@@ -319,10 +319,11 @@ TEST_F(SendakiWindow, EachFailureOfTheConversionShowsItsMessageAndStatus)
         std::string source;
         const char* blockedName; // a folder where the file must go
         std::string failedPath;
+        const char* reason;
     } cases[] = {
-        {"no source", dir.File("missing.txt"), nullptr, dir.File("missing.txt")},
-        {"data file", dir.File("a.txt"), "a.sdd", dir.File("a.sdd")},
-        {"index file", dir.File("b.txt"), "b.sdx", dir.File("b.sdx")},
+        {"no source", dir.File("missing.txt"), nullptr, dir.File("missing.txt"), "No such file or directory"},
+        {"data file", dir.File("a.txt"), "a.sdd", dir.File("a.sdd"), "Is a directory"},
+        {"index file", dir.File("b.txt"), "b.sdx", dir.File("b.sdx"), "Is a directory"},
     };
     for (const auto& c : cases) {
         if (c.blockedName) {
@@ -333,7 +334,8 @@ TEST_F(SendakiWindow, EachFailureOfTheConversionShowsItsMessageAndStatus)
         user.ChooseFile(QString::fromStdString(c.source)).AnswerMessageBox();
         Click(IDC_BUTTON_SELECT_TEXT);
         Click(IDC_BUTTON_CONVERT);
-        EXPECT_EQ(user.MessageTexts(), QStringList{QStringLiteral("Cannot open - %1").arg(QString::fromStdString(c.failedPath))})
+        EXPECT_EQ(user.MessageTexts(),
+                  QStringList{QStringLiteral("Cannot open - %1: %2").arg(QString::fromStdString(c.failedPath), c.reason)})
             << c.what;
         EXPECT_EQ(Text(IDC_EDIT_STATUS), ready) << c.what;
         EXPECT_TRUE(ListRows().isEmpty()) << c.what;
@@ -412,16 +414,18 @@ TEST_F(SendakiWindow, EachFailureOfTheConversionBackShowsItsMessageAndStatus)
     const struct {
         const char* what;
         std::string data, failedPath;
+        const char* reason;
     } cases[] = {
-        {"no data file", dir.File("missing.sdd"), dir.File("missing.sdd")},
-        {"text file", dir.File("c.sdd"), dir.File("c.txt")},
+        {"no data file", dir.File("missing.sdd"), dir.File("missing.sdd"), "No such file or directory"},
+        {"text file", dir.File("c.sdd"), dir.File("c.txt"), "Is a directory"},
     };
     for (const auto& c : cases) {
         user.Clear();
         user.ChooseFile(QString::fromStdString(c.data)).AnswerMessageBox();
         Click(IDC_BUTTON_SELECT_DATA);
         Click(IDC_BUTTON_TO_TEXT);
-        EXPECT_EQ(user.MessageTexts(), QStringList{QStringLiteral("Cannot open - %1").arg(QString::fromStdString(c.failedPath))})
+        EXPECT_EQ(user.MessageTexts(),
+                  QStringList{QStringLiteral("Cannot open - %1: %2").arg(QString::fromStdString(c.failedPath), c.reason)})
             << c.what;
         EXPECT_EQ(Text(IDC_EDIT_STATUS), U("텍스트 변환 버튼을 누르면 텍스트 변환을 시작합니다.")) << c.what;
         ExpectScriptKept();
@@ -482,7 +486,8 @@ TEST_F(SendakiWindow, NewOpenAndPrintKeysReachTheirHandlersAndLeaveTheFieldsAlon
     EXPECT_EQ(frame->windowTitle(), U("sample.sdx - sendaki"));
     user.ChooseFile(QString::fromStdString(dir.File("none.txt"))).AnswerMessageBox();
     QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(user.MessageTexts().value(0), QStringLiteral("Cannot open - %1").arg(QString::fromStdString(dir.File("none.txt"))));
+    EXPECT_EQ(user.MessageTexts().value(0),
+              QStringLiteral("Cannot open - %1: No such file or directory").arg(QString::fromStdString(dir.File("none.txt"))));
     EXPECT_EQ(frame->windowTitle(), U("sample.sdx - sendaki"));
     // A pipe is refused at once, saying why, instead of holding the window.
     const std::string fifo = dir.File("pipe.txt");

@@ -104,7 +104,16 @@ TEST_F(EndToEndTest, RegisteringTwiceUpdatesTheRecordAndAMissingIndexIsRefused)
 
     std::filesystem::remove(m_dir.File("a.sdx"));
     EXPECT_EQ(RegisterDictionary("셋째", m_dir.File("a.sdd"), ini, report), RegisterOutcome::FileMissing);
-    EXPECT_NE(report.find("a.sdx"), std::string::npos) << report;
+    EXPECT_NE(report.find("a.sdx: No such file or directory"), std::string::npos) << report;
     EXPECT_EQ(RegisterDictionary("넷째", m_dir.File("none.sdd"), ini, report), RegisterOutcome::FileMissing);
+    EXPECT_EQ(report, "Cannot open - " + m_dir.File("none.sdd") + ": No such file or directory");
+    if (::geteuid() == 0) {
+        // Another user's link is not followed to register what it leads to.
+        const std::string gift = m_dir.File("gift.sdd");
+        ASSERT_EQ(::symlink(m_dir.File("b.sdd").c_str(), gift.c_str()), 0);
+        ASSERT_EQ(::lchown(gift.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(RegisterDictionary("선물", gift, ini, report), RegisterOutcome::FileMissing);
+        EXPECT_EQ(report, "Cannot open - " + gift + ": a symbolic link owned by another user");
+    }
     EXPECT_EQ(RegisterDictionary("", m_dir.File("b.sdd"), ini, report), RegisterOutcome::NotKept);
 }

@@ -117,7 +117,8 @@ TEST_F(DictionaryMenuTest, MissingFileGivesOneMessageAndClosesThePreviousDiction
         m_user.Clear();
         m_user.AnswerMessageBox();
         Command(nID);
-        EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("Cannot open - ") + QString::fromStdString(missing)});
+        EXPECT_EQ(m_user.MessageTexts(),
+                  QStringList{Q("Cannot open - ") + QString::fromStdString(missing) + Q(": No such file or directory")});
         EXPECT_EQ(m_user.Shown().size(), 1u); // no search dialog
         EXPECT_TRUE(CheckedItems().isEmpty());
         EXPECT_EQ(Caption(), Q("센달로"));

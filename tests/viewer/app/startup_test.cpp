@@ -490,11 +490,11 @@ TEST_F(DocumentTest, UnreadableFileEndsTheStartWithAMessage)
 {
     const std::string missing = m_dir.File("없음.txt");
     const std::string notCp949 = Write("utf8.txt", "\xEA\xB0\x80\xFF");
-    for (const std::string& path : {missing, notCp949}) {
+    for (const auto& [path, reason] : {std::pair{missing, ": No such file or directory"}, std::pair{notCp949, ""}}) {
         m_user.Clear();
         m_user.AnswerMessageBox();
         EXPECT_FALSE(Start({QString::fromStdString(path)}));
-        EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("Cannot open - ") + QString::fromStdString(path)});
+        EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("Cannot open - ") + QString::fromStdString(path) + Q(reason)});
         EXPECT_EQ(Frame(), nullptr);
         theApp.ExitInstance();
     }

@@ -434,6 +434,38 @@ TEST(LookupFiles, OnlyRegularFilesAreRead)
     }
 }
 
+TEST(LookupFiles, AnotherUsersLinkInThePathIsNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    TempDir dir;
+    const TestDictionary good = BuildDictionary("alpha\nthe user's own\n\n");
+    for (const char* folder : {"home", "index", "shared"})
+        std::filesystem::create_directories(dir.File(folder));
+    dir.Write("home/words.sdd", good.data);
+    dir.Write("home/words.sdx", good.index);
+    dir.Write("index/words.sdd", good.data);
+    for (const auto& [target, link] : {std::pair{dir.File("home"), dir.File("shared/out")},
+                                       std::pair{dir.File("home/words.sdx"), dir.File("index/words.sdx")}}) {
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        std::string data, refused;
+    } cases[] = {
+        {dir.File("shared/out/words.sdd"), dir.File("shared/out/words.sdd") + ": a symbolic link owned by another user (" +
+                                               dir.File("shared/out") + ")"},
+        {dir.File("index/words.sdd"), dir.File("index/words.sdx") + ": a symbolic link owned by another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        const RunResult r = RunLookup({"alpha", c.data});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("the user's own"), std::string::npos);
+    }
+}
+
 TEST(LookupText, EntryWithoutAnEndIsCutAtTheBound)
 {
     // 3 GiB of zero bytes: no end mark anywhere. The text stops after 16 MiB
