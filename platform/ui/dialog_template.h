@@ -61,7 +61,7 @@ struct ControlTemplate {
     unsigned style = 0;
     // What a screen reader calls a control that shows no text of its own
     // (a field, a list); empty: the label beside it or above it names it.
-    QString accessibleName;
+    QString accessibleName = {};
 };
 
 struct DialogTemplate {
