@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
 #include <zlib.h>
 
 #include "converter/import/entrywriter.h"
+#include "converter/textscan.h"
 #include "platform/file.h"
 
 namespace {
@@ -273,7 +275,7 @@ private:
         if (chunk == at.number)
             return true;
         if (!at.inflater.Ok()) {
-            error = "Cannot import - " + m_file.GetPath() + ": no memory to unpack";
+            error = NO_ROOM_FOR_WORDS;
             return false;
         }
         at.number = SIZE_MAX;
@@ -291,6 +293,8 @@ private:
         z.next_out = reinterpret_cast<Bytef*>(at.chunk.data());
         z.avail_out = static_cast<uInt>(at.chunk.size());
         const int result = inflate(&z, Z_SYNC_FLUSH);
+        if (result == Z_MEM_ERROR)
+            throw std::bad_alloc();
         const std::size_t got = at.chunk.size() - z.avail_out;
         const bool last = chunk + 1 == m_chunkStarts.size();
         if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || got > m_header.chunkLength) {
@@ -348,7 +352,7 @@ private:
     bool UnpackTo(std::uint64_t end, std::string& error)
     {
         if (!m_inflater.Ok()) {
-            error = "Cannot import - " + m_file.GetPath() + ": no memory to unpack";
+            error = NO_ROOM_FOR_WORDS;
             return false;
         }
         if (!m_scratch.IsOpen()) {
@@ -387,6 +391,8 @@ private:
             z.next_out = reinterpret_cast<Bytef*>(out.data());
             z.avail_out = static_cast<uInt>(out.size());
             const int result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_MEM_ERROR)
+                throw std::bad_alloc();
             if (result != Z_OK && result != Z_STREAM_END && !(result == Z_BUF_ERROR && z.avail_in == 0)) {
                 error = Damaged(m_file.GetPath(), z.msg ? z.msg : "inflate failed");
                 return false;

@@ -110,7 +110,7 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
     private:
         std::shared_ptr<DefinitionFile> m_dict;
         std::unique_ptr<DefinitionFile::Cursor> m_cursor;
-        const std::string& m_index;
+        const std::string m_index; // the writer's threads may outlive this function
     };
     writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files.index); });
 

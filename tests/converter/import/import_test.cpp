@@ -482,7 +482,7 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
              ReplaceIn(d.File("a.idx"), std::string("\0\0\0\0\0\0\0\4", 8), std::string("\0\0\0\0\xFF\xFF\xFF\xFF", 8));
              return d.File("a.ifo");
          },
-         "entry 1: an entry larger than 64 MiB"},
+         "entry 1: an entry larger than 16 MiB"},
         {"a headword with a line break", [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b\nc", "y"}}); },
          "entry 2: the headword holds a line break"},
         {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
@@ -548,6 +548,37 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
         EXPECT_EQ(ReadFileBytes(d.File("d.sdd")), "earlier data");
         EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
     }
+}
+
+// An index whose lines claim more definitions than are made at once (all
+// at one stretch of the .dict): made and written a part at a time, in
+// order, and a refusal of a line after them still comes after them.
+TEST_F(Import, LinesClaimingMuchAreMadeInPartsInOrder)
+{
+    constexpr int COUNT = 40;
+    const std::string stretch = std::string(300 * 1024 - 1, 'x') + "\n"; // 300 KiB: 12 MiB claimed
+    dir.Write("a.dict", "head\n" + stretch);
+    std::string index, text;
+    for (int i = 0; i < COUNT; ++i) {
+        // Every third at the stretch's start, the others a line into it.
+        const std::uint64_t offset = i % 3 == 0 ? 0 : 5;
+        index += "w" + std::to_string(i) + "\t" + Base64Number(offset) + "\t" + Base64Number(stretch.size()) + "\n";
+        text += "w" + std::to_string(i) + "\n" + ("head\n" + stretch).substr(offset, stretch.size()) + "\n";
+        if (text.back() == '\n' && text[text.size() - 2] != '\n')
+            text += '\n';
+    }
+    const std::string source = dir.Write("a.index", index);
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Done) << observer.All();
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), text);
+
+    dir.Write("a.index", index + "bad line\n");
+    RecordingObserver refused;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused), ConvertOutcome::Failed);
+    EXPECT_EQ(refused.All(), "Cannot import - " + source + ": line " + std::to_string(COUNT + 1) +
+                                 ": not a headword, an offset and a length\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), text); // the first import's, as it was
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
 }
 
 TEST_F(Import, OutputsNeverReplaceTheSource)
