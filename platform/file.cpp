@@ -303,6 +303,11 @@ bool File::CreateReplacing(const std::string& path)
     return true;
 }
 
+void File::RemoveLeftScratch(const std::string& stem)
+{
+    RemoveLeftTemporaries(stem);
+}
+
 bool File::CreateScratch(const std::string& stem)
 {
     Close();

@@ -316,7 +316,7 @@ private:
     std::uint64_t m_dataEnd = 0;
 };
 
-std::string ScratchStem()
+std::string UnpackedStem()
 {
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/sendaki-unpacked";
@@ -356,7 +356,7 @@ private:
             return false;
         }
         if (!m_scratch.IsOpen()) {
-            if (!m_scratch.CreateScratch(ScratchStem()) || !m_reader.OpenRegular(m_scratch.GetBytesPath())) {
+            if (!m_scratch.CreateScratch(UnpackedStem()) || !m_reader.OpenRegular(m_scratch.GetBytesPath())) {
                 error = "Cannot write - " + m_scratch.GetPath() + ": " + m_scratch.GetErrorText();
                 return false;
             }
@@ -440,6 +440,11 @@ private:
 };
 
 } // namespace
+
+void RemoveLeftUnpackedCopies()
+{
+    platform::File::RemoveLeftScratch(UnpackedStem());
+}
 
 std::unique_ptr<DefinitionFile> OpenDefinitionFile(const std::string& path, std::string& error)
 {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "common/dictformat.h"
+#include "converter/import/definitions.h"
 #include "converter/import/entrywriter.h"
 #include "converter/import/readers.h"
 #include "converter/import/textqueue.h"
@@ -119,6 +120,7 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     IndexFiles index;
     std::string error;
     const ImportFormat format = ImportFormatOf(source);
+    RemoveLeftUnpackedCopies();
     if (!Exists(source))
         return Fail(observer, "Cannot open - " + source);
     switch (format) {

@@ -581,6 +581,26 @@ TEST_F(Import, LinesClaimingMuchAreMadeInPartsInOrder)
     EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
 }
 
+// The unpacked copy of a plain gzip .dict.dz that a killed run left goes
+// with the next import, whatever its format.
+TEST_F(Import, AnUnpackedCopyLeftByAKilledRunGoesWithTheNextImport)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0); // a pid that is gone
+    const std::string left = scratch.File("sendaki-unpacked." + std::to_string(child) + "-0.tmp");
+    scratch.Write(fs::path(left).filename().string(), std::string(1000, 'x'));
+    const std::string source = dir.Write("a.tsv", TabListOf(ENTRIES));
+    RecordingObserver observer;
+    ImportOptions options;
+    options.unencodable = UnencodablePolicy::Replace;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer, options), ConvertOutcome::Done) << observer.All();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+}
+
 TEST_F(Import, OutputsNeverReplaceTheSource)
 {
     const std::string source = WriteIndexDictionary(dir.Path(), "a", ENTRIES);
