@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -13,8 +14,11 @@
 
 namespace {
 
+// As the index gives them: an end past 64 bits is no number to show.
 std::string Range(std::uint64_t offset, std::uint32_t size)
 {
+    if (offset > std::numeric_limits<std::uint64_t>::max() - size)
+        return "the " + std::to_string(size) + " bytes at offset " + std::to_string(offset);
     return "bytes " + std::to_string(offset) + " to " + std::to_string(offset + size);
 }
 

@@ -315,6 +315,14 @@ bool DefinitionInPlace(std::string& text, std::size_t from, std::uint64_t& lines
 
 } // namespace
 
+std::string EntryWriter::InvalidUtf8(std::uint64_t number) const
+{
+    if (std::string_view(m_unit) == "line")
+        return InvalidTextMessage(m_source, TextEncoding::Utf8, number);
+    const std::string n = std::to_string(number);
+    return "UTF-8 텍스트가 아닙니다 - " + m_source + ": 항목 " + n + "\nNot UTF-8 text - " + m_source + ": entry " + n;
+}
+
 bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                                DefinitionSource& source, Slice& slice) const
 {
@@ -352,7 +360,7 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         valid = valid && AppendUtf8AsCp949(definition, text, inDefinition);
         if (!valid) {
             text.resize(start);
-            slice.error = InvalidTextMessage(m_source, TextEncoding::Utf8, job.number);
+            slice.error = InvalidUtf8(job.number);
             return false;
         }
         entry.unencodable = inHeadword + inDefinition > 0;

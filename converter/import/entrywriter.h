@@ -206,6 +206,7 @@ private:
     void Make(Round& round, std::size_t share);
     // One entry, its definition fetched or from raw; false when it is
     // refused (the slice's error says why).
+    std::string InvalidUtf8(std::uint64_t number) const;
     bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                       DefinitionSource& source, Slice& slice) const;
     void Work(Round& round, std::size_t task);

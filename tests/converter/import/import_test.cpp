@@ -187,6 +187,15 @@ TEST_F(Import, EveryFormatBecomesTheDictionaryItsEntriesMake)
         {".index, plain .dict", [&](const std::string& f) { return WriteIndexDictionary(f, "a", ENTRIES); }, ENTRIES_TEXT},
         {".index, chunked .dict.dz",
          [&](const std::string& f) { return WriteIndexDictionary(f, "a", ENTRIES, Packing::Chunked); }, ENTRIES_TEXT},
+        {".index with CR LF lines",
+         [&](const std::string& f) {
+             const std::string path = WriteIndexDictionary(f, "a", ENTRIES);
+             std::string index = ReadFileBytes(path);
+             for (std::size_t at = 0; (at = index.find('\n', at)) != std::string::npos; at += 2)
+                 index.insert(at, "\r");
+             return TempWrite(f, "a.index", index);
+         },
+         ENTRIES_TEXT},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,6 +499,15 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
         {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
         {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); },
          "Not UTF-8 text - " + dir.File("a.index") + ": line 3"},
+        {"not UTF-8 in an .idx entry",
+         [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b", "\xB3\xAA"}}); },
+         "Not UTF-8 text - " + dir.File("a.ifo") + ": entry 2"},
+        {"an offset and length past 64 bits",
+         [&](const TempDir& d) {
+             d.Write("a.dict", "x");
+             return d.Write("a.index", "word\t" + Base64Number(~std::uint64_t{1}) + "\tF\n");
+         },
+         "the 5 bytes at offset 18446744073709551614 lie beyond its end (1 bytes)"},
         {"another version",
          [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", two, {"2.5.0", false, "m", Packing::None}); },
          "version 2.5.0 is not read"},
