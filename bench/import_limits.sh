@@ -3,8 +3,9 @@
 # hostile or large sources generated here (never kept in the tree):
 #
 #   bench/import_limits.sh memory [BUILD_DIR]   peak memory (/usr/bin/time) of
-#       16,384 .idx records over one 63 MiB stretch of a .dict.dz, and of
-#       2,000 records of 1 MiB at one offset of a .dict
+#       16,384 .idx records over one 63 MiB stretch of a .dict.dz (refused),
+#       2,000 records of 1 MiB at one offset of a .dict, 200 of nearly 16 MiB,
+#       and 16,384 over one 15 MiB stretch (refused past 4 GiB of text)
 #   bench/import_limits.sh sweep [BUILD_DIR] [FROM_MB TO_MB STEP_MB]
 #       a 3,000,000-entry .ifo and a 2,000,000-line .tsv imported under
 #       `ulimit -v` from 40 to 400 MB: each run must end (TIMEOUT, 120 s)
@@ -71,9 +72,18 @@ with gzip.open('$work/stretch.dict.dz', 'wt', compresslevel=9) as f: f.write(dat
   ifo "$work" one 2000 0 $((1 << 20))
   peak "2,000 records of 1 MiB at one offset" "$sendaki" import "$work/one.ifo" --data "$work/o.sdd" --index "$work/o.sdx"
   [ -f "$work/o.sdd" ] && echo "  data file $(stat -c %s "$work/o.sdd") bytes, index $(($(stat -c %s "$work/o.sdx") / 4)) records"
-  python3 -c "open('$work/big.dict', 'w').write(('sixteen megabytes\n' * 1000000)[: (16 << 20) - 4096])"
-  ifo "$work" big 64 0 $(((16 << 20) - 4096))
-  peak "64 records of 16 MiB - 4 KiB at one offset" "$sendaki" import "$work/big.ifo" --data "$work/b.sdd" --index "$work/b.sdx"
+  python3 -c "open('$work/big.dict', 'w').write(('sixteen megabytes\n' * 1000000)[: (16 << 20) - (64 << 10)])"
+  ifo "$work" big 200 0 $(((16 << 20) - (64 << 10)))
+  peak "200 records of 16 MiB - 64 KiB at one offset" "$sendaki" import "$work/big.ifo" --data "$work/b.sdd" --index "$work/b.sdx"
+  [ -f "$work/b.sdd" ] && echo "  data file $(stat -c %s "$work/b.sdd") bytes, index $(($(stat -c %s "$work/b.sdx") / 4)) records"
+  rm -f "$work"/*.sdd "$work"/*.sdx
+  python3 -c "
+import gzip
+line = 'a line of the one stretch that every record points at\n'
+data = (line * ((15 << 20) // len(line) + 1))[: 15 << 20]
+with gzip.open('$work/stretch15.dict.dz', 'wt', compresslevel=9) as f: f.write(data)"
+  ifo "$work" stretch15 16384 0 $((15 << 20))
+  peak "16,384 records over one 15 MiB stretch" "$sendaki" import "$work/stretch15.ifo" --data "$work/t.sdd" --index "$work/t.sdx"
   ;;
 sweep)
   from=${3:-40} to=${4:-400} step=${5:-20}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <atomic>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -42,6 +43,14 @@ unsigned Threads()
 }
 
 } // namespace
+
+void ReleaseIfLarge(std::string& buffer)
+{
+    if (buffer.capacity() <= (1u << 20))
+        return;
+    std::string().swap(buffer);
+    ::malloc_trim(0);
+}
 
 std::string CannotImport(const std::string& sourcePath, const std::string& what)
 {

@@ -35,12 +35,9 @@ inline constexpr std::size_t MAX_ENTRY_BYTES = ENTRY_TEXT_LIMIT;
 inline constexpr std::uint64_t DEFINITIONS_IN_FLIGHT = 8u << 20;
 
 // A buffer kept from entry to entry is given back once it held a large one,
-// lest every thread keep the largest it met.
-inline void ReleaseIfLarge(std::string& buffer)
-{
-    if (buffer.capacity() > (1u << 20))
-        std::string().swap(buffer);
-}
+// lest every thread keep the largest it met; and so is the allocator's
+// room that held it, lest it keep each.
+void ReleaseIfLarge(std::string& buffer);
 
 // An entry as its reader found it: the headword, and its definition as it
 // stands in the source (a list) or where it lies (a dictionary's file).
