@@ -43,7 +43,7 @@ else:
             at += len(text)
 open(f"{folder}/{title}.idx", "wb").write(idx)
 open(f"{folder}/{title}.ifo", "w").write(
-    f"StarDict's dict ifo file\nversion=2.4.2\nwordcount={count}\nidxfilesize={len(idx)}\nbookname={title}\nsametypesequence=m\n")
+    f"dictionary settings\nversion=2.4.2\nwordcount={count}\nidxfilesize={len(idx)}\nbookname={title}\nsametypesequence=m\n")
 PY
 }
 

@@ -105,7 +105,7 @@ std::string IdxRecord(const std::string& word, std::uint32_t offset, std::uint32
 
 std::string Ifo(std::size_t count, std::size_t idxBytes)
 {
-    return "StarDict's dict ifo file\nversion=2.4.2\nwordcount=" + std::to_string(count) +
+    return "dictionary settings\nversion=2.4.2\nwordcount=" + std::to_string(count) +
            "\nidxfilesize=" + std::to_string(idxBytes) + "\nsametypesequence=m\n";
 }
 
