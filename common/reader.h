@@ -44,6 +44,9 @@ std::string ReadHeadwordBytes(IReadSeek& data, std::uint32_t offset);
 // into memory to its end. Counted in bytes read, not in bytes kept, so that
 // chunks that decode to nothing count too.
 inline constexpr std::uint64_t ENTRY_TEXT_LIMIT = 16 * 1024 * 1024;
+// The longest entry text read whole under that bound: each chunk may give a
+// byte back (see ReadEntryText), and the last is read in full.
+inline constexpr std::uint64_t ENTRY_TEXT_WHOLE = ENTRY_TEXT_LIMIT - ENTRY_TEXT_LIMIT / ENTRY_CHUNK - ENTRY_CHUNK;
 inline constexpr std::uint64_t NO_READ_LIMIT = ~std::uint64_t(0);
 
 // Rules 4 and 5: the entry text from the offset in 1024-byte chunks up to

@@ -358,18 +358,36 @@ bool File::CreateBeside(ResolvedPath& resolved, const std::string& name, mode_t 
     return true;
 }
 
+namespace {
+
+// The folder of a scratch file's stem, resolved as every path is: the stem
+// itself names no file.
+bool ResolveScratchFolder(const std::string& stem, ResolvedPath& resolved, std::string& refusal)
+{
+    const std::string folder = FolderOf(stem);
+    const bool bare = LastSeparator(stem) == std::string::npos;
+    return ResolvePath(bare ? std::string(".") : folder.empty() ? std::string("/") : folder + "/", resolved, refusal);
+}
+
+} // namespace
+
+void File::RemoveLeftScratch(const std::string& stem)
+{
+    ResolvedPath resolved;
+    std::string refusal;
+    if (ResolveScratchFolder(stem, resolved, refusal))
+        RemoveLeftTemporaries(resolved.Folder(), NameOf(stem));
+}
+
 bool File::CreateScratch(const std::string& stem)
 {
     Close();
     m_errno = 0;
     m_reason.clear();
     m_path = stem;
-    // Only the folder is resolved: the stem names no file.
-    const std::string folder = FolderOf(stem);
-    const bool bare = LastSeparator(stem) == std::string::npos;
     ResolvedPath resolved;
     std::string refusal;
-    if (!ResolvePath(bare ? std::string(".") : folder.empty() ? std::string("/") : folder + "/", resolved, refusal))
+    if (!ResolveScratchFolder(stem, resolved, refusal))
         return FailOpen(refusal);
     if (!CreateBeside(resolved, NameOf(stem), 0600))
         return false;

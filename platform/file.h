@@ -61,6 +61,8 @@ public:
     // user's left under the same stem is removed first. It takes no
     // file's place: Commit discards it too.
     bool CreateScratch(const std::string& stem);
+    // What CreateScratch removes first, without making a file.
+    static void RemoveLeftScratch(const std::string& stem);
     // Where the bytes are until Commit (a replacing or scratch file), else
     // the path opened.
     const std::string& GetBytesPath() const { return m_tempPath.empty() ? m_path : m_tempPath; }

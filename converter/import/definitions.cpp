@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <vector>
 #include <zlib.h>
 
 #include "converter/import/entrywriter.h"
+#include "converter/textscan.h"
 #include "platform/file.h"
 
 namespace {
 
+// As the index gives them: an end past 64 bits is no number to show.
 std::string Range(std::uint64_t offset, std::uint32_t size)
 {
+    if (offset > std::numeric_limits<std::uint64_t>::max() - size)
+        return "the " + std::to_string(size) + " bytes at offset " + std::to_string(offset);
     return "bytes " + std::to_string(offset) + " to " + std::to_string(offset + size);
 }
 
@@ -273,7 +279,7 @@ private:
         if (chunk == at.number)
             return true;
         if (!at.inflater.Ok()) {
-            error = "Cannot import - " + m_file.GetPath() + ": no memory to unpack";
+            error = NO_ROOM_FOR_WORDS;
             return false;
         }
         at.number = SIZE_MAX;
@@ -291,6 +297,8 @@ private:
         z.next_out = reinterpret_cast<Bytef*>(at.chunk.data());
         z.avail_out = static_cast<uInt>(at.chunk.size());
         const int result = inflate(&z, Z_SYNC_FLUSH);
+        if (result == Z_MEM_ERROR)
+            throw std::bad_alloc();
         const std::size_t got = at.chunk.size() - z.avail_out;
         const bool last = chunk + 1 == m_chunkStarts.size();
         if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || got > m_header.chunkLength) {
@@ -312,7 +320,7 @@ private:
     std::uint64_t m_dataEnd = 0;
 };
 
-std::string ScratchStem()
+std::string UnpackedStem()
 {
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/sendaki-unpacked";
@@ -348,11 +356,11 @@ private:
     bool UnpackTo(std::uint64_t end, std::string& error)
     {
         if (!m_inflater.Ok()) {
-            error = "Cannot import - " + m_file.GetPath() + ": no memory to unpack";
+            error = NO_ROOM_FOR_WORDS;
             return false;
         }
         if (!m_scratch.IsOpen()) {
-            if (!m_scratch.CreateScratch(ScratchStem()) || !m_reader.OpenRegular(m_scratch.GetBytesPath())) {
+            if (!m_scratch.CreateScratch(UnpackedStem()) || !m_reader.OpenRegular(m_scratch.GetBytesPath())) {
                 error = "Cannot write - " + m_scratch.GetPath() + ": " + m_scratch.GetErrorText();
                 return false;
             }
@@ -387,6 +395,8 @@ private:
             z.next_out = reinterpret_cast<Bytef*>(out.data());
             z.avail_out = static_cast<uInt>(out.size());
             const int result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_MEM_ERROR)
+                throw std::bad_alloc();
             if (result != Z_OK && result != Z_STREAM_END && !(result == Z_BUF_ERROR && z.avail_in == 0)) {
                 error = Damaged(m_file.GetPath(), z.msg ? z.msg : "inflate failed");
                 return false;
@@ -434,6 +444,11 @@ private:
 };
 
 } // namespace
+
+void RemoveLeftUnpackedCopies()
+{
+    platform::File::RemoveLeftScratch(UnpackedStem());
+}
 
 std::unique_ptr<DefinitionFile> OpenDefinitionFile(const std::string& path, std::string& error)
 {

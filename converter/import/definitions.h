@@ -28,6 +28,10 @@ public:
                       Cursor& cursor) = 0;
 };
 
+// The unpacked copies ("$TMPDIR/sendaki-unpacked.*", as large as the
+// definitions read, up to 4 GiB) that killed runs of the user's left.
+void RemoveLeftUnpackedCopies();
+
 // Null, with the message in error, when the file cannot be read.
 std::unique_ptr<DefinitionFile> OpenDefinitionFile(const std::string& path, std::string& error);
 

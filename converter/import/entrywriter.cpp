@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <atomic>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -18,7 +19,7 @@ namespace {
 
 // A batch is shared out among the threads; a small one is not worth it.
 constexpr std::size_t BATCH_ENTRIES = 16384;
-constexpr std::size_t BATCH_BYTES = 16u << 20;
+constexpr std::size_t BATCH_BYTES = 4u << 20; // of headwords
 constexpr std::size_t ENTRIES_PER_THREAD = 1024;
 constexpr std::size_t BYTES_PER_THREAD = 64 * 1024;
 constexpr unsigned MAX_THREADS = 8;
@@ -43,6 +44,14 @@ unsigned Threads()
 
 } // namespace
 
+void ReleaseIfLarge(std::string& buffer)
+{
+    if (buffer.capacity() <= (1u << 20))
+        return;
+    std::string().swap(buffer);
+    ::malloc_trim(0);
+}
+
 std::string CannotImport(const std::string& sourcePath, const std::string& what)
 {
     return "Cannot import - " + sourcePath + ": " + what;
@@ -66,6 +75,7 @@ void EntryBatch::AddAt(std::uint64_t number, std::string_view headword, std::uin
     Add(number, headword, {});
     m_jobs.back().offset = offset;
     m_jobs.back().size = size;
+    m_claimed += size;
 }
 
 void EntryBatch::AddLines(std::string_view lines, std::uint64_t first)
@@ -77,7 +87,8 @@ void EntryBatch::AddLines(std::string_view lines, std::uint64_t first)
 
 bool EntryBatch::Full() const
 {
-    return m_lines || m_jobs.size() >= BATCH_ENTRIES || m_bytes.size() >= BATCH_BYTES;
+    return m_lines || m_jobs.size() >= BATCH_ENTRIES || m_bytes.size() >= BATCH_BYTES ||
+           m_claimed >= DEFINITIONS_IN_FLIGHT;
 }
 
 void EntryBatch::Clear()
@@ -85,6 +96,9 @@ void EntryBatch::Clear()
     m_bytes.clear();
     m_jobs.clear();
     m_lines = false;
+    m_claimed = 0;
+    // The lines of a chunk are about a megabyte; more was one long line.
+    ReleaseIfLarge(m_bytes);
 }
 
 // What a thread made of its share of a batch.
@@ -102,6 +116,10 @@ struct EntryWriter::Slice {
     std::string text;           // the entries' text, one after another
     std::vector<Entry> entries; // those made, in order
     std::string error;          // the refusal after them, if any
+    // Memory ran short, or something else was thrown, on the thread: the
+    // refusal after what was made. Set without taking memory.
+    bool noRoom = false;
+    std::exception_ptr thrown;
     // Kept from batch to batch, so that their memory is taken once.
     std::string definition, encoded;
 
@@ -113,20 +131,32 @@ struct EntryWriter::Slice {
         text.clear();
         entries.clear();
         error.clear();
+        noRoom = false;
+        thrown = nullptr;
+    }
+    // After the slice was written.
+    void Release()
+    {
+        ReleaseIfLarge(text);
+        ReleaseIfLarge(definition);
+        ReleaseIfLarge(encoded);
     }
 };
 
 // Threads kept for the whole import, which take the shares of each round
 // first come first served. A share waited for that nobody has taken yet is
-// done by the waiter; with no threads at all, every share is.
+// done by the waiter; with no threads at all, every share is. Handing out
+// work takes no memory: a round in the queue is its count of tasks.
 struct EntryWriter::Pool {
     explicit Pool(EntryWriter& writer, std::size_t threads) : writer(writer)
     {
         try {
+            workers.reserve(threads);
             for (std::size_t i = 0; i < threads; ++i)
                 workers.emplace_back(&Pool::Run, this);
-        } catch (const std::system_error&) {
-            // Fewer threads, or none: the waiter does the rest.
+        } catch (...) {
+            // No memory or no thread to be had: fewer threads, or none, and
+            // the waiter does the rest.
         }
     }
     ~Pool()
@@ -156,7 +186,7 @@ struct EntryWriter::Pool {
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!round.finished) {
-            if (queue.empty()) {
+            if (!Queued()) {
                 done.wait(lock);
                 continue;
             }
@@ -168,7 +198,7 @@ struct EntryWriter::Pool {
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            work.wait(lock, [&] { return ending || !queue.empty(); });
+            work.wait(lock, [&] { return ending || Queued(); });
             if (ending)
                 return;
             RunOne(lock);
@@ -176,19 +206,35 @@ struct EntryWriter::Pool {
     }
 
 private:
-    // Under the lock.
+    // Under the lock. A writer has two rounds, and so two places here.
     void Queue(Round& round, std::size_t tasks)
     {
         round.pending = tasks;
-        for (std::size_t t = 0; t < tasks; ++t)
-            queue.emplace_back(&round, t);
+        round.tasks = tasks;
+        round.nextTask = 0;
+        round.queued = ++queuings;
+        if (queued[0] != &round && queued[1] != &round)
+            (queued[0] ? queued[1] : queued[0]) = &round;
     }
+    // The round queued first among those with a task not yet handed out.
+    Round** Oldest()
+    {
+        Round** oldest = nullptr;
+        for (Round*& round : queued)
+            if (round && (!oldest || round->queued < (*oldest)->queued))
+                oldest = &round;
+        return oldest;
+    }
+    bool Queued() { return Oldest() != nullptr; }
 
-    // The task at the front, and after the last of a phase the next phase.
+    // The task queued first, and after the last of a phase the next phase.
     void RunOne(std::unique_lock<std::mutex>& lock)
     {
-        const auto [round, task] = queue.front();
-        queue.pop_front();
+        Round** slot = Oldest();
+        Round* const round = *slot;
+        const std::size_t task = round->nextTask++;
+        if (round->nextTask == round->tasks)
+            *slot = nullptr;
         lock.unlock();
         writer.Work(*round, task);
         lock.lock();
@@ -213,7 +259,8 @@ public:
     std::mutex mutex;
     std::condition_variable work; // shares queued, and the end
     std::condition_variable done; // a round done
-    std::deque<std::pair<Round*, std::size_t>> queue;
+    Round* queued[2] = {nullptr, nullptr};
+    std::uint64_t queuings = 0;
     bool ending = false;
     std::vector<std::thread> workers;
 };
@@ -277,6 +324,14 @@ bool DefinitionInPlace(std::string& text, std::size_t from, std::uint64_t& lines
 
 } // namespace
 
+std::string EntryWriter::InvalidUtf8(std::uint64_t number) const
+{
+    if (std::string_view(m_unit) == "line")
+        return InvalidTextMessage(m_source, TextEncoding::Utf8, number);
+    const std::string n = std::to_string(number);
+    return "UTF-8 텍스트가 아닙니다 - " + m_source + ": 항목 " + n + "\nNot UTF-8 text - " + m_source + ": entry " + n;
+}
+
 bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                                DefinitionSource& source, Slice& slice) const
 {
@@ -314,7 +369,7 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         valid = valid && AppendUtf8AsCp949(definition, text, inDefinition);
         if (!valid) {
             text.resize(start);
-            slice.error = InvalidTextMessage(m_source, TextEncoding::Utf8, job.number);
+            slice.error = InvalidUtf8(job.number);
             return false;
         }
         entry.unencodable = inHeadword + inDefinition > 0;
@@ -352,6 +407,14 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         }
     }
     text += '\n';
+    ReleaseIfLarge(definition);
+    ReleaseIfLarge(encoded);
+    if (const std::size_t bytes = text.size() - start; bytes > ENTRY_TEXT_WHOLE) {
+        // Near the bound, or blank lines kept visible took more room.
+        text.resize(start);
+        return refuse("an entry of " + std::to_string(bytes) + " bytes of text, more than the " +
+                      std::to_string(ENTRY_TEXT_WHOLE) + " shown whole");
+    }
     entry.lines = 1 + lines + 1;
     entry.bytes = text.size() - start;
     entry.longHeadword = headBytes + 1 > LONG_HEADWORD_BYTES;
@@ -388,9 +451,9 @@ void EntryWriter::Find(Round& round, std::size_t t)
         lastEnd = job.offset + job.size;
         slice.jobs.push_back(job);
     };
-    if (!batch.HoldsLines()) {
+    if (!round.holdsLines) {
         for (std::size_t i = round.starts[t]; i < round.starts[t + 1]; ++i)
-            add(batch.Jobs()[i]);
+            add(round.jobs[i]);
         return;
     }
     const std::string_view bytes = batch.Bytes();
@@ -398,6 +461,8 @@ void EntryWriter::Find(Round& round, std::size_t t)
     DefinitionSource::Parsed parsed;
     std::uint64_t number = round.lines[t];
     for (std::size_t at = round.starts[t]; at < to; ++number) {
+        if (round.failing.load(std::memory_order_relaxed))
+            return;
         const std::size_t lf = bytes.find('\n', at);
         const bool endsWithLf = lf != std::string_view::npos && lf < to;
         const std::size_t end = endsWithLf ? lf : to;
@@ -504,6 +569,8 @@ void EntryWriter::Make(Round& round, std::size_t t)
     const bool ahead = m_ahead.active;
     const std::size_t first = ahead ? m_ahead.base[t] : 0; // the share's first among the round's
     for (std::size_t k = 0; k < slice.jobs.size(); ++k) {
+        if (round.failing.load(std::memory_order_relaxed))
+            return; // the import fails at the share that ran short
         std::string_view raw;
         const std::string_view* read = nullptr;
         if (ahead && m_ahead.read[first + k]) {
@@ -521,10 +588,31 @@ void EntryWriter::Begin(int which)
     const EntryBatch& batch = m_batches[which];
     Round& round = m_rounds[which];
     round.batch = &batch;
-    const bool lines = batch.HoldsLines();
-    const std::size_t count = lines ? batch.Bytes().size() : batch.Jobs().size();
-    const std::size_t threads =
-        std::clamp<std::size_t>(count / (lines ? BYTES_PER_THREAD : ENTRIES_PER_THREAD), 1, m_sources.size());
+    round.holdsLines = batch.HoldsLines();
+    round.jobs = batch.Jobs().data();
+    Share(round, round.holdsLines ? batch.Bytes().size() : batch.Jobs().size(), batch.Claimed());
+}
+
+void EntryWriter::BeginPass(int which, const EntryJob* jobs, std::size_t count)
+{
+    Round& round = m_rounds[which];
+    round.holdsLines = false;
+    round.jobs = jobs;
+    std::uint64_t claimed = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        claimed += jobs[i].size;
+    Share(round, count, claimed);
+}
+
+// The round's shares of count jobs, or bytes of lines, set going.
+void EntryWriter::Share(Round& round, std::size_t count, std::uint64_t claimed)
+{
+    const EntryBatch& batch = *round.batch;
+    const bool lines = round.holdsLines;
+    std::size_t threads = count / (lines ? BYTES_PER_THREAD : ENTRIES_PER_THREAD);
+    if (!lines) // a few large definitions are shared out too
+        threads = std::min<std::size_t>(std::max<std::size_t>(threads, claimed / BYTES_PER_THREAD), count);
+    threads = std::clamp<std::size_t>(threads, 1, m_sources.size());
     if (round.slices.size() < threads)
         round.slices.resize(threads);
     round.starts.assign(threads + 1, 0);
@@ -546,7 +634,12 @@ void EntryWriter::Begin(int which)
         round.slices[t].Clear();
     round.shares = threads;
     round.phase = Round::Phase::Find;
+    round.inPasses = false;
+    round.failing.store(false);
     m_ahead.active = false;
+    if (threads > 1 && !m_pool)
+        m_pool = std::make_unique<Pool>(*this, Threads());
+    // Nothing from here on takes memory: the round is sure to end.
     round.going = true;
     if (threads == 1) {
         // Too small to share out: every phase here and now.
@@ -555,13 +648,13 @@ void EntryWriter::Begin(int which)
                 Work(round, t);
         return;
     }
-    if (!m_pool)
-        m_pool = std::make_unique<Pool>(*this, Threads());
     m_pool->Submit(round, threads);
 }
 
 void EntryWriter::Work(Round& round, std::size_t task)
 {
+    // Nothing is thrown from here, and a handler takes no memory: a thread
+    // that ran short says so by a flag, and the round goes on to its end.
     try {
         switch (round.phase) {
         case Round::Phase::Find: Find(round, task); break;
@@ -569,12 +662,17 @@ void EntryWriter::Work(Round& round, std::size_t task)
         case Round::Phase::Make: Make(round, task); break;
         }
     } catch (const std::bad_alloc&) {
-        // What was found, then the refusal; a part not read ahead is
-        // fetched entry by entry.
-        if (round.phase == Round::Phase::Find)
-            round.slices[task].findError = NO_ROOM_FOR_WORDS;
-        else if (round.phase == Round::Phase::Make)
-            round.slices[task].error = NO_ROOM_FOR_WORDS;
+        // What was found or made, then the refusal; a part not read ahead
+        // is fetched entry by entry.
+        if (round.phase != Round::Phase::Read) {
+            round.slices[task].noRoom = true;
+            round.failing.store(true);
+        }
+    } catch (...) {
+        if (round.phase != Round::Phase::Read) {
+            round.slices[task].thrown = std::current_exception();
+            round.failing.store(true);
+        }
     }
 }
 
@@ -582,6 +680,20 @@ std::size_t EntryWriter::Advance(Round& round)
 {
     switch (round.phase) {
     case Round::Phase::Find: {
+        if (round.failing.load())
+            return 0; // the writer refuses at the share that ran short
+        if (round.holdsLines) {
+            // Lines that claim much at offsets elsewhere: made a part at a
+            // time, once the round is back with the writer.
+            std::uint64_t claimed = 0;
+            for (std::size_t t = 0; t < round.shares; ++t)
+                for (const EntryJob& job : round.slices[t].jobs)
+                    claimed += job.size;
+            if (claimed > DEFINITIONS_IN_FLIGHT) {
+                round.inPasses = true;
+                return 0;
+            }
+        }
         bool reads = false;
         try {
             reads = PlanReading(round);
@@ -618,20 +730,25 @@ bool EntryWriter::Write(const std::string& text, std::size_t from, std::size_t t
         return false;
     }
     m_written += to - from;
-    if (m_queue)
+    if (m_queue) {
         m_queue->Write(text.data() + from, to - from);
+        if (m_queue->HasFailed()) {
+            // The conversion ended: it tells why.
+            m_readerGone = true;
+            return false;
+        }
+    }
     return true;
 }
 
 bool EntryWriter::Merge(int which)
 {
-    EntryBatch& batch = m_batches[which];
     Round& round = m_rounds[which];
     round.going = false;
     // In the order of the source, as if one entry were done after another.
     // What may be written goes in runs, each one write.
-    for (std::size_t t = 0; t + 1 < round.starts.size(); ++t) {
-        const Slice& slice = round.slices[t];
+    for (std::size_t t = 0; t < round.shares; ++t) {
+        Slice& slice = round.slices[t];
         std::size_t at = 0, run = 0;
         auto writeRun = [&] { return Write(slice.text, run, at); };
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
@@ -661,12 +778,70 @@ bool EntryWriter::Merge(int which)
         }
         if (!writeRun())
             return false;
+        if (slice.thrown)
+            std::rethrow_exception(slice.thrown);
+        if (slice.noRoom)
+            return Failed(true);
         if (!slice.error.empty()) {
             m_error = slice.error;
             return false;
         }
+        slice.Release();
     }
-    batch.Clear();
+    return true;
+}
+
+bool EntryWriter::Failed(bool noRoom)
+{
+    m_noRoom = noRoom;
+    m_error.clear();
+    return false;
+}
+
+bool EntryWriter::MakeInPasses(int which)
+{
+    Round& round = m_rounds[which];
+    round.inPasses = false;
+    round.going = false;
+    // The entries found, in order, up to the first line that is none.
+    m_passJobs.clear();
+    std::size_t refusedShare = round.shares;
+    for (std::size_t t = 0; t < round.shares && refusedShare == round.shares; ++t) {
+        const Slice& slice = round.slices[t];
+        m_passJobs.insert(m_passJobs.end(), slice.jobs.begin(), slice.jobs.end());
+        if (slice.noRoom || slice.thrown || !slice.findError.empty())
+            refusedShare = t;
+    }
+    std::string refusal;
+    bool noRoom = false;
+    std::exception_ptr thrown;
+    if (refusedShare < round.shares) {
+        Slice& slice = round.slices[refusedShare];
+        refusal.swap(slice.findError);
+        noRoom = slice.noRoom;
+        thrown = slice.thrown;
+    }
+    for (std::size_t from = 0; from < m_passJobs.size();) {
+        std::size_t to = from + 1;
+        for (std::uint64_t claimed = m_passJobs[from].size;
+             to < m_passJobs.size() && claimed + m_passJobs[to].size <= DEFINITIONS_IN_FLIGHT; ++to)
+            claimed += m_passJobs[to].size;
+        BeginPass(which, m_passJobs.data() + from, to - from);
+        Join(which);
+        if (!Merge(which))
+            return false;
+        from = to;
+    }
+    std::vector<EntryJob>().swap(m_passJobs);
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (noRoom)
+        return Failed(true);
+    if (!refusal.empty()) {
+        m_error = refusal;
+        return false;
+    }
+    m_batches[which].Clear();
     return true;
 }
 
@@ -676,13 +851,21 @@ bool EntryWriter::Submit()
         return false;
     const int filled = m_filling, before = 1 - m_filling;
     Join(before);
+    // A round made in passes has the threads to itself.
+    if (m_rounds[before].inPasses && !MakeInPasses(before)) {
+        m_failed = true;
+        return false;
+    }
     if (!m_batches[filled].Empty())
         Begin(filled);
     // The batch before is written while this one is worked on.
-    if (m_rounds[before].going && !Merge(before)) {
-        m_failed = true;
-        Join(filled);
-        return false;
+    if (m_rounds[before].going) {
+        if (!Merge(before)) {
+            m_failed = true;
+            Join(filled);
+            return false;
+        }
+        m_batches[before].Clear();
     }
     m_filling = before;
     return true;
@@ -694,9 +877,16 @@ bool EntryWriter::Drain()
         return false;
     const int last = 1 - m_filling;
     Join(last);
-    if (m_rounds[last].going && !Merge(last)) {
+    if (m_rounds[last].inPasses && !MakeInPasses(last)) {
         m_failed = true;
         return false;
+    }
+    if (m_rounds[last].going) {
+        if (!Merge(last)) {
+            m_failed = true;
+            return false;
+        }
+        m_batches[last].Clear();
     }
     return true;
 }

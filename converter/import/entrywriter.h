@@ -6,7 +6,9 @@
 // order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/reader.h"
 #include "converter/import/import.h"
 #include "platform/file.h"
 
@@ -22,8 +25,19 @@ class TextQueue;
 
 enum class SourceEncoding { Utf8, Cp949 };
 
-// Entries larger than this are refused: no entry is held in memory unbounded.
-inline constexpr std::size_t MAX_ENTRY_BYTES = 64u << 20;
+// Definitions (and lines) larger than the readers' bound are refused before
+// they are read: nothing a source claims is held in memory unbounded, and
+// every entry imported can be shown whole.
+inline constexpr std::size_t MAX_ENTRY_BYTES = ENTRY_TEXT_LIMIT;
+// The definitions of a batch, by the sizes their source claims, are made
+// into text this many bytes at a time at most (one definition at least):
+// the bound of what an import holds, whatever its index says.
+inline constexpr std::uint64_t DEFINITIONS_IN_FLIGHT = 8u << 20;
+
+// A buffer kept from entry to entry is given back once it held a large one,
+// lest every thread keep the largest it met; and so is the allocator's
+// room that held it, lest it keep each.
+void ReleaseIfLarge(std::string& buffer);
 
 // An entry as its reader found it: the headword, and its definition as it
 // stands in the source (a list) or where it lies (a dictionary's file).
@@ -45,6 +59,8 @@ public:
     void AddLines(std::string_view lines, std::uint64_t first);
     bool Full() const;
     bool Empty() const { return m_jobs.empty() && !m_lines; }
+    // The sizes its definitions claim, one after another.
+    std::uint64_t Claimed() const { return m_claimed; }
     void Clear();
 
     bool HoldsLines() const { return m_lines; }
@@ -60,6 +76,7 @@ private:
     std::vector<EntryJob> m_jobs;
     bool m_lines = false;
     std::uint64_t m_firstLine = 0;
+    std::uint64_t m_claimed = 0;
 };
 
 // The definition of an entry: read, unescaped, its markup made text. Each
@@ -129,8 +146,12 @@ public:
     // the import fail, or the text could not be written.
     bool Finish();
 
-    // "Cannot import - FILE: line 3: ..."
+    // "Cannot import - FILE: line 3: ..."; empty when memory ran short.
     const std::string& Error() const { return m_error; }
+    // Memory ran short on some thread (the refusal is NO_ROOM_FOR_WORDS).
+    bool NoRoom() const { return m_noRoom; }
+    // The conversion stopped reading the text: the rest is not made.
+    bool ReaderGone() const { return m_readerGone; }
     // The places where '?' stands for a character (UnencodablePolicy::Replace).
     std::string Warnings() const;
     // The source number of the entry whose headword is line textLine of the
@@ -149,6 +170,14 @@ private:
     struct Round {
         enum class Phase { Find, Read, Make };
         std::vector<Slice> slices;
+        bool holdsLines = false;              // shares of lines, else of jobs
+        const EntryJob* jobs = nullptr;       // of the batch, or of a pass
+        bool inPasses = false;                // found more than is made at once
+        std::atomic<bool> failing{false};     // a share ran short: the others stop
+        // Under the pool's mutex: tasks of the phase handed out, of how
+        // many, and when they were queued (the oldest round goes first).
+        std::size_t nextTask = 0, tasks = 0;
+        std::uint64_t queued = 0;
         std::vector<std::size_t> starts;  // of each share: jobs, or bytes of the lines
         std::vector<std::uint64_t> lines; // the number of the first line of each share
         const EntryBatch* batch = nullptr;
@@ -174,6 +203,7 @@ private:
     void Make(Round& round, std::size_t share);
     // One entry, its definition fetched or from raw; false when it is
     // refused (the slice's error says why).
+    std::string InvalidUtf8(std::uint64_t number) const;
     bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                       DefinitionSource& source, Slice& slice) const;
     void Work(Round& round, std::size_t task);
@@ -182,8 +212,14 @@ private:
     std::size_t Advance(Round& round);
     bool PlanReading(Round& round);
     void Begin(int which);
+    void BeginPass(int which, const EntryJob* jobs, std::size_t count);
+    void Share(Round& round, std::size_t count, std::uint64_t claimed);
     void Join(int which);
     bool Merge(int which);
+    // A round of lines whose entries claim more than DEFINITIONS_IN_FLIGHT:
+    // made and written a part at a time, in order.
+    bool MakeInPasses(int which);
+    bool Failed(bool noRoom);
     bool Write(const std::string& text, std::size_t from, std::size_t to);
     std::string CannotWrite() const;
 
@@ -201,6 +237,9 @@ private:
     Round m_rounds[2];
     int m_filling = 0;
     bool m_failed = false;
+    bool m_noRoom = false;
+    bool m_readerGone = false;
+    std::vector<EntryJob> m_passJobs; // of a round made in passes
     std::uint64_t m_lines = 0;
     std::uint64_t m_written = 0; // bytes of text
     std::string m_error;

@@ -254,7 +254,9 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
                 error += " (" + m_files.idx + " entry " + std::to_string(job.number) + ")";
                 return false;
             }
-            return FetchFrom(m_data, job, definition, error);
+            const bool fetched = FetchFrom(m_data, job, definition, error);
+            ReleaseIfLarge(m_data);
+            return fetched;
         }
         bool HasRaw() const override { return true; }
         bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out) override
@@ -274,8 +276,9 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
     private:
         std::shared_ptr<DefinitionFile> m_dict;
         std::unique_ptr<DefinitionFile::Cursor> m_cursor;
-        const IfoFiles& m_files;
-        const std::string& m_sequence;
+        // The writer's threads may outlive this function when it throws.
+        const IfoFiles m_files;
+        const std::string m_sequence;
         std::string m_data;
     };
     writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files, settings.typeSequence); });

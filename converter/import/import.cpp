@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "common/dictformat.h"
+#include "converter/import/definitions.h"
 #include "converter/import/entrywriter.h"
 #include "converter/import/readers.h"
 #include "converter/import/textqueue.h"
@@ -136,6 +137,7 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     IndexFiles index;
     std::string error;
     const ImportFormat format = ImportFormatOf(source);
+    RemoveLeftUnpackedCopies();
     if (std::string why; !Exists(source, &why))
         return Fail(observer, "Cannot open - " + source + ": " + why);
     switch (format) {
@@ -201,8 +203,11 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
 
     const std::uint64_t maxText = std::min<std::uint64_t>(options.limits.maxTextSize, MAX_TEXT_SIZE);
     const char* const unit = format == ImportFormat::IfoDict ? "entry" : "line";
-    // The whole text through the writer; false with failure saying why.
+    // The whole text through the writer; false with failure saying why,
+    // or noRoom. On the maker's thread nothing may be thrown: a handler
+    // only sets a flag.
     std::string failure;
+    bool noRoom = false, readerGone = false;
     std::exception_ptr thrown;
     auto produce = [&](EntryWriter& writer) {
         try {
@@ -213,13 +218,15 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
             case ImportFormat::IndexDict: read = ReadIndexDict(index, writer, failure); break;
             case ImportFormat::Companion: break;
             }
+            noRoom = writer.NoRoom();
+            readerGone = writer.ReaderGone();
             if (!read)
                 return false;
             if (writer.Finish())
                 return true;
             failure = writer.Error();
         } catch (const std::bad_alloc&) {
-            failure = NO_ROOM_FOR_WORDS;
+            noRoom = true;
         } catch (...) {
             thrown = std::current_exception(); // the caller's, as on its own thread
         }
@@ -229,7 +236,11 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     auto conclude = [&](bool produced, ConvertOutcome converted, const EntryWriter& writer, HeldBack& held) {
         if (thrown)
             std::rethrow_exception(thrown);
-        if (!produced)
+        if (noRoom)
+            return Fail(observer, NO_ROOM_FOR_WORDS);
+        // A maker stopped by the conversion's end leaves the conversion's
+        // messages to tell why.
+        if (!produced && !readerGone)
             return Fail(observer, failure);
         if (const std::string warnings = writer.Warnings(); !warnings.empty())
             observer.Message(warnings);
@@ -249,7 +260,13 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     try {
         producer = std::thread([&] {
             produced = produce(streamed);
-            queue.End(produced);
+            try {
+                queue.End(produced);
+            } catch (const std::bad_alloc&) {
+                produced = false;
+                noRoom = true;
+                queue.End(false); // takes no memory
+            }
         });
     } catch (const std::system_error&) {
     }
@@ -304,7 +321,8 @@ ConvertOutcome ImportToDictionary(const ImportPaths& paths, ConversionObserver& 
     try {
         return Import(paths, observer, options);
     } catch (const std::bad_alloc&) {
-        // Every file of ours was closed, and so discarded, on the way here.
-        return Fail(observer, NO_ROOM_FOR_WORDS);
+        // Every file of ours was closed, and so discarded, on the way here;
+        // the message is made once out of the handler.
     }
+    return Fail(observer, NO_ROOM_FOR_WORDS);
 }

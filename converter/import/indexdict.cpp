@@ -61,6 +61,8 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             };
             if (!endsWithLf)
                 return refuse("no line end: the file is truncated");
+            if (line.ends_with('\r'))
+                line.remove_suffix(1); // a CRLF line, as an LF one
             if (line.size() > MAX_INDEX_LINE)
                 return refuse("too long for an index line");
             parsed.skip = line.empty();
@@ -110,7 +112,7 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
     private:
         std::shared_ptr<DefinitionFile> m_dict;
         std::unique_ptr<DefinitionFile::Cursor> m_cursor;
-        const std::string& m_index;
+        const std::string m_index; // the writer's threads may outlive this function
     };
     writer.Start(SourceEncoding::Utf8, [&] { return std::make_unique<Reader>(dict, files.index); });
 

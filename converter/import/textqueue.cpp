@@ -5,6 +5,9 @@
 
 TextQueue::TextQueue(std::size_t maxBytes) : m_maxBlocks(std::max<std::size_t>(1, (maxBytes + BLOCK_BYTES - 1) / BLOCK_BYTES))
 {
+    // Every block there is, beside the one being filled: giving one back
+    // then takes no memory.
+    m_free.reserve(m_maxBlocks + 1);
 }
 
 TextQueue::~TextQueue() = default;

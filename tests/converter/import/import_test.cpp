@@ -187,6 +187,15 @@ TEST_F(Import, EveryFormatBecomesTheDictionaryItsEntriesMake)
         {".index, plain .dict", [&](const std::string& f) { return WriteIndexDictionary(f, "a", ENTRIES); }, ENTRIES_TEXT},
         {".index, chunked .dict.dz",
          [&](const std::string& f) { return WriteIndexDictionary(f, "a", ENTRIES, Packing::Chunked); }, ENTRIES_TEXT},
+        {".index with CR LF lines",
+         [&](const std::string& f) {
+             const std::string path = WriteIndexDictionary(f, "a", ENTRIES);
+             std::string index = ReadFileBytes(path);
+             for (std::size_t at = 0; (at = index.find('\n', at)) != std::string::npos; at += 2)
+                 index.insert(at, "\r");
+             return TempWrite(f, "a.index", index);
+         },
+         ENTRIES_TEXT},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,7 +491,7 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
              ReplaceIn(d.File("a.idx"), std::string("\0\0\0\0\0\0\0\4", 8), std::string("\0\0\0\0\xFF\xFF\xFF\xFF", 8));
              return d.File("a.ifo");
          },
-         "entry 1: an entry larger than 64 MiB"},
+         "entry 1: an entry larger than 16 MiB"},
         {"a headword with a line break", [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b\nc", "y"}}); },
          "entry 2: the headword holds a line break"},
         {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
@@ -490,6 +499,15 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
         {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
         {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); },
          "Not UTF-8 text - " + dir.File("a.index") + ": line 3"},
+        {"not UTF-8 in an .idx entry",
+         [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b", "\xB3\xAA"}}); },
+         "Not UTF-8 text - " + dir.File("a.ifo") + ": entry 2"},
+        {"an offset and length past 64 bits",
+         [&](const TempDir& d) {
+             d.Write("a.dict", "x");
+             return d.Write("a.index", "word\t" + Base64Number(~std::uint64_t{1}) + "\tF\n");
+         },
+         "the 5 bytes at offset 18446744073709551614 lie beyond its end (1 bytes)"},
         {"another version",
          [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", two, {"2.5.0", false, "m", Packing::None}); },
          "version 2.5.0 is not read"},
@@ -548,6 +566,57 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
         EXPECT_EQ(ReadFileBytes(d.File("d.sdd")), "earlier data");
         EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
     }
+}
+
+// An index whose lines claim more definitions than are made at once (all
+// at one stretch of the .dict): made and written a part at a time, in
+// order, and a refusal of a line after them still comes after them.
+TEST_F(Import, LinesClaimingMuchAreMadeInPartsInOrder)
+{
+    constexpr int COUNT = 40;
+    const std::string stretch = std::string(300 * 1024 - 1, 'x') + "\n"; // 300 KiB: 12 MiB claimed
+    dir.Write("a.dict", "head\n" + stretch);
+    std::string index, text;
+    for (int i = 0; i < COUNT; ++i) {
+        // Every third at the stretch's start, the others a line into it.
+        const std::uint64_t offset = i % 3 == 0 ? 0 : 5;
+        index += "w" + std::to_string(i) + "\t" + Base64Number(offset) + "\t" + Base64Number(stretch.size()) + "\n";
+        text += "w" + std::to_string(i) + "\n" + ("head\n" + stretch).substr(offset, stretch.size()) + "\n";
+        if (text.back() == '\n' && text[text.size() - 2] != '\n')
+            text += '\n';
+    }
+    const std::string source = dir.Write("a.index", index);
+    RecordingObserver observer;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer), ConvertOutcome::Done) << observer.All();
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), text);
+
+    dir.Write("a.index", index + "bad line\n");
+    RecordingObserver refused;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused), ConvertOutcome::Failed);
+    EXPECT_EQ(refused.All(), "Cannot import - " + source + ": line " + std::to_string(COUNT + 1) +
+                                 ": not a headword, an offset and a length\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), text); // the first import's, as it was
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+}
+
+// The unpacked copy of a plain gzip .dict.dz that a killed run left goes
+// with the next import, whatever its format.
+TEST_F(Import, AnUnpackedCopyLeftByAKilledRunGoesWithTheNextImport)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0); // a pid that is gone
+    const std::string left = scratch.File("sendaki-unpacked." + std::to_string(child) + "-0.tmp");
+    scratch.Write(fs::path(left).filename().string(), std::string(1000, 'x'));
+    const std::string source = dir.Write("a.tsv", TabListOf(ENTRIES));
+    RecordingObserver observer;
+    ImportOptions options;
+    options.unencodable = UnencodablePolicy::Replace;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer, options), ConvertOutcome::Done) << observer.All();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
 }
 
 TEST_F(Import, OutputsNeverReplaceTheSource)

@@ -125,8 +125,9 @@ TEST_F(FirstStartTest, ADictionaryNamedAtStartOpensOnTheEntryOfTheWord)
         EXPECT_EQ(Caption(), Q("센달로-시험사전")) << c.word;
         EXPECT_EQ(CheckedItems(), QStringList{Q("시험사전")}) << c.word;
         EXPECT_EQ(View()->GetCurEntry(), c.entry) << c.word;
-        if (c.entry >= 0)
+        if (c.entry >= 0) {
             EXPECT_EQ(Text(), ShownCp949(NumberedEntry(c.entry))) << c.word;
+        }
         EXPECT_EQ(ModalRuns("CWordSearchDlg"), 0) << "no search dialog over the entry";
         theApp.ExitInstance();
     }

@@ -67,10 +67,11 @@ TEST(DisplayFont, AMissingFaceBecomesTheHangulFaceOfTheSystem)
                        {"NanumMyeongjo", "NanumMyeongjo"}, {"DejaVu Sans", "DejaVu Sans"}};
     for (const Case& c : cases) {
         const QString family = InstalledFace(Q(c.face));
-        if (*c.family)
+        if (*c.family) {
             EXPECT_EQ(family, Q(c.family)) << c.face;
-        else
+        } else {
             EXPECT_TRUE(korean.contains(family)) << c.face << " -> " << family.toStdString();
+        }
     }
     const QFont font = MakeDisplayFont(u"Tahoma", 9, 0, 0, 96);
     EXPECT_EQ(font.family(), InstalledFace("Tahoma"));

@@ -87,8 +87,9 @@ TEST_F(FontSelectDlgTest, TheListsAndTheSampleText)
         for (qsizetype i = 0; i < faces.size(); ++i)
             EXPECT_EQ(korean.contains(faces[i]), i < korean.size()) << faces[i].toStdString();
         for (qsizetype i = 1; i < faces.size(); ++i)
-            if (i != korean.size())
+            if (i != korean.size()) {
                 EXPECT_LE(QString::compare(faces[i - 1], faces[i], Qt::CaseInsensitive), 0) << i;
+            }
         EXPECT_FALSE(Combo(dlg, kFace)->isEditable());
         auto* preview = dlg.Item<QPlainTextEdit>(kPreview);
         EXPECT_TRUE(preview->isReadOnly());
