@@ -147,6 +147,9 @@ int ParseArguments(int argc, char** argv, std::FILE* err, Options& options, bool
                 return Usage(err, arg + " needs the name of a registered dictionary");
             options.uses.push_back(name);
         } else if (is("--list")) {
+            // The second would silently win over the first.
+            if (options.listGiven)
+                return Usage(err, "--list is given twice");
             const char* count = nullptr;
             if (!value("--list", count))
                 return Usage(err, "--list needs a number");
@@ -189,10 +192,13 @@ public:
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strDataFile)),
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile))});
         }
+        m_pastMenu = CountDictionariesPastMenu(ini);
         return true;
     }
     const std::string& Path() const { return m_path; }
     const std::vector<DictionarySource>& All() const { return m_list; }
+    // Registered past the viewer's menu, so neither listed nor looked in.
+    std::size_t PastMenu() const { return m_pastMenu; }
     // Those of the name, as the settings file keeps it (no blanks at its end).
     std::vector<DictionarySource> Named(const std::string& name) const
     {
@@ -208,6 +214,7 @@ public:
 private:
     std::string m_path;
     std::vector<DictionarySource> m_list;
+    std::size_t m_pastMenu = 0;
 };
 
 // A dictionary of the run: open, or the trouble that kept it closed.
@@ -387,6 +394,8 @@ private:
         if (m_style.json)
             out += "]}\n";
         WriteOut(m_style, out);
+        if (m_registry.PastMenu() > 0)
+            ::SayTrouble(m_style, nullptr, PastMenuNote(m_registry.PastMenu()));
         if (std::fflush(m_style.out) != 0)
             return EXIT_TROUBLE;
         return m_trouble ? EXIT_TROUBLE : EXIT_FOUND;
