@@ -6,7 +6,10 @@
 // says that it runs; its command line says so when it cannot save the
 // settings file, and keeps the old one; registrations made at once all
 // survive, and a settings file it cannot read is never saved over.
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,6 +22,8 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -169,6 +174,12 @@ bool Running(pid_t pid)
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// Whether the viewer started as pid came to hold the lock and listen beside it.
+bool Listens(pid_t pid, const std::string& lock)
+{
+    return pid > 0 && WaitFor(pid, [&] { return LockHolder(lock) == pid && IsSocket(lock + ".socket"); });
+}
+
 // The second start asks the first to come to the front (the first answers
 // only once it has), says that one runs, and never takes its lock.
 TEST(SingleInstanceProgram, ASecondStartBringsTheFirstToTheFrontAndSaysItRuns)
@@ -177,9 +188,7 @@ TEST(SingleInstanceProgram, ASecondStartBringsTheFirstToTheFrontAndSaysItRuns)
     const std::string lock = dir.File(LOCK_NAME);
     const std::string socket = lock + ".socket";
     const pid_t first = StartViewer(dir);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitFor(first, [&] { return LockHolder(lock) == first && IsSocket(socket); }))
-        << "the first viewer took no lock or does not listen";
+    ASSERT_TRUE(Listens(first, lock)) << "the first viewer took no lock or does not listen";
 
     int said = -1;
     const pid_t second = StartViewerSaying(dir, said);
@@ -468,6 +477,133 @@ TEST(SingleInstanceProgram, AnotherUsersLockAndFolderInTheSharedFolderDoNotStopT
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("home/.cache/sendalo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The descriptors a process has open.
+std::size_t OpenDescriptors(pid_t pid)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        ++count;
+    return count;
+}
+
+// A caller that connects and sends nothing; -1 when it could not connect
+// within 5 s.
+int IdleConnection(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the viewer hung up on fd before the deadline.
+bool HungUpBy(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 0))) != 1)
+            return false;
+        char buffer[16];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return got == 0 || errno == ECONNRESET;
+    }
+}
+
+// A second start that reaches the first says so.
+bool ASecondStartReachesIt(const TempDir& dir)
+{
+    int said = -1;
+    const pid_t second = StartViewerSaying(dir, said);
+    if (second <= 0)
+        return false;
+    const std::string raised = "sendalo: the running viewer came to the front\n";
+    const std::string text = ReadUntil(said, {raised});
+    ::close(said);
+    Kill(second);
+    EXPECT_NE(text.find(raised), std::string::npos) << text;
+    return text.find(raised) != std::string::npos;
+}
+
+// Many callers that connect and say nothing, at a viewer left with two
+// spare descriptors: it serves a few at a time, drops each within about a
+// second, sheds the rest when descriptors run out, and its socket stays for
+// the next second start. SENDALO_IDLE_CONNECTIONS sets how many (2000 by
+// hand; fewer by default, to keep the suite quick).
+TEST(SingleInstanceProgram, IdleConnectionsAndFewDescriptorsLeaveTheSocketServing)
+{
+    const char* countText = std::getenv("SENDALO_IDLE_CONNECTIONS");
+    const int count = countText ? std::atoi(countText) : 300;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlimit wide{own.rlim_max, own.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &wide), 0);
+    if (own.rlim_max < static_cast<rlim_t>(count) + 64)
+        GTEST_SKIP() << "the descriptor limit is below " << count;
+
+    TempDir dir;
+    const std::string lock = dir.File(LOCK_NAME);
+    const std::string socket = lock + ".socket";
+    const pid_t first = StartViewer(dir);
+    ASSERT_TRUE(Listens(first, lock)) << "the first viewer took no lock or does not listen";
+    // As ulimit -n would, with room for two callers only.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t before = OpenDescriptors(first);
+    const rlimit tight{static_cast<rlim_t>(before) + 2, static_cast<rlim_t>(before) + 2};
+    ASSERT_EQ(::prlimit(first, RLIMIT_NOFILE, &tight, nullptr), 0);
+
+    std::vector<int> idle;
+    for (int i = 0; i < count; ++i)
+        idle.push_back(IdleConnection(socket));
+    const auto connected = std::count_if(idle.begin(), idle.end(), [](int fd) { return fd >= 0; });
+    EXPECT_EQ(connected, count);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(5));
+    int hungUp = 0;
+    for (const int fd : idle)
+        hungUp += fd >= 0 && HungUpBy(fd, deadline) ? 1 : 0;
+    EXPECT_EQ(hungUp, connected);
+    for (const int fd : idle)
+        if (fd >= 0)
+            ::close(fd);
+
+    EXPECT_TRUE(Running(first));
+    EXPECT_TRUE(IsSocket(socket));
+    EXPECT_TRUE(ASecondStartReachesIt(dir));
+    EXPECT_LE(OpenDescriptors(first), before) << "descriptors of dropped callers are kept";
+    Kill(first);
+    ::setrlimit(RLIMIT_NOFILE, &own);
+}
+
+// The socket file removed under the running viewer comes back, and a
+// second start meanwhile waits for it rather than failing.
+TEST(SingleInstanceProgram, ARemovedSocketIsMadeAgain)
+{
+    TempDir dir;
+    const std::string lock = dir.File(LOCK_NAME);
+    const std::string socket = lock + ".socket";
+    const pid_t first = StartViewer(dir);
+    ASSERT_TRUE(Listens(first, lock)) << "the first viewer took no lock or does not listen";
+    ASSERT_EQ(::unlink(socket.c_str()), 0);
+    EXPECT_TRUE(ASecondStartReachesIt(dir));
+    EXPECT_TRUE(IsSocket(socket));
+    // Something else in its place is replaced as well.
+    ASSERT_EQ(::unlink(socket.c_str()), 0);
+    dir.Write(std::string(LOCK_NAME) + ".socket", "x");
+    EXPECT_TRUE(WaitFor(first, [&] { return IsSocket(socket); }));
+    Kill(first);
 }
 
 } // namespace
