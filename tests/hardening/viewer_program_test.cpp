@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <set>
@@ -263,14 +264,30 @@ struct ProgramRun {
     std::string said;  // standard error
 };
 
-// sendalo with these arguments and SENDALO_INI; killed after 30 s (a hang).
-pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args, int errFd)
+// Another user, as whom the program runs, or only the HOME it is given.
+struct RunAs {
+    uid_t uid = 0;
+    std::string home; // the settings file is found in it (SENDALO_INI unset)
+};
+
+// sendalo with these arguments and SENDALO_INI (or as); killed after 30 s (a hang).
+pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args, int errFd,
+                    const RunAs* as = nullptr)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(errFd, 2);
         std::freopen("/dev/null", "w", stdout);
-        ::setenv("SENDALO_INI", ini.c_str(), 1);
+        if (as) {
+            ::unsetenv("SENDALO_INI");
+            ::unsetenv("XDG_CONFIG_HOME");
+            ::setenv("HOME", as->home.c_str(), 1);
+            if (as->uid != ::geteuid() &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(as->uid) != 0 || ::setuid(as->uid) != 0))
+                ::_exit(126);
+        } else {
+            ::setenv("SENDALO_INI", ini.c_str(), 1);
+        }
         std::vector<char*> argv{const_cast<char*>(SENDALO_EXE)};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -281,12 +298,12 @@ pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args
     return pid;
 }
 
-ProgramRun RunViewer(const std::string& ini, const std::vector<std::string>& args)
+ProgramRun RunViewer(const std::string& ini, const std::vector<std::string>& args, const RunAs* as = nullptr)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {};
-    const pid_t pid = StartRegister(ini, args, pipeFds[1]);
+    const pid_t pid = StartRegister(ini, args, pipeFds[1], as);
     ::close(pipeFds[1]);
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     ProgramRun run;
@@ -604,6 +621,49 @@ TEST(SingleInstanceProgram, ARemovedSocketIsMadeAgain)
     dir.Write(std::string(LOCK_NAME) + ".socket", "x");
     EXPECT_TRUE(WaitFor(first, [&] { return IsSocket(socket); }));
     Kill(first);
+}
+
+// Root run with another user's HOME (as sudo without -H): neither that
+// user's settings file nor folder changes hands, and the user goes on
+// registering as before.
+TEST(ViewerCommandLine, RootWithAnotherUsersHomeChangesNoOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    constexpr uid_t VICTIM = 65534;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    dir.Write("d.sdd", "");
+    dir.Write("d.sdx", "");
+    const std::string home = dir.File("victim");
+    std::filesystem::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), VICTIM, VICTIM), 0);
+    const RunAs victim{VICTIM, home};
+    const RunAs root{0, home};
+    const std::string ini = home + "/.config/sendalo/sendalo.ini";
+
+    // Nothing of the victim's yet: root makes no folder in the home.
+    ProgramRun run = RunViewer({}, {"--register", "루트", dir.File("d.sdd")}, &root);
+    EXPECT_EQ(run.exitCode, 1) << run.said;
+    EXPECT_NE(run.said.find("the folder " + home + " belongs to nobody"), std::string::npos) << run.said;
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
+
+    run = RunViewer({}, {"--register", "사전", dir.File("d.sdd")}, &victim);
+    ASSERT_EQ(run.exitCode, 0) << run.said;
+    const std::string before = ReadFileBytes(ini);
+    run = RunViewer({}, {"--register", "루트", dir.File("d.sdd")}, &root);
+    EXPECT_EQ(run.exitCode, 1) << run.said;
+    EXPECT_NE(run.said.find("cannot write the settings file " + ini + " (the settings file belongs to nobody)"),
+              std::string::npos)
+        << run.said;
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, VICTIM);
+    EXPECT_EQ(ReadFileBytes(ini), before);
+    EXPECT_FALSE(std::filesystem::exists(ini + ".lock"));
+
+    run = RunViewer({}, {"--register", "또 하나", dir.File("d.sdd")}, &victim);
+    EXPECT_EQ(run.exitCode, 0) << run.said;
 }
 
 } // namespace
