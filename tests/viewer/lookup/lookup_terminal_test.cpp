@@ -120,6 +120,7 @@ TEST_F(TerminalTest, ATerminalSeesEscapesAndAPipeOrRawTheBytes)
              Case{"the list of dictionaries", {"-l"}, "악\\x9b2J\t2\t"},
              Case{"a message naming it", {"-u", "x", "plain"}, "(registered: 악\\x9b2J)"},
              Case{"JSON", {"--json", title, files.dataPath}, "\"headword\":\"t\\u001b]0;owned\\u0007\""},
+             Case{"JSON of a C1 control", {"--json", "-l"}, "\"name\":\"악\\u009b2J\""},
          }) {
         SCOPED_TRACE(c.what);
         const std::string shown = RunOnTerminal(c.args, settings);
