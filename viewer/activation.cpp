@@ -42,9 +42,13 @@ ActivationServer::ActivationServer(QObject* parent) : QObject(parent)
 
 ActivationServer::~ActivationServer()
 {
-    for (QLocalSocket* client : m_clients)
+    // Their signals must not reach a server being destroyed.
+    std::vector<QLocalSocket*> clients;
+    clients.swap(m_clients);
+    for (QLocalSocket* client : clients) {
+        client->disconnect(this);
         delete client;
-    m_clients.clear();
+    }
     m_notifier.reset();
     m_socket.Close();
 }

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/localcaller.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/timescale.h"
 
@@ -506,25 +507,6 @@ std::size_t OpenDescriptors(pid_t pid)
     return count;
 }
 
-// A caller that connects and sends nothing; -1 when it could not connect
-// within 5 s.
-int IdleConnection(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const timeval wait{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Whether the viewer hung up on fd before the deadline.
 bool HungUpBy(int fd, std::chrono::steady_clock::time_point deadline)
 {
@@ -584,7 +566,7 @@ TEST(SingleInstanceProgram, IdleConnectionsAndFewDescriptorsLeaveTheSocketServin
 
     std::vector<int> idle;
     for (int i = 0; i < count; ++i)
-        idle.push_back(IdleConnection(socket));
+        idle.push_back(ConnectTo(socket));
     const auto connected = std::count_if(idle.begin(), idle.end(), [](int fd) { return fd >= 0; });
     EXPECT_EQ(connected, count);
     const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(5));

@@ -4,16 +4,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/listeningsocket.h"
+#include "tests/support/localcaller.h"
 #include "tests/support/tempdir.h"
 
 using platform::ListeningSocket;
@@ -24,28 +22,6 @@ bool IsSocket(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// A connected client, or -1.
-int Connect(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
-
-// Whether the other end hung up (read gives the end within a second).
-bool HungUp(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    char byte = 0;
-    return ::poll(&p, 1, 1000) == 1 && ::read(fd, &byte, 1) == 0;
 }
 
 TEST(ListeningSocket, ListensPrivatelyAndRemovesOnlyItsOwnFile)
@@ -59,7 +35,7 @@ TEST(ListeningSocket, ListensPrivatelyAndRemovesOnlyItsOwnFile)
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        const int client = Connect(path);
+        const int client = ConnectTo(path);
         ASSERT_GE(client, 0);
         int served = -1;
         EXPECT_EQ(socket.Accept(served), ListeningSocket::Accepted::Client);
@@ -95,10 +71,10 @@ TEST(ListeningSocket, ARemovedOrReplacedSocketFileIsMadeAgain)
         ::unlink(path.c_str());
         if (std::string(what) != "removed")
             dir.Write("s", "x");
-        EXPECT_EQ(Connect(path), -1);
+        EXPECT_EQ(ConnectTo(path), -1);
         EXPECT_EQ(socket.KeepInPlace(), ListeningSocket::Place::Renewed);
         EXPECT_TRUE(IsSocket(path));
-        const int client = Connect(path);
+        const int client = ConnectTo(path);
         EXPECT_GE(client, 0);
         int served = -1;
         EXPECT_EQ(socket.Accept(served), ListeningSocket::Accepted::Client);
@@ -121,7 +97,7 @@ TEST(ListeningSocket, OutOfDescriptorsShedsCallersAndKeepsTheSocket)
     ASSERT_TRUE(socket.Listen(path));
     std::vector<int> clients;
     for (int i = 0; i < 3; ++i)
-        clients.push_back(Connect(path));
+        clients.push_back(ConnectTo(path));
     for (const int c : clients)
         ASSERT_GE(c, 0);
 
@@ -142,7 +118,7 @@ TEST(ListeningSocket, OutOfDescriptorsShedsCallersAndKeepsTheSocket)
         EXPECT_EQ(socket.Accept(served), ListeningSocket::Accepted::Shed) << i;
     EXPECT_EQ(socket.Accept(served), ListeningSocket::Accepted::None);
     for (const int c : clients)
-        EXPECT_TRUE(HungUp(c));
+        EXPECT_TRUE(HungUpWithin(c, 1000));
     EXPECT_TRUE(IsSocket(path));
     EXPECT_EQ(socket.KeepInPlace(), ListeningSocket::Place::Kept);
 
@@ -155,7 +131,7 @@ TEST(ListeningSocket, OutOfDescriptorsShedsCallersAndKeepsTheSocket)
     for (const int c : clients)
         ::close(c);
 
-    const int client = Connect(path);
+    const int client = ConnectTo(path);
     ASSERT_GE(client, 0);
     EXPECT_EQ(socket.Accept(served), ListeningSocket::Accepted::Client);
     ::close(served);
