@@ -271,12 +271,14 @@ TEST(ChangeSettings, AnotherOwnersFileOrFolderIsRefusedNotTakenOver)
         EXPECT_EQ(result.outcome, SettingsOutcome::NotSaved);
         EXPECT_EQ(result.reason, c.reason);
         EXPECT_EQ(OwnerOf(owned), c.owner);
-        if (isFile)
+        if (isFile) {
             EXPECT_EQ(ReadFileBytes(file), before);
+        }
         // No lock, no temporary file, no folder made.
         EXPECT_EQ(FilesIn(std::filesystem::path(owned).parent_path().string()), inFolder);
-        if (!isFile)
+        if (!isFile) {
             EXPECT_TRUE(FilesIn(owned).empty());
+        }
     }
 
     // The user's own, and root's shared folders, are written as before.
