@@ -37,7 +37,8 @@ const char USAGE[] =
     "                            file, or update the one of that name; no window\n"
     "  --list                    print the registered dictionaries in the order of\n"
     "                            the menu: name, data file and index file, with a\n"
-    "                            tab between them\n"
+    "                            tab between them (those past the menu's 241 are\n"
+    "                            counted on the error output)\n"
     "  --unregister NAME         remove the dictionary NAME from the settings file\n"
     "                            (its files stay)\n"
     "  --settings-path           print the settings file the viewer uses\n"
@@ -143,6 +144,12 @@ int main(int argc, char** argv)
     }
 
     auto app = platform::ui::StartApplication(argc, argv, QString::fromUtf8("센달로"));
+    // One FILE at most (Qt has taken its own options by now): of two, one
+    // would be dropped without a word. "--open NAME [WORD]" is checked above.
+    if (QApplication::arguments().size() > 2 && !opensDictionary) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
     // After the QApplication, so that its windows go first.
     CSendaloApp sendalo;
     int rc = 1;

@@ -112,7 +112,9 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
         report = "registered \"" + name + "\" (" + data + ") as dictionary " + std::to_string(n) + " in " + settings;
         return RegisterOutcome::Registered;
     case SettingsOutcome::Declined:
-        report = full ? "no room for another dictionary in the menu" : "out of memory";
+        report = full ? "no room for \"" + name + "\": the dictionary menu holds " +
+                            std::to_string(MAX_DICTIONARIES) + " dictionaries at most; nothing was registered"
+                      : "out of memory";
         return full ? RegisterOutcome::NoRoom : RegisterOutcome::OutOfMemory;
     case SettingsOutcome::Unreadable:
         report = "cannot read the settings file " + settings + " (" + result.reason +
@@ -162,8 +164,11 @@ ListOutcome ListDictionaries(const std::u16string& iniPath, std::string& listing
                    platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile)) + '\n';
     }
     report.clear();
-    if (list.empty())
+    const std::size_t past = CountDictionariesPastMenu(ini);
+    if (list.empty() && past == 0)
         report = "no dictionary is registered in " + platform::ToUtf8(iniPath);
+    else if (past > 0)
+        report = PastMenuNote(past);
     return ListOutcome::Listed;
 }
 

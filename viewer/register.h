@@ -25,7 +25,9 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
 // The dictionaries of the settings file iniPath as the dictionary menu
 // offers them, in its order: one line per dictionary in listing, its name,
 // data file and index file separated by tabs. A missing file lists none;
-// report then says so, or why the file could not be read.
+// report then says so, or why the file could not be read; it also says how
+// many dictionaries are registered past the menu's last command (which the
+// listing leaves out, as the menu does).
 enum class ListOutcome {
     Listed,
     SettingsUnreadable,

@@ -6,11 +6,15 @@
 // says that it runs; its command line says so when it cannot save the
 // settings file, and keeps the old one; registrations made at once all
 // survive, and a settings file it cannot read is never saved over.
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <set>
@@ -19,11 +23,14 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/localcaller.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/timescale.h"
 
@@ -169,6 +176,12 @@ bool Running(pid_t pid)
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// Whether the viewer started as pid came to hold the lock and listen beside it.
+bool Listens(pid_t pid, const std::string& lock)
+{
+    return pid > 0 && WaitFor(pid, [&] { return LockHolder(lock) == pid && IsSocket(lock + ".socket"); });
+}
+
 // The second start asks the first to come to the front (the first answers
 // only once it has), says that one runs, and never takes its lock.
 TEST(SingleInstanceProgram, ASecondStartBringsTheFirstToTheFrontAndSaysItRuns)
@@ -177,9 +190,7 @@ TEST(SingleInstanceProgram, ASecondStartBringsTheFirstToTheFrontAndSaysItRuns)
     const std::string lock = dir.File(LOCK_NAME);
     const std::string socket = lock + ".socket";
     const pid_t first = StartViewer(dir);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitFor(first, [&] { return LockHolder(lock) == first && IsSocket(socket); }))
-        << "the first viewer took no lock or does not listen";
+    ASSERT_TRUE(Listens(first, lock)) << "the first viewer took no lock or does not listen";
 
     int said = -1;
     const pid_t second = StartViewerSaying(dir, said);
@@ -254,14 +265,30 @@ struct ProgramRun {
     std::string said;  // standard error
 };
 
-// sendalo with these arguments and SENDALO_INI; killed after 30 s (a hang).
-pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args, int errFd)
+// Another user, as whom the program runs, or only the HOME it is given.
+struct RunAs {
+    uid_t uid = 0;
+    std::string home; // the settings file is found in it (SENDALO_INI unset)
+};
+
+// sendalo with these arguments and SENDALO_INI (or as); killed after 30 s (a hang).
+pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args, int errFd,
+                    const RunAs* as = nullptr)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(errFd, 2);
         std::freopen("/dev/null", "w", stdout);
-        ::setenv("SENDALO_INI", ini.c_str(), 1);
+        if (as) {
+            ::unsetenv("SENDALO_INI");
+            ::unsetenv("XDG_CONFIG_HOME");
+            ::setenv("HOME", as->home.c_str(), 1);
+            if (as->uid != ::geteuid() &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(as->uid) != 0 || ::setuid(as->uid) != 0))
+                ::_exit(126);
+        } else {
+            ::setenv("SENDALO_INI", ini.c_str(), 1);
+        }
         std::vector<char*> argv{const_cast<char*>(SENDALO_EXE)};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -272,12 +299,12 @@ pid_t StartRegister(const std::string& ini, const std::vector<std::string>& args
     return pid;
 }
 
-ProgramRun RunViewer(const std::string& ini, const std::vector<std::string>& args)
+ProgramRun RunViewer(const std::string& ini, const std::vector<std::string>& args, const RunAs* as = nullptr)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {};
-    const pid_t pid = StartRegister(ini, args, pipeFds[1]);
+    const pid_t pid = StartRegister(ini, args, pipeFds[1], as);
     ::close(pipeFds[1]);
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     ProgramRun run;
@@ -468,6 +495,165 @@ TEST(SingleInstanceProgram, AnotherUsersLockAndFolderInTheSharedFolderDoNotStopT
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("home/.cache/sendalo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The descriptors a process has open.
+std::size_t OpenDescriptors(pid_t pid)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        ++count;
+    return count;
+}
+
+// Whether the viewer hung up on fd before the deadline.
+bool HungUpBy(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 0))) != 1)
+            return false;
+        char buffer[16];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return got == 0 || errno == ECONNRESET;
+    }
+}
+
+// A second start that reaches the first says so.
+bool ASecondStartReachesIt(const TempDir& dir)
+{
+    int said = -1;
+    const pid_t second = StartViewerSaying(dir, said);
+    if (second <= 0)
+        return false;
+    const std::string raised = "sendalo: the running viewer came to the front\n";
+    const std::string text = ReadUntil(said, {raised});
+    ::close(said);
+    Kill(second);
+    EXPECT_NE(text.find(raised), std::string::npos) << text;
+    return text.find(raised) != std::string::npos;
+}
+
+// Many callers that connect and say nothing, at a viewer left with two
+// spare descriptors: it serves a few at a time, drops each within about a
+// second, sheds the rest when descriptors run out, and its socket stays for
+// the next second start. SENDALO_IDLE_CONNECTIONS sets how many (2000 by
+// hand; fewer by default, to keep the suite quick).
+TEST(SingleInstanceProgram, IdleConnectionsAndFewDescriptorsLeaveTheSocketServing)
+{
+    const char* countText = std::getenv("SENDALO_IDLE_CONNECTIONS");
+    const int count = countText ? std::atoi(countText) : 300;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlimit wide{own.rlim_max, own.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &wide), 0);
+    if (own.rlim_max < static_cast<rlim_t>(count) + 64)
+        GTEST_SKIP() << "the descriptor limit is below " << count;
+
+    TempDir dir;
+    const std::string lock = dir.File(LOCK_NAME);
+    const std::string socket = lock + ".socket";
+    const pid_t first = StartViewer(dir);
+    ASSERT_TRUE(Listens(first, lock)) << "the first viewer took no lock or does not listen";
+    // As ulimit -n would, with room for two callers only. A sanitizer's
+    // run-time tests memory through a pipe of its own, and out of
+    // descriptors takes sound objects for broken ones: it gets room for
+    // every caller and a few more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t before = OpenDescriptors(first);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const rlim_t room = 8;
+#else
+    const rlim_t room = 2;
+#endif
+    const rlimit tight{static_cast<rlim_t>(before) + room, static_cast<rlim_t>(before) + room};
+    ASSERT_EQ(::prlimit(first, RLIMIT_NOFILE, &tight, nullptr), 0);
+
+    std::vector<int> idle;
+    for (int i = 0; i < count; ++i)
+        idle.push_back(ConnectTo(socket));
+    const auto connected = std::count_if(idle.begin(), idle.end(), [](int fd) { return fd >= 0; });
+    EXPECT_EQ(connected, count);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(5));
+    int hungUp = 0;
+    for (const int fd : idle)
+        hungUp += fd >= 0 && HungUpBy(fd, deadline) ? 1 : 0;
+    EXPECT_EQ(hungUp, connected);
+    for (const int fd : idle)
+        if (fd >= 0)
+            ::close(fd);
+
+    EXPECT_TRUE(Running(first));
+    EXPECT_TRUE(IsSocket(socket));
+    EXPECT_TRUE(ASecondStartReachesIt(dir));
+    EXPECT_LE(OpenDescriptors(first), before) << "descriptors of dropped callers are kept";
+    Kill(first);
+    ::setrlimit(RLIMIT_NOFILE, &own);
+}
+
+// The socket file removed under the running viewer comes back, and a
+// second start meanwhile waits for it rather than failing.
+TEST(SingleInstanceProgram, ARemovedSocketIsMadeAgain)
+{
+    TempDir dir;
+    const std::string lock = dir.File(LOCK_NAME);
+    const std::string socket = lock + ".socket";
+    const pid_t first = StartViewer(dir);
+    ASSERT_TRUE(Listens(first, lock)) << "the first viewer took no lock or does not listen";
+    ASSERT_EQ(::unlink(socket.c_str()), 0);
+    EXPECT_TRUE(ASecondStartReachesIt(dir));
+    EXPECT_TRUE(IsSocket(socket));
+    // Something else in its place is replaced as well.
+    ASSERT_EQ(::unlink(socket.c_str()), 0);
+    dir.Write(std::string(LOCK_NAME) + ".socket", "x");
+    EXPECT_TRUE(WaitFor(first, [&] { return IsSocket(socket); }));
+    Kill(first);
+}
+
+// Root run with another user's HOME (as sudo without -H): neither that
+// user's settings file nor folder changes hands, and the user goes on
+// registering as before.
+TEST(ViewerCommandLine, RootWithAnotherUsersHomeChangesNoOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    constexpr uid_t VICTIM = 65534;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    dir.Write("d.sdd", "");
+    dir.Write("d.sdx", "");
+    const std::string home = dir.File("victim");
+    std::filesystem::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), VICTIM, VICTIM), 0);
+    const RunAs victim{VICTIM, home};
+    const RunAs root{0, home};
+    const std::string ini = home + "/.config/sendalo/sendalo.ini";
+
+    // Nothing of the victim's yet: root makes no folder in the home.
+    ProgramRun run = RunViewer({}, {"--register", "루트", dir.File("d.sdd")}, &root);
+    EXPECT_EQ(run.exitCode, 1) << run.said;
+    EXPECT_NE(run.said.find("the folder " + home + " belongs to nobody"), std::string::npos) << run.said;
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
+
+    run = RunViewer({}, {"--register", "사전", dir.File("d.sdd")}, &victim);
+    ASSERT_EQ(run.exitCode, 0) << run.said;
+    const std::string before = ReadFileBytes(ini);
+    run = RunViewer({}, {"--register", "루트", dir.File("d.sdd")}, &root);
+    EXPECT_EQ(run.exitCode, 1) << run.said;
+    EXPECT_NE(run.said.find("cannot write the settings file " + ini + " (the settings file belongs to nobody)"),
+              std::string::npos)
+        << run.said;
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, VICTIM);
+    EXPECT_EQ(ReadFileBytes(ini), before);
+    EXPECT_FALSE(std::filesystem::exists(ini + ".lock"));
+
+    run = RunViewer({}, {"--register", "또 하나", dir.File("d.sdd")}, &victim);
+    EXPECT_EQ(run.exitCode, 0) << run.said;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "common/reader.h"
 #include "platform/codepage.h"
 #include "viewer/lookup/json.h"
+#include "viewer/lookup/terminal.h"
 
 bool MakeQuery(const std::string& word, Query& query)
 {
@@ -37,15 +38,21 @@ bool MakeQuery(const std::string& word, Query& query)
 void SayTrouble(const AnswerStyle& style, const DictionarySource* source, const std::string& message)
 {
     const std::string name = source && !source->name.empty() ? source->name + ": " : std::string();
-    std::fprintf(style.err, "sendalo-lookup: %s%s\n", name.c_str(), message.c_str());
+    const std::string line = "sendalo-lookup: " + EscapeControls(name + message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), style.err);
+}
+
+void WriteOut(const AnswerStyle& style, std::string_view text)
+{
+    if (style.escape) {
+        const std::string shown = EscapeControls(text);
+        std::fwrite(shown.data(), 1, shown.size(), style.out);
+    } else {
+        std::fwrite(text.data(), 1, text.size(), style.out);
+    }
 }
 
 namespace {
-
-void Write(const AnswerStyle& style, const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), style.out);
-}
 
 // The object's first members: who answers, and for which word.
 std::string JsonHead(const DictionarySource& source, const Query* word)
@@ -121,7 +128,7 @@ public:
 private:
     void Put(const std::string& text)
     {
-        Write(m_style, text);
+        WriteOut(m_style, text);
         if (std::ferror(m_style.out))
             m_unwritable = true;
     }
@@ -347,5 +354,5 @@ Answered AnswerFrom(LookupDictionary& dic, const Query& query, const AnswerStyle
 void WriteUnopened(const DictionarySource& source, const Trouble& trouble, const Query* query,
                    const AnswerStyle& style)
 {
-    Write(style, JsonHead(source, query) + JsonTrouble(trouble) + "}");
+    WriteOut(style, JsonHead(source, query) + JsonTrouble(trouble) + "}");
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "viewer/lookup/dictionary.h"
 
@@ -12,6 +13,7 @@ struct AnswerStyle {
     std::FILE* out = nullptr;
     std::FILE* err = nullptr;
     bool json = false;
+    bool escape = false;     // controls shown, not sent (a terminal, no --raw)
     bool listGiven = false;  // --list N
     std::int64_t list = 50;  // headwords listed (--list, or a prefix's default)
 };
@@ -39,5 +41,9 @@ Answered AnswerFrom(LookupDictionary& dic, const Query& query, const AnswerStyle
 void WriteUnopened(const DictionarySource& source, const Trouble& trouble, const Query* query,
                    const AnswerStyle& style);
 
-// "sendalo-lookup: NAME: message" (no name for a data file given as such).
+// Text for out as the style has it: controls escaped for a terminal.
+void WriteOut(const AnswerStyle& style, std::string_view text);
+
+// "sendalo-lookup: NAME: message" (no name for a data file given as such),
+// its controls always escaped: a message quotes names and words of files.
 void SayTrouble(const AnswerStyle& style, const DictionarySource* source, const std::string& message);

@@ -9,7 +9,8 @@
 
 // Controls and quotes escaped; UTF-8 passed through, and bytes that are no
 // UTF-8 (a word typed in another encoding) left out, so that the output
-// stays valid JSON.
+// stays valid JSON. DEL and the C1 controls (U+0080..U+009F) are escaped
+// too, as JSON allows, so that the output is safe on a terminal as well.
 inline void AppendJsonString(std::string& out, std::string_view utf8)
 {
     std::u16string wide;
@@ -19,8 +20,15 @@ inline void AppendJsonString(std::string& out, std::string_view utf8)
         utf8 = valid;
     }
     out += '"';
-    for (const char ch : utf8) {
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const char ch = utf8[at];
         const auto c = static_cast<unsigned char>(ch);
+        if (c == 0x7F || (c == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) < 0xA0)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c == 0x7F ? 0x7F : static_cast<unsigned char>(utf8[++at]));
+            out += hex;
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

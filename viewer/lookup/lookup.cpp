@@ -18,6 +18,7 @@
 #include "platform/wstr.h"
 #include "viewer/lookup/answer.h"
 #include "viewer/lookup/json.h"
+#include "viewer/lookup/terminal.h"
 #include "viewer/settings/inifile.h"
 #include "viewer/settings/settingsinuse.h"
 #include "viewer/settings/settingskeys.h"
@@ -43,6 +44,7 @@ const char USAGE[] =
     "  --list N          print N headwords from the place where WORD is or would\n"
     "                    stand; with WORD*, at most N headwords (default 50)\n"
     "  --json            print the answer to each word as one JSON object on a line\n"
+    "  --raw             write the entries' bytes as they are also to a terminal\n"
     "  --version         print the version\n"
     "  -h, --help        print this text\n"
     "  --                the end of the options, before a word that begins with -\n"
@@ -50,6 +52,11 @@ const char USAGE[] =
     "The registered dictionaries are those of the viewer's settings file:\n"
     "$SENDALO_INI, else a sendalo.ini beside the program, else\n"
     "$XDG_CONFIG_HOME/sendalo/sendalo.ini (sendalo --settings-path prints it).\n"
+    "\n"
+    "On a terminal, control characters of the entries (ESC, BEL, DEL, U+0080 to\n"
+    "U+009F: all but tab and line feed) are shown as \\xHH, HH their code in hex,\n"
+    "so that a dictionary cannot drive the terminal; into a pipe or a file they\n"
+    "go as they are (JSON escapes them always). Messages always show them so.\n"
     "\n"
     "Exit status: 0 every word was found (its entries are printed), 1 some word\n"
     "was not (the headwords beside it are printed, marked as such), 2 bad usage,\n"
@@ -64,6 +71,7 @@ constexpr std::size_t MAX_LINE = 64 * 1024;
 
 struct Options {
     bool json = false;
+    bool raw = false;
     bool listGiven = false;
     long list = 0;
     bool listDicts = false;
@@ -90,7 +98,7 @@ bool ParseCount(const char* text, long& value)
 
 int Usage(std::FILE* err, const std::string& problem)
 {
-    std::fprintf(err, "sendalo-lookup: %s\n%s", problem.c_str(), USAGE);
+    std::fprintf(err, "sendalo-lookup: %s\n%s", EscapeControls(problem).c_str(), USAGE);
     return EXIT_TROUBLE;
 }
 
@@ -129,6 +137,8 @@ int ParseArguments(int argc, char** argv, std::FILE* err, Options& options, bool
             return 0;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--raw") {
+            options.raw = true;
         } else if (arg == "-l" || arg == "--list-dicts") {
             options.listDicts = true;
         } else if (is("-u") || is("--use")) {
@@ -137,11 +147,14 @@ int ParseArguments(int argc, char** argv, std::FILE* err, Options& options, bool
                 return Usage(err, arg + " needs the name of a registered dictionary");
             options.uses.push_back(name);
         } else if (is("--list")) {
+            // The second would silently win over the first.
+            if (options.listGiven)
+                return Usage(err, "--list is given twice");
             const char* count = nullptr;
             if (!value("--list", count))
                 return Usage(err, "--list needs a number");
             if (!ParseCount(count, options.list)) {
-                std::fprintf(err, "sendalo-lookup: --list needs a number from 1 up, not \"%s\"\n", count);
+                std::fprintf(err, "sendalo-lookup: --list needs a number from 1 up, not \"%s\"\n", EscapeControls(count).c_str());
                 return EXIT_TROUBLE;
             }
             options.listGiven = true;
@@ -179,10 +192,13 @@ public:
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strDataFile)),
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile))});
         }
+        m_pastMenu = CountDictionariesPastMenu(ini);
         return true;
     }
     const std::string& Path() const { return m_path; }
     const std::vector<DictionarySource>& All() const { return m_list; }
+    // Registered past the viewer's menu, so neither listed nor looked in.
+    std::size_t PastMenu() const { return m_pastMenu; }
     // Those of the name, as the settings file keeps it (no blanks at its end).
     std::vector<DictionarySource> Named(const std::string& name) const
     {
@@ -198,6 +214,7 @@ public:
 private:
     std::string m_path;
     std::vector<DictionarySource> m_list;
+    std::size_t m_pastMenu = 0;
 };
 
 // A dictionary of the run: open, or the trouble that kept it closed.
@@ -214,6 +231,7 @@ public:
         m_style.out = out;
         m_style.err = err;
         m_style.json = options.json;
+        m_style.escape = !options.json && !options.raw && ::isatty(::fileno(out)) == 1;
         m_style.listGiven = options.listGiven;
         if (options.listGiven)
             m_style.list = options.list;
@@ -252,7 +270,7 @@ private:
             if (!trouble.file.empty())
                 out += ",\"file\":" + JsonString(trouble.file);
             out += "}\n";
-            std::fputs(out.c_str(), m_style.out);
+            WriteOut(m_style, out);
         }
         m_trouble = true;
     }
@@ -375,13 +393,15 @@ private:
         }
         if (m_style.json)
             out += "]}\n";
-        std::fputs(out.c_str(), m_style.out);
+        WriteOut(m_style, out);
+        if (m_registry.PastMenu() > 0)
+            ::SayTrouble(m_style, nullptr, PastMenuNote(m_registry.PastMenu()));
         if (std::fflush(m_style.out) != 0)
             return EXIT_TROUBLE;
         return m_trouble ? EXIT_TROUBLE : EXIT_FOUND;
     }
 
-    void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), m_style.out); }
+    void Put(const std::string& text) { WriteOut(m_style, text); }
 
     // One line without its line end; false at the end of the input.
     bool ReadLine(std::string& line, bool& tooLong)

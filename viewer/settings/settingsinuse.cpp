@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -29,21 +31,70 @@ void ApplyUnsaved(CIniFile& ini, const std::u16string& path)
         change(ini);
 }
 
-// mkdir -p, private to the user like the configuration folder; the reason
-// when the folder is not there afterwards.
-std::string MakeFolders(const std::string& folder)
+// The login name of uid, else its number.
+std::string OwnerName(uid_t uid)
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+        found->pw_name[0])
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// Whether what stands in a folder of this owner may be made by the user:
+// the folder is the user's own, or root's (a shared folder such as /tmp).
+// So root, run with another user's HOME, makes nothing in that user's
+// folders that the user could then not change or remove.
+bool MayMakeIn(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+} // namespace
+
+std::string MakeSettingsFolder(const std::string& folder)
 {
     int error = 0;
+    struct stat st {};
+    const std::string root = folder[0] == '/' ? "/" : ".";
+    uid_t parentOwner = ::stat(root.c_str(), &st) == 0 ? st.st_uid : ::geteuid();
+    std::string parent = root;
     for (std::size_t at = 1; at <= folder.size(); ++at) {
         if (at != folder.size() && folder[at] != '/')
             continue;
-        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+        const std::string part = folder.substr(0, at);
+        if (::stat(part.c_str(), &st) == 0) {
+            parentOwner = st.st_uid;
+            parent = part;
+            continue;
+        }
+        if (!MayMakeIn(parentOwner))
+            return "the folder " + parent + " belongs to " + OwnerName(parentOwner);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             error = errno;
+        parentOwner = ::geteuid();
+        parent = part;
     }
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "cannot make the folder " + folder + ": " + std::strerror(error ? error : ENOTDIR);
+    // The lock and the new file are made in it.
+    if (!MayMakeIn(st.st_uid))
+        return "the folder " + folder + " belongs to " + OwnerName(st.st_uid);
+    return {};
+}
+
+namespace {
+
+// The settings file is replaced by a new one of the user's: one of another
+// owner would change hands. Empty when it may be written.
+std::string OwnerRefusal(const std::string& file)
+{
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return {};
-    return "cannot make the folder " + folder + ": " + std::strerror(error ? error : ENOTDIR);
+    if (::stat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+        return "the settings file belongs to " + OwnerName(st.st_uid);
+    return {};
 }
 
 } // namespace
@@ -71,11 +122,11 @@ SettingsResult ChangeLocked(const std::u16string& path, const SettingsChange& ch
     std::string file;
     if (!platform::WideToUtf8(path, file))
         return {SettingsOutcome::NotSaved, "the path is no valid file name"};
+    if (std::string reason = OwnerRefusal(file); !reason.empty())
+        return {SettingsOutcome::NotSaved, reason};
     const std::string folder = platform::FolderOf(file);
-    if (!folder.empty()) {
-        if (std::string reason = MakeFolders(folder); !reason.empty())
-            return {SettingsOutcome::NotSaved, reason};
-    }
+    if (std::string reason = MakeSettingsFolder(folder.empty() ? std::string(".") : folder); !reason.empty())
+        return {SettingsOutcome::NotSaved, reason};
     platform::LockFile lock;
     const std::string lockPath = platform::LockPathFor(file);
     switch (lock.Acquire(lockPath, SETTINGS_LOCK_WAIT_MS)) {

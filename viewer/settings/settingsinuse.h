@@ -36,9 +36,18 @@ enum class KeepUnsaved { No, Yes };
 // the file, applies the unsaved changes and change, and saves. With
 // KeepUnsaved::Yes a change that is not saved (for any reason but Declined)
 // stays in force for LoadSettingsInUse and is saved with the next change
-// that succeeds. The folder of path is made when missing.
+// that succeeds. The folder of path is made when missing (MakeSettingsFolder).
+// A settings file of another owner is refused (NotSaved, "the settings file
+// belongs to NAME"): replacing it would hand it to this user.
 SettingsResult ChangeSettings(const std::u16string& path, const SettingsChange& change,
                               KeepUnsaved keep = KeepUnsaved::No);
+
+// mkdir -p of the settings file's folder, private to the user, making
+// nothing in a folder of another owner than the user or root (root run with
+// another user's HOME would leave that user folders that are root's). The
+// reason when the folder is not there afterwards, or belongs to another
+// owner, so that no file may be made in it; empty when it will do.
+std::string MakeSettingsFolder(const std::string& folder);
 
 // A loaded file that must not be saved over: it could not be opened or read
 // (and is there), or it has content but not one entry came of it (a file in

@@ -109,6 +109,21 @@ std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini)
     return list;
 }
 
+std::size_t CountDictionariesPastMenu(const CIniFile& ini)
+{
+    std::size_t past = 0;
+    for (const std::int32_t n : StoredDicNumbers(ini, ReadDicCount(ini)))
+        if (n >= MAX_DICTIONARIES && ReadDicInfo(ini, n).IsComplete())
+            ++past;
+    return past;
+}
+
+std::string PastMenuNote(std::size_t past)
+{
+    return std::to_string(past) + (past == 1 ? " more registered dictionary is" : " more registered dictionaries are") +
+           " past the " + std::to_string(MAX_DICTIONARIES) + " that the dictionary menu holds, and not listed";
+}
+
 bool KeepsInSettingsFile(std::u16string_view value)
 {
     if (value.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos)

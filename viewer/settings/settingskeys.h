@@ -101,6 +101,12 @@ struct NumberedDicInfo {
 // ones among the numbers below the count that have a menu command.
 std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini);
 
+// The complete dictionaries numbered past the menu's commands (MAX_DICTIONARIES
+// and up, below the count): registered, but never offered.
+std::size_t CountDictionariesPastMenu(const CIniFile& ini);
+// The words for them after a listing: "N more registered dictionaries ...".
+std::string PastMenuNote(std::size_t past);
+
 // Whether a value comes back from the settings file as it went in: a line
 // break (CR, LF) would end its line and begin another, a NUL ends it for
 // the system, and blanks at its end are trimmed away when the file is read.

@@ -1,5 +1,6 @@
 // The registry from the command line: sendalo --list and --unregister, as a
 // script runs them, beside --register.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
@@ -115,10 +116,55 @@ TEST_F(RegistryTest, NothingRegisteredAndUnreadableSettingsAreSaid)
     EXPECT_EQ(ReadFileBytes(m_iniPath), utf8);
 }
 
+// The menu offers dictionaries 0..240: a registration past them would never
+// be shown, and a list of the file says how many it leaves out.
+TEST_F(RegistryTest, TheMenusLimitIsSaidOnRegisteringAndListing)
+{
+    const std::u16string folder = platform::FromUtf8(m_folder);
+    std::vector<DicInfo> list(MAX_DICTIONARIES, DicInfo{u"d", folder, u"a.sdx", u"a.sdd"});
+    {
+        CIniFile store;
+        store.SetPath(platform::FromUtf8(m_iniPath));
+        ASSERT_TRUE(WriteDicList(store, list));
+        ASSERT_EQ(store.Save(), 0);
+    }
+    const std::string full = ReadFileBytes(m_iniPath);
+    Ran r = RunSendalo(m_dir, {"--register", "하나 더", m_dir.File("b.sdd")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no room for \"하나 더\": the dictionary menu holds 241 dictionaries at most"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFileBytes(m_iniPath), full);
+    // The name of one that is there is updated in place.
+    r = RunSendalo(m_dir, {"--register", "d", m_dir.File("b.sdd")});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // Written past the menu by hand (or by an older program): listed is
+    // what the menu shows, said on stderr is what it leaves out.
+    for (int i = 0; i < 9; ++i)
+        list.push_back({u"past " + platform::FromUtf8(std::to_string(i)), folder, u"c.sdx", u"c.sdd"});
+    list.push_back({u"incomplete", folder, u"", u"c.sdd"});
+    {
+        CIniFile store;
+        store.SetPath(platform::FromUtf8(m_iniPath));
+        ASSERT_TRUE(WriteDicList(store, list));
+        ASSERT_EQ(store.Save(), 0);
+    }
+    r = RunSendalo(m_dir, {"--list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), MAX_DICTIONARIES);
+    EXPECT_EQ(r.out.find("past "), std::string::npos);
+    EXPECT_NE(r.err.find("sendalo: 9 more registered dictionaries are past the 241 that the dictionary menu holds"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(RegistryTest, MissingOrExtraArgumentsAreUsageErrors)
 {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--unregister"}, {"--unregister", "a", "b"}, {"--list", "x"}}) {
+         {std::vector<std::string>{"--unregister"}, {"--unregister", "a", "b"}, {"--list", "x"},
+          {"--list", "--list"}, {"--register", "a", "a.sdd", "--register", "b", "b.sdd"}, {"a.txt", "b.txt"},
+          {"--open"}, {"--open", "a", "word", "more"}}) {
         const Ran r = RunSendalo(m_dir, args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_NE(r.err.find("usage: sendalo"), std::string::npos) << r.err;

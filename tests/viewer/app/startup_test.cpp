@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <vector>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "viewer/sendalodoc.h"
 #include "platform/singleinstance.h"
 #include "platform/ui/screen.h"
+#include "tests/support/localcaller.h"
 #include "tests/support/viewer_fixture.h"
 #include "tests/support/timescale.h"
 
@@ -253,6 +256,51 @@ TEST_F(StartupTest, OnlyTheRequestLineIsAnswered)
     QString error;
     EXPECT_FALSE(RequestActivation(path, error, 500));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+void ServeFor(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+// A few callers are served at once, the rest hung up on at once, and every
+// one that says nothing is dropped after a second; a viewer that quits
+// with callers still connected lets them go.
+TEST_F(StartupTest, IdleCallersAreFewAndBrief)
+{
+    ASSERT_TRUE(Start());
+    ActivationServer* server = theApp.GetActivationServer();
+    ASSERT_NE(server, nullptr);
+    std::vector<int> callers;
+    for (int i = 0; i < ActivationServer::MAX_CLIENTS + 3; ++i)
+        callers.push_back(ConnectTo(server->GetPath().toStdString()));
+    ServeFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(server->ClientCount(), ActivationServer::MAX_CLIENTS);
+    const auto hungUp = [&] { return std::count_if(callers.begin(), callers.end(), [](int fd) { return HungUpWithin(fd, 0); }); };
+    EXPECT_EQ(hungUp(), 3);
+    ServeFor(std::chrono::milliseconds(ActivationServer::REQUEST_WAIT_MS + 300));
+    EXPECT_EQ(server->ClientCount(), 0);
+    EXPECT_EQ(hungUp(), static_cast<long>(callers.size()));
+    for (const int fd : callers)
+        ::close(fd);
+
+    // Served at once again.
+    QString error;
+    EXPECT_TRUE(ServeWhile([&] { return RequestActivation(server->GetPath(), error); })) << error.toStdString();
+
+    const int last = ConnectTo(server->GetPath().toStdString());
+    ServeFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(server->ClientCount(), 1);
+    theApp.ExitInstance();
+    pollfd p{last, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 1000), 1);
+    ::close(last);
 }
 
 TEST(ProgramPathTest, FolderIsThePartBeforeTheLastSeparator)

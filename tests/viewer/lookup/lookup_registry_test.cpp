@@ -122,6 +122,16 @@ TEST_F(RegistryLookupTest, ListOfDictionaries)
     ASSERT_EQ(dics.size(), 1);
     EXPECT_EQ(dics[0].toObject()["entries"].toInt(), 2);
     EXPECT_EQ(dics[0].toObject()["index"].toString().toStdString(), dir.File("english.sdx"));
+
+    // Numbered past the viewer's menu: neither listed nor looked in, but counted.
+    const std::u16string folder = platform::FromUtf8(dir.Path());
+    std::vector<DicInfo> many(MAX_DICTIONARIES, DicInfo{u"국어", folder, u"korean.sdx", u"korean.sdd"});
+    many.push_back({u"뒤", folder, u"english.sdx", u"english.sdd"});
+    settings = WriteSettings(many, "many.ini");
+    r = Run({"-l"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("뒤"), std::string::npos);
+    EXPECT_NE(r.err.find("sendalo-lookup: 1 more registered dictionary is past the 241"), std::string::npos) << r.err;
 }
 
 TEST_F(RegistryLookupTest, NoDictionaryOrUnreadableSettingsIsTrouble)

@@ -355,6 +355,8 @@ TEST(LookupUsage, BadArgumentsAndHelp)
              {"a", "b.sdd", "c"},
              {"-l", "a"},
              {"a", "--use"},
+             {"--list", "5", "--list", "6", "a", "b.sdd"},
+             {"--list=5", "a", "--list=5", "b.sdd"},
          }) {
         const RunResult r = RunLookup(args);
         EXPECT_EQ(r.status, 2) << args[0];

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <pwd.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -209,3 +210,79 @@ TEST(ChangeSettings, WaitsForAnotherHolderOfTheLock)
 }
 
 } // namespace
+
+namespace {
+
+// The login name of uid as messages give it, else its number.
+std::string NameOf(uid_t uid)
+{
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? std::string(pw->pw_name) : std::to_string(uid);
+}
+
+uid_t OwnerOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+} // namespace
+
+// Run by root with another user's HOME (sudo without -H): the settings file,
+// the .last file beside it and the folders of that user are never handed to
+// root, nor is anything of root's made in them.
+TEST(ChangeSettings, AnotherOwnersFileOrFolderIsRefusedNotTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another owner needs root";
+    constexpr uid_t OTHER = 65534;     // nobody
+    constexpr uid_t NAMELESS = 54321;  // a uid without an entry
+    struct Case {
+        const char* what;
+        std::string file;      // under the test's folder
+        std::string owned;     // made and given to owner
+        uid_t owner;
+        std::string reason;    // what the refusal says, after the folder
+    };
+    TempDir dir;
+    const std::vector<Case> cases = {
+        {"the settings file", "a/sendalo.ini", "a/sendalo.ini", OTHER, "the settings file belongs to " + NameOf(OTHER)},
+        {"the .last file", "b/sendalo.ini.last", "b/sendalo.ini.last", OTHER,
+         "the settings file belongs to " + NameOf(OTHER)},
+        {"an owner without a name", "c/sendalo.ini", "c/sendalo.ini", NAMELESS,
+         "the settings file belongs to " + NameOf(NAMELESS)},
+        {"the folder of a new file", "d/sendalo.ini", "d", OTHER, "the folder " + dir.File("d") + " belongs to " + NameOf(OTHER)},
+        {"a folder to be made in another's", "e/.config/sendalo/sendalo.ini", "e", OTHER,
+         "the folder " + dir.File("e") + " belongs to " + NameOf(OTHER)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.File(c.file);
+        const std::string owned = dir.File(c.owned);
+        const bool isFile = c.owned == c.file;
+        std::filesystem::create_directories(isFile ? std::filesystem::path(file).parent_path() : std::filesystem::path(owned));
+        const std::string before = isFile ? Utf16Bytes(u"[COMMON]\nDIC_COUNT=0\n") : std::string();
+        if (isFile)
+            dir.Write(c.file, before);
+        ASSERT_EQ(::chown(owned.c_str(), c.owner, c.owner), 0);
+        const std::vector<std::string> inFolder = FilesIn(std::filesystem::path(owned).parent_path().string());
+
+        const SettingsResult result = ChangeSettings(Wide(file), AddDictionary(u"사전"));
+        EXPECT_EQ(result.outcome, SettingsOutcome::NotSaved);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(OwnerOf(owned), c.owner);
+        if (isFile) {
+            EXPECT_EQ(ReadFileBytes(file), before);
+        }
+        // No lock, no temporary file, no folder made.
+        EXPECT_EQ(FilesIn(std::filesystem::path(owned).parent_path().string()), inFolder);
+        if (!isFile) {
+            EXPECT_TRUE(FilesIn(owned).empty());
+        }
+    }
+
+    // The user's own, and root's shared folders, are written as before.
+    const std::string own = dir.File("own/sendalo.ini");
+    EXPECT_EQ(ChangeSettings(Wide(own), AddDictionary(u"사전")).outcome, SettingsOutcome::Saved);
+    EXPECT_EQ(OwnerOf(own), 0u);
+}
