@@ -344,6 +344,12 @@ std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, s
            " text - " + path + ": line " + std::to_string(line);
 }
 
+std::string ZeroByteMessage(const std::string& path, std::uint64_t line)
+{
+    return "NUL 문자가 있습니다 - " + path + ": 줄 " + std::to_string(line) + "\nA zero (NUL) character - " + path +
+           ": line " + std::to_string(line) + ": a dictionary holds none";
+}
+
 TextTranscoder::TextTranscoder(TextEncoding from) : m_from(from), m_encoder(FormOf(from)) {}
 
 void TextTranscoder::CountLines(const std::string& out, std::size_t from)

@@ -105,6 +105,9 @@ std::string UnencodableWarning(const std::string& path, const UnencodableLines& 
 bool IsUnencodableRefusal(const std::string& message);
 // Bytes that are no text of the encoding, at a line of the source.
 std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line);
+// A zero byte (a NUL character of any encoding), at a line of the source:
+// no dictionary text holds one.
+std::string ZeroByteMessage(const std::string& path, std::uint64_t line);
 
 // A text in pieces of any size into code page 949; a character cut between
 // two pieces waits for the next. Its byte-order mark is dropped; every

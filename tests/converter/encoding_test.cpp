@@ -208,10 +208,12 @@ TEST(SourceEncodings, TextsThatAreNotWhatTheySayAreRefused)
                   "\nThis looks like UTF-16 text without a byte-order mark - " + dir.File("u16.txt") +
                   ": --encoding utf-16 converts it from UTF-16, --encoding cp949 takes its bytes as they stand");
     EXPECT_EQ(noMark.data, "(none)");
-    // Asked for as code page 949, the bytes stand as they are.
+    // Asked for as code page 949, the bytes stand as they are, and their zero
+    // bytes are refused at the first line that holds one.
     const Dictionary asBytes = Convert(dir, "u16.txt", Utf16(words, false, false), SourceReading{});
-    EXPECT_EQ(asBytes.outcome, ConvertOutcome::Done);
-    EXPECT_EQ(asBytes.data, Scrambled(Utf16(words, false, false)));
+    EXPECT_EQ(asBytes.outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(asBytes.messages, std::vector<std::string>{ZeroByteMessage(dir.File("u16.txt"), 1)});
+    EXPECT_EQ(asBytes.data, "(none)");
 
     const struct {
         std::string bytes;
@@ -229,6 +231,41 @@ TEST(SourceEncodings, TextsThatAreNotWhatTheySayAreRefused)
             expected.replace(at, 2, dir.File("bad.txt"));
         EXPECT_EQ(d.messages, std::vector<std::string>{expected});
         EXPECT_EQ(d.data, "(none)");
+    }
+}
+
+// A zero byte, or a NUL character of a UTF-16 text, in a headword or a body
+// is refused at its line: the readers would end the text there. Read by one
+// thread and in pieces alike.
+TEST(SourceEncodings, ZeroBytesAreRefusedAtTheirLine)
+{
+    TempDir dir;
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "word " + std::to_string(i) + "\nits body\n\n"; // 3 lines each, over a megabyte
+    const std::string zero(1, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        EncodingChoice choice;
+        std::uint64_t line;
+    } cases[] = {
+        {"in a headword", "a" + zero + "b\nbody\n\n", EncodingChoice::Cp949, 1},
+        {"in a body", "word\nbody\nhe" + zero + "llo\n\n", EncodingChoice::Cp949, 3},
+        {"in a last line without LF", "a\nb\n\nc" + zero, EncodingChoice::Cp949, 4},
+        {"alone on a line", "a\nb\n" + zero + "\n\n", EncodingChoice::Cp949, 3},
+        {"far into a long text", many + "late" + zero + "\n\n", EncodingChoice::Cp949, 120001},
+        {"in a UTF-8 text", "나무\n뜻" + zero + "\n\n", EncodingChoice::Auto, 2},
+        {"in a UTF-16 text", Utf16("a\nb\n\nc" + zero + "d\n", false), EncodingChoice::Auto, 4},
+        {"in a big-endian UTF-16 text", Utf16("나무" + zero + "\n", true), EncodingChoice::Utf16, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Dictionary d = Convert(dir, "zero.txt", c.bytes, {c.choice});
+        EXPECT_EQ(d.outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(d.messages, std::vector<std::string>{ZeroByteMessage(dir.File("zero.txt"), c.line)});
+        EXPECT_EQ(d.data, "(none)");
+        EXPECT_EQ(d.index, "(none)");
     }
 }
 
