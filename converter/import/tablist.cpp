@@ -97,6 +97,11 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
             }
             parsed.headword = line.substr(0, tab);
             parsed.raw = line.substr(tab + 1);
+            if (HoldsZeroByte(line)) {
+                error = CannotImport(m_path, "line " + std::to_string(number) + ": " +
+                                                 (HoldsZeroByte(parsed.headword) ? ZERO_IN_HEADWORD : ZERO_IN_DEFINITION));
+                return false;
+            }
             return true;
         }
         bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string&) override

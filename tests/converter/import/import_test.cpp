@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 class RecordingObserver : public ConversionObserver {
@@ -487,6 +489,30 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
          "entry 2: the headword holds a line break"},
         {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
         {"a list line without a tab", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\n"); }, "line 2: no tab between"},
+        // Zero bytes in a headword or a definition, where the format lets one stand.
+        {"a zero byte in a list's headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb"s + '\0' + "c\ty\n"); },
+         "line 2: a zero (NUL) byte in the headword"},
+        {"a zero byte in a list's definition", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\the"s + '\0' + "llo\n"); },
+         "line 2: a zero (NUL) byte in the definition"},
+        {"a zero byte in a code page 949 list",
+         [&](const TempDir& d) { return d.Write("a.tsv", Cp949("나무\t") + '\0' + "\n"); },
+         "line 1: a zero (NUL) byte in the definition"},
+        {"a zero byte in an .ifo definition",
+         [&](const TempDir& d) {
+             return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b", "he"s + '\0' + "llo"}}, {"2.4.2", false, "m", Packing::None});
+         },
+         "a.idx entry 2: a zero (NUL) byte in the definition"},
+        {"a zero byte in an .index headword",
+         [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "wo"s + '\0' + "rd\tA\tB\n"); },
+         "line 1: a zero (NUL) byte in the headword"},
+        {"a zero byte in an .index definition",
+         [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "x"}, {"b", "he"s + '\0' + "llo"}}); },
+         "line 4: a zero (NUL) byte in the definition"},
+        {"a zero byte in an .index definition, chunked .dz",
+         [&](const TempDir& d) {
+             return WriteIndexDictionary(d.Path(), "a", {{"a", "he"s + '\0' + "llo"}}, Packing::Chunked);
+         },
+         "line 3: a zero (NUL) byte in the definition"},
         {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
         {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); },
          "Not UTF-8 text - " + dir.File("a.index") + ": line 3"},
