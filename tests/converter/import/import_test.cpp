@@ -607,6 +607,55 @@ TEST(ImportMarkup, TagsGoAndReferencesAreDecoded)
         EXPECT_EQ(MarkupToText(markup), text) << markup;
 }
 
+// A UTF-8 list with one stray byte is refused at its line under the rule,
+// saying how to take its bytes as they stand; code page 949 lists, whatever
+// UTF-8 their bytes happen to hold, are read as code page 949.
+TEST_F(Import, AStrayByteInAUtf8ListIsRefusedAtItsLine)
+{
+    std::string list;
+    for (int i = 0; i < 5000; ++i)
+        list += "나무 " + std::to_string(i) + "\t줄기와 가지\n"; // about 110 KB
+    auto strayAt = [](std::string text, std::size_t at) { return text.insert(at, "\xFF"); };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint64_t line;
+    } stray[] = {
+        {"first", "\xFF" + list, 1},
+        {"in a definition", strayAt(list, list.find("줄기") + 3), 1},
+        {"far into the list", strayAt(list, list.find("나무 4000")), 4001},
+        {"in the last line", list + "end\t\xFF", 5001},
+    };
+    for (const auto& c : stray) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const ImportPaths paths{d.Write("a.tsv", c.bytes), d.File("d.sdd"), d.File("d.sdx"), {}};
+        RecordingObserver observer;
+        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Failed);
+        EXPECT_EQ(observer.messages, std::vector<std::string>{InvalidTextMessage(paths.source, TextEncoding::Utf8,
+                                                                                 c.line) + TAKE_AS_CP949_HINT});
+        ImportOptions asBytes;
+        asBytes.listEncoding = EncodingChoice::Cp949;
+        RecordingObserver taken;
+        EXPECT_EQ(ImportToDictionary(paths, taken, asBytes), ConvertOutcome::Done) << taken.All();
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } kept[] = {
+        {"code page 949 Hangul", Cp949(list)},
+        {"pairs that are valid UTF-8 as well", Cp949("징짖짙짚짜짝\t짠짢짤짧짬짭\n챠챤챦\t가\n")},
+        {"a stray byte in code page 949", strayAt(Cp949(list), 3)},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const ImportPaths paths{d.Write("a.tsv", c.bytes), d.File("d.sdd"), d.File("d.sdx"), d.File("d.txt")};
+        RecordingObserver observer;
+        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Done) << observer.All();
+    }
+}
+
 TEST_F(Import, CommandLine)
 {
     dir.Write("words.tsv", TabListOf({{"나무", "tree"}}));
@@ -630,6 +679,15 @@ TEST_F(Import, CommandLine)
     printed = RunShell("'" SENDAKI_BINARY "' import bad.tsv --unencodable skip", exitCode);
     EXPECT_EQ(exitCode, 2);
     EXPECT_NE(printed.find("unknown --unencodable: skip (fail or replace)"), std::string::npos) << printed;
+
+    // A list's encoding as asked; UTF-16 lists are none.
+    dir.Write("cp.tsv", "\xC7\xA1\t\xB0\xA1\n"); // valid UTF-8 as well
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import cp.tsv --encoding cp949 --text cp.txt", exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_EQ(ReadFileBytes(dir.File("cp.txt")), "\xC7\xA1\n\xB0\xA1\n\n");
+    printed = RunShell("'" SENDAKI_BINARY "' import cp.tsv --encoding utf-16", exitCode);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_NE(printed.find("unknown encoding for import: utf-16 (auto, cp949 or utf-8)"), std::string::npos) << printed;
 }
 
 } // namespace
