@@ -159,7 +159,9 @@ bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
         for (std::uint32_t i = 0; i < got; ++i)
             highBits += static_cast<std::uint8_t>(chunk[i]) >> 7;
         std::uint32_t n = got;
-        if (highBits % 2 == 1) {
+        // A short read is the last: a byte given back there would be lost (a
+        // stray high byte makes the count odd however the text ends).
+        if (highBits % 2 == 1 && got == ENTRY_CHUNK) {
             // The last byte may be a lead byte: it starts the next chunk instead.
             data.SeekRelative(-1);
             --at;

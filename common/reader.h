@@ -52,7 +52,8 @@ inline constexpr std::uint64_t NO_READ_LIMIT = ~std::uint64_t(0);
 // Rules 4 and 5: the entry text from the offset in 1024-byte chunks up to
 // and including its end mark. Each chunk goes to onChunk as the bytes before
 // its first zero byte, never splitting a double-byte character whose trail has
-// the high bit set. Returns false as soon as onChunk does.
+// the high bit set. A short last read gives no byte back, whatever its count.
+// Returns false as soon as onChunk does.
 //
 // With a limit, no chunk is read that would take the bytes read from the
 // data file past it; cut, when given, tells whether the text stopped there

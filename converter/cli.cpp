@@ -79,7 +79,7 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
     else if (args.command == "totext")
         options = {"--out", "--encoding"};
     else if (args.command == "import")
-        options = {"--data", "--index", "--text", "--unencodable"};
+        options = {"--data", "--index", "--text", "--encoding", "--unencodable"};
     else
         return "unknown command: " + args.command;
 
@@ -128,6 +128,10 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
                         (choice != EncodingChoice::Cp949 && choice != EncodingChoice::Utf8))
                         return "unknown encoding for totext: " + value + " (cp949 or utf-8)";
                     args.written = choice == EncodingChoice::Utf8 ? TextEncoding::Utf8 : TextEncoding::Cp949;
+                } else if (args.command == "import") {
+                    if (!ParseEncodingChoice(value, args.reading.encoding) ||
+                        args.reading.encoding == EncodingChoice::Utf16)
+                        return "unknown encoding for import: " + value + " (auto, cp949 or utf-8)";
                 } else if (!ParseEncodingChoice(value, args.reading.encoding)) {
                     return "unknown encoding: " + value + " (auto, cp949, utf-8 or utf-16)";
                 }
@@ -185,16 +189,19 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      --encoding auto(기본): 바이트 순서 표시가 있으면 그대로, 없으면 올바른\n"
            "      UTF-8이고 ASCII가 아닌 바이트가 있는 텍스트는 UTF-8, 나머지는 코드 페이지\n"
            "      949입니다. UTF-8과 UTF-16 텍스트는 코드 페이지 949로 바꾸어 변환합니다.\n"
+           "      올바른 UTF-8 문자가 잘못된 바이트보다 많고 코드 페이지 949 텍스트도 아니면\n"
+           "      손상된 UTF-8로 보고 잘못된 바이트의 줄을 알리며 실패합니다.\n"
            "      코드 페이지 949에 없는 문자가 있으면 그 줄(처음 10개)을 알리고 실패합니다.\n"
            "      --unencodable replace는 그 문자를 ?로 쓰고 줄을 경고로 알립니다.\n"
            "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
-           "                [--unencodable fail|replace]\n"
+           "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace]\n"
            "      다른 형식의 사전을 한 번에 센달로 사전으로 만듭니다: 탭으로 나눈 목록(표제어,\n"
            "      탭, 뜻풀이; 뜻풀이 안의 \\n \\t \\\\; UTF-8 또는 코드 페이지 949), FILE.ifo\n"
            "      (+ .idx, .dict 또는 .dict.dz), FILE.index(+ .dict 또는 .dict.dz). --text는\n"
            "      중간의 코드 페이지 949 텍스트도 남깁니다. 코드 페이지 949에 없는 문자가\n"
            "      있으면 실패하고, --unencodable replace이면 ?로 바꾸고 경고합니다. 줄 번호는\n"
            "      원본의 번호(목록과 .index의 줄, .idx의 항목)입니다.\n"
+           "      --encoding은 목록을 읽는 방법입니다(기본 auto: convert와 같은 규칙).\n"
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
            "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
@@ -215,10 +222,13 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      --encoding auto (the default): a byte-order mark decides; else a text\n"
            "      that is valid UTF-8 and holds non-ASCII bytes is UTF-8; else it is\n"
            "      code page 949. UTF-8 and UTF-16 texts are converted to code page 949.\n"
+           "      A text with more valid UTF-8 characters than bytes that begin none,\n"
+           "      and no valid code page 949 text either, is damaged UTF-8: it fails,\n"
+           "      naming the line of the first such byte.\n"
            "      Characters that code page 949 cannot hold fail the conversion, naming\n"
            "      the first 10 lines; --unencodable replace writes ? and warns instead.\n"
            "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
-           "                [--unencodable fail|replace]\n"
+           "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace]\n"
            "      Makes a dictionary of another format in one step: a tab-separated list\n"
            "      (headword, tab, definition with \\n, \\t and \\\\; UTF-8 or code page\n"
            "      949), FILE.ifo (with .idx and .dict or .dict.dz), or FILE.index (with\n"
@@ -226,6 +236,7 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      way. Characters code page 949 cannot hold fail the import, or with\n"
            "      --unencodable replace become ? with a warning. Line numbers are those\n"
            "      of the source (lines of a list or an .index, entries of an .idx).\n"
+           "      --encoding says how a list is read (default auto: the rule of convert).\n"
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      Converts a data file back into text, by default TITLE.txt beside it;\n"
            "      a TITLE.txt that holds something else is replaced only with --force.\n"
@@ -278,6 +289,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
             paths.text = FullPath(args.text);
         ImportOptions options;
         options.unencodable = args.reading.unencodable;
+        options.listEncoding = args.reading.encoding;
         ConsoleObserver observer(out, err, false);
         outcome = ImportToDictionary(paths, observer, options);
     } else {

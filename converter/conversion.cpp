@@ -114,19 +114,56 @@ private:
     std::vector<std::unique_ptr<platform::LockFile>> m_locks;
 };
 
-// The text of a file, or of a stream when there is one.
+// The LFs among n bytes, eight at a time: every byte of the text passes here.
+std::uint64_t CountLineFeeds(const char* p, std::size_t n)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = ones * 0x7F, high = ones * 0x80;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t x = word ^ (ones * '\n');
+        // The high bit of each byte of x that is not zero, then the others counted.
+        const std::uint64_t nonZero = ((x & low7) + low7) | x;
+        count += (((~nonZero & high) >> 7) * ones) >> 56;
+    }
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
+// The text of a file, or of a stream when there is one. A zero byte stops
+// it: a dictionary's readers take one for the end of a headword or of an
+// entry's text, so that what follows it would be stored but never shown.
 class SourceInput : public TextInput {
 public:
     SourceInput(TextSource& source, TextStream* stream) : m_source(source), m_stream(stream) {}
     std::uint32_t Read(char* buffer, std::uint32_t count) override
     {
-        return m_stream ? m_stream->Read(buffer, count) : m_source.Read(buffer, count);
+        if (m_zeroLine != 0)
+            return 0;
+        const std::uint32_t got = m_stream ? m_stream->Read(buffer, count) : m_source.Read(buffer, count);
+        const void* zero = std::memchr(buffer, '\0', got);
+        const auto before = zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - buffer) : got;
+        m_lines += CountLineFeeds(buffer, before);
+        if (!zero)
+            return got;
+        m_zeroLine = m_lines + 1;
+        return before;
     }
-    bool HasFailed() const override { return m_stream ? m_stream->HasFailed() : m_source.HasFailed(); }
+    bool HasFailed() const override
+    {
+        return m_zeroLine != 0 || (m_stream ? m_stream->HasFailed() : m_source.HasFailed());
+    }
+    // The line of the first zero byte, 0 for none so far.
+    std::uint64_t ZeroByteLine() const { return m_zeroLine; }
 
 private:
     TextSource& m_source;
     TextStream* m_stream;
+    std::uint64_t m_lines = 0; // LFs before what Read gives next
+    std::uint64_t m_zeroLine = 0;
 };
 
 // A text smaller than this is scanned by one thread: more would cost more
@@ -250,11 +287,11 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
 
     ScanEnd end;
     bool complete;
+    SourceInput input(source, stream);
     {
         auto scan = std::make_unique<TextScan>(list, observer);
         const unsigned threads = ScanThreads(textPath, stream, limits);
         DataWriter writer(data, threads > 1 ? PieceScanSlots(threads) : DataWriter::DEFAULT_SLOTS);
-        SourceInput input(source, stream);
         end = threads > 1 ? ScanInPieces(input, *scan, writer, maxTextSize, threads, limits.scanPieceBytes)
                           : ScanInBlocks(input, *scan, writer, maxTextSize);
         if (end == ScanEnd::Text) {
@@ -267,6 +304,8 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
             return fail(CannotWrite(data));
         complete = !scan->Stopped();
     }
+    if (end == ScanEnd::ReadFailed && input.ZeroByteLine() != 0)
+        return fail(ZeroByteMessage(textPath, input.ZeroByteLine()));
     if (end == ScanEnd::ReadFailed && stream)
         return fail({}); // the stream's maker says why
     if (end == ScanEnd::ReadFailed)

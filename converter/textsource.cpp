@@ -28,11 +28,12 @@ std::string LooksLikeUtf16(const std::string& path)
 }
 
 // Reads the start of text into prefix and applies the rule, to the end of
-// the text or as far as a block past its first non-ASCII bytes: a code page
-// 949 text with Hangul fails UTF-8 at once, and the rest of a UTF-8 text is
-// checked as it is converted, a damaged byte failing the conversion at its
-// line. Read past the prefix, a file is read again after it; a pipe is
-// decided by its prefix.
+// the text or as far as the rule wants: past its first non-ASCII bytes, and
+// a block past them where some begin no UTF-8 character. A code page 949
+// text with Hangul is decided within that block, and the rest of a UTF-8
+// text is checked as it is converted, a damaged byte failing the conversion
+// at its line. Read past the prefix, a file is read again after it; a pipe
+// is decided by its prefix.
 bool Detect(platform::File& text, std::string& prefix, DetectedEncoding& detected)
 {
     prefix.resize(PREFIX_BYTES);
@@ -42,13 +43,12 @@ bool Detect(platform::File& text, std::string& prefix, DetectedEncoding& detecte
     EncodingDetector detector;
     detector.Feed(prefix.data(), prefix.size());
     bool whole = prefix.size() < PREFIX_BYTES;
-    if (!detector.Decided() && !whole && !detector.SawNonAscii() && IsRegularFile(text.GetPath())) {
+    if (detector.WantsMore() && !whole && IsRegularFile(text.GetPath())) {
         auto block = std::make_unique<char[]>(RAW_BYTES);
-        for (bool past = false; !detector.Decided() && !whole && !past;) {
+        while (detector.WantsMore() && !whole) {
             const std::uint32_t got = text.Read(block.get(), RAW_BYTES);
             if (text.HasFailed())
                 return false;
-            past = detector.SawNonAscii();
             detector.Feed(block.get(), got);
             whole = got < RAW_BYTES;
         }
@@ -137,7 +137,7 @@ bool TextSource::FillConverted(std::size_t wanted)
         if (!valid) {
             m_refusal = InvalidTextMessage(m_text.GetPath(), m_encoding, m_transcoder->InvalidLine());
             if (m_reading.encoding == EncodingChoice::Auto)
-                m_refusal += " (--encoding cp949 takes its bytes as they stand)";
+                m_refusal += TAKE_AS_CP949_HINT;
             return false;
         }
         const UnencodableLines& lines = m_transcoder->Unencodable();

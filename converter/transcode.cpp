@@ -120,7 +120,7 @@ void EncodingDetector::CheckStart()
         return Decide(TextEncoding::Utf16LE);
     if (StartsWith(m_start, UTF16BE_MARK))
         return Decide(TextEncoding::Utf16BE);
-    Validate(m_start.data(), m_start.size());
+    Take(m_start.data(), m_start.size());
 }
 
 namespace {
@@ -148,23 +148,36 @@ int LeadLength(unsigned char b, unsigned char& low, unsigned char& high)
 
 } // namespace
 
-// One byte at a time, for characters cut between two pieces.
-bool EncodingDetector::ValidateByte(unsigned char b)
+// One byte at a time, for characters cut between two pieces, counted as the
+// whole characters in place are: a lead byte whose character ends early and
+// the continuation bytes taken after it begin nothing, and the byte that
+// ended it is looked at again as a start.
+void EncodingDetector::ValidateByte(unsigned char b)
 {
     if (m_pending > 0) {
-        if (b < m_low || b > m_high)
-            return false;
-        --m_pending;
+        const bool continues = b >= m_low && b <= m_high;
         m_low = 0x80;
         m_high = 0xBF;
-        return true;
+        if (continues) {
+            ++m_taken;
+            if (--m_pending == 0) {
+                ++m_valid;
+                m_taken = 0;
+            }
+            return;
+        }
+        m_invalid += 1 + static_cast<std::uint64_t>(m_taken);
+        m_pending = 0;
+        m_taken = 0;
     }
     if (b < 0x80)
-        return true;
+        return;
     m_nonAscii = true;
     const int length = LeadLength(b, m_low, m_high);
-    m_pending = length - 1;
-    return length > 0;
+    if (length == 0)
+        ++m_invalid;
+    else
+        m_pending = length - 1;
 }
 
 void EncodingDetector::Validate(const char* p, std::size_t n)
@@ -172,8 +185,7 @@ void EncodingDetector::Validate(const char* p, std::size_t n)
     const auto* c = reinterpret_cast<const unsigned char*>(p);
     const auto* const end = c + n;
     for (; c < end && m_pending > 0; ++c)
-        if (!ValidateByte(*c))
-            return Decide(TextEncoding::Cp949);
+        ValidateByte(*c);
     // Whole characters in place: most of a text, and the speed of the rule.
     while (c < end) {
         if (*c < 0x80) {
@@ -192,20 +204,51 @@ void EncodingDetector::Validate(const char* p, std::size_t n)
         m_nonAscii = true;
         unsigned char low, high;
         const int length = LeadLength(*c, low, high);
-        if (length == 0)
-            return Decide(TextEncoding::Cp949);
         if (end - c < length)
             break;
-        if (c[1] < low || c[1] > high)
-            return Decide(TextEncoding::Cp949);
-        for (int k = 2; k < length; ++k)
-            if ((c[k] & 0xC0) != 0x80)
-                return Decide(TextEncoding::Cp949);
+        bool whole = length > 0 && c[1] >= low && c[1] <= high;
+        for (int k = 2; whole && k < length; ++k)
+            whole = (c[k] & 0xC0) == 0x80;
+        if (!whole) {
+            // This byte begins nothing; the next may.
+            ++m_invalid;
+            ++c;
+            continue;
+        }
+        ++m_valid;
         c += length;
     }
     for (; c < end; ++c)
-        if (!ValidateByte(*c))
-            return Decide(TextEncoding::Cp949);
+        ValidateByte(*c);
+}
+
+void EncodingDetector::CheckCp949(const char* p, std::size_t n)
+{
+    if (!m_cp949 || !m_nonAscii)
+        return;
+    m_cp949Carry.append(p, n);
+    std::u16string unused;
+    std::size_t replaced = 0;
+    const std::size_t used = platform::AppendAnsiToWideLenient(m_cp949Carry, unused, true, &replaced);
+    m_cp949 = replaced == 0;
+    m_cp949Carry.erase(0, used);
+}
+
+void EncodingDetector::Take(const char* p, std::size_t n)
+{
+    const bool before = m_nonAscii;
+    Validate(p, n);
+    if (m_nonAscii) {
+        // Counted from the first non-ASCII byte on.
+        std::size_t first = 0;
+        if (!before)
+            while (first < n && static_cast<unsigned char>(p[first]) < 0x80)
+                ++first;
+        m_judged += n - first;
+    }
+    CheckCp949(p, n);
+    if (m_invalid > 0 && m_judged >= JUDGED_BYTES)
+        Decide(Judge(false));
 }
 
 void EncodingDetector::Feed(const char* p, std::size_t n)
@@ -223,7 +266,17 @@ void EncodingDetector::Feed(const char* p, std::size_t n)
         CheckStart();
     }
     if (!m_decided)
-        Validate(p, n);
+        Take(p, n);
+}
+
+TextEncoding EncodingDetector::Judge(bool atEnd) const
+{
+    // A character cut at the end begins nothing either.
+    const std::uint64_t invalid = m_invalid + (atEnd && m_pending > 0 ? 1 + static_cast<std::uint64_t>(m_taken) : 0);
+    if (invalid == 0)
+        return m_nonAscii ? TextEncoding::Utf8 : TextEncoding::Cp949;
+    const bool cp949 = m_cp949 && (!atEnd || m_cp949Carry.empty());
+    return m_valid > invalid && !cp949 ? TextEncoding::Utf8 : TextEncoding::Cp949;
 }
 
 TextEncoding EncodingDetector::Result() const
@@ -236,15 +289,14 @@ TextEncoding EncodingDetector::Result() const
     }
     if (m_decided)
         return m_result;
-    // The end of the text: valid so far, and no character left open.
-    return m_nonAscii && m_pending == 0 ? TextEncoding::Utf8 : TextEncoding::Cp949;
+    return Judge(true);
 }
 
 TextEncoding EncodingDetector::ResultSoFar() const
 {
     if (m_decided || !m_markChecked)
         return Result();
-    return m_nonAscii ? TextEncoding::Utf8 : TextEncoding::Cp949;
+    return Judge(false);
 }
 
 TextEncoding DetectEncoding(std::string_view text)
@@ -342,6 +394,18 @@ std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, s
     const std::string name = EncodingName(encoding);
     return name + " 텍스트가 아닙니다 - " + path + ": 줄 " + std::to_string(line) + "\nNot " + name +
            " text - " + path + ": line " + std::to_string(line);
+}
+
+bool IsInvalidTextMessage(const std::string& message, const std::string& path, TextEncoding encoding)
+{
+    const std::string head = InvalidTextMessage(path, encoding, 0);
+    return message.starts_with(head.substr(0, head.find(": 줄 ") + 2));
+}
+
+std::string ZeroByteMessage(const std::string& path, std::uint64_t line)
+{
+    return "NUL 문자가 있습니다 - " + path + ": 줄 " + std::to_string(line) + "\nA zero (NUL) character - " + path +
+           ": line " + std::to_string(line) + ": a dictionary holds none";
 }
 
 TextTranscoder::TextTranscoder(TextEncoding from) : m_from(from), m_encoder(FormOf(from)) {}

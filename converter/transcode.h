@@ -31,25 +31,44 @@ bool ParseUnencodablePolicy(std::string_view name, UnencodablePolicy& policy);
 // "UTF-8", "UTF-16", "code page 949": as messages and questions name them.
 const char* EncodingName(TextEncoding encoding);
 
-// The rule for a text of no given encoding: a byte-order mark decides; else a
-// text that is valid UTF-8 and holds a byte above 0x7F is UTF-8; else it is
-// code page 949. Fed the text from its start until Decided().
+// The rule for a text of no given encoding: a byte-order mark decides; else
+// a text that is valid UTF-8 and holds a byte above 0x7F is UTF-8; else it is
+// code page 949 -- except a text that holds more valid UTF-8 sequences of
+// several bytes than bytes that begin none, and is no valid code page 949
+// text either: that is UTF-8 with damage, taken as UTF-8 so that its reading
+// fails at the damaged line instead of making a dictionary of its UTF-8
+// bytes. (Code page 949 Hangul is seldom valid UTF-8: most of its lead bytes
+// and trail bytes begin no UTF-8 character, so such a text has far more
+// bytes that begin none than valid sequences; and a valid one is never
+// taken for UTF-8.) Fed the text from its start until Decided().
 class EncodingDetector {
 public:
+    // A text with bytes that begin no UTF-8 character is judged by this
+    // much of it from its first non-ASCII byte on.
+    static constexpr std::size_t JUDGED_BYTES = 64 * 1024;
+
     void Feed(const char* p, std::size_t n);
     // No more bytes can change the result.
     bool Decided() const { return m_decided; }
     // At the end of the text, or once decided.
     TextEncoding Result() const;
-    // Before the end: UTF-8 once its first non-ASCII bytes were valid UTF-8.
+    // Before the end: UTF-8 once its first non-ASCII bytes were valid UTF-8,
+    // or by the counts so far when some were not.
     TextEncoding ResultSoFar() const;
     bool SawNonAscii() const { return m_nonAscii; }
+    // Whether the rule would judge more of the text than it was fed: before
+    // its first non-ASCII byte, and while bytes that begin no UTF-8 character
+    // were seen within less than JUDGED_BYTES of it.
+    bool WantsMore() const { return !m_decided && (!m_nonAscii || m_invalid > 0); }
 
 private:
     void Decide(TextEncoding encoding);
     void CheckStart();
+    void Take(const char* p, std::size_t n);
     void Validate(const char* p, std::size_t n);
-    bool ValidateByte(unsigned char b);
+    void ValidateByte(unsigned char b);
+    void CheckCp949(const char* p, std::size_t n);
+    TextEncoding Judge(bool atEnd) const;
 
     std::string m_start; // up to the three bytes of a byte-order mark
     bool m_markChecked = false;
@@ -57,8 +76,14 @@ private:
     bool m_nonAscii = false;
     TextEncoding m_result = TextEncoding::Cp949;
     int m_pending = 0;            // continuation bytes still to come
+    int m_taken = 0;              // and those taken of the same character
     unsigned char m_low = 0x80;   // range of the next continuation byte
     unsigned char m_high = 0xBF;
+    std::uint64_t m_valid = 0;    // UTF-8 characters of several bytes
+    std::uint64_t m_invalid = 0;  // bytes that begin no UTF-8 character
+    std::uint64_t m_judged = 0;   // bytes fed from the first non-ASCII one on
+    bool m_cp949 = true;          // valid code page 949 text so far
+    std::string m_cp949Carry;     // a lead byte whose trail is still to come
 };
 
 TextEncoding DetectEncoding(std::string_view text);
@@ -105,6 +130,12 @@ std::string UnencodableWarning(const std::string& path, const UnencodableLines& 
 bool IsUnencodableRefusal(const std::string& message);
 // Bytes that are no text of the encoding, at a line of the source.
 std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line);
+bool IsInvalidTextMessage(const std::string& message, const std::string& path, TextEncoding encoding);
+// After that message, where the encoding came from the rule.
+inline constexpr const char* TAKE_AS_CP949_HINT = " (--encoding cp949 takes its bytes as they stand)";
+// A zero byte (a NUL character of any encoding), at a line of the source:
+// no dictionary text holds one.
+std::string ZeroByteMessage(const std::string& path, std::uint64_t line);
 
 // A text in pieces of any size into code page 949; a character cut between
 // two pieces waits for the next. Its byte-order mark is dropped; every

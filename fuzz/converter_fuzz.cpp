@@ -2,7 +2,8 @@
 // input: the data file is the text XOR the mask, the index is a permutation
 // of the headword lines' offsets (found here by a scanner of its own) sorted
 // by CompareHeadwordKeys, the long headword lines are reported, and the
-// conversion back gives the text.
+// conversion back gives the text; a text with a zero byte is refused at its
+// line instead.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -70,6 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     paths.index = dir + "/text.sdx";
     RecordingObserver observer;
     const ConvertOutcome outcome = ConvertToDictionary(paths, observer);
+    // A zero byte is refused at its line.
+    if (const std::size_t zero = text.find('\0'); zero != std::string::npos) {
+        const auto line = static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + zero, '\n')) + 1;
+        FUZZ_CHECK(outcome == ConvertOutcome::Failed && observer.messages.size() == 1 &&
+                       observer.messages[0] == ZeroByteMessage(paths.text, line),
+                   "a text with a zero byte at line %llu: %s", (unsigned long long)line,
+                   observer.messages.empty() ? "no message" : observer.messages[0].c_str());
+        return 0;
+    }
     FUZZ_CHECK(outcome == ConvertOutcome::Done && observer.messages.empty(), "conversion failed, message %s",
                observer.messages.empty() ? "none" : observer.messages[0].c_str());
 

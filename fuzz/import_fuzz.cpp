@@ -125,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } else {
         FUZZ_CHECK(!observer.messages.empty() && !observer.messages.back().starts_with("경고:"),
                    "failed without saying why");
+        // The readers refuse zero bytes at their place in the source; none
+        // reaches the conversion, which could name only a line of the text.
+        const std::string zero = ZeroByteMessage({}, 0);
+        FUZZ_CHECK(!observer.messages.back().starts_with(zero.substr(0, zero.find(" - "))),
+                   "a zero byte reached the conversion: %s", observer.messages.back().c_str());
     }
     FUZZ_CHECK(Names(dir) == names, "files left in the folder after %s",
                outcome == ConvertOutcome::Done ? "an import" : "a failed import");

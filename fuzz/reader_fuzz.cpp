@@ -149,7 +149,7 @@ void CheckEntryText(CheckedSource& data, const std::string& text, std::uint32_t 
         const std::string_view raw = r.position < text.size()
                                          ? std::string_view(text).substr(r.position, r.got)
                                          : std::string_view();
-        lastDropped = HighBits(raw) % 2 == 1;
+        lastDropped = HighBits(raw) % 2 == 1 && r.got == ENTRY_CHUNK;
         const std::string& chunk = chunks[i];
         FUZZ_CHECK(chunk.size() <= r.got, "chunk of %zu bytes from a read of %u", chunk.size(), r.got);
         FUZZ_CHECK(chunk.find('\0') == std::string::npos, "a chunk holds a zero byte");
@@ -158,16 +158,11 @@ void CheckEntryText(CheckedSource& data, const std::string& text, std::uint32_t 
         expectedAt = r.position + r.got - (lastDropped ? 1 : 0);
     }
 
-    // Without zero bytes the chunks join to the text up to its end mark; only a
-    // short last read with an odd count of high bytes loses its last byte.
+    // Without zero bytes the chunks join to the text up to its end mark,
+    // whatever the count of high bytes of the last read.
     const std::string_view tail = offset < text.size() ? std::string_view(text).substr(offset) : "";
     if (tail.find('\0') == std::string_view::npos) {
-        std::uint64_t end = ReferenceTextEnd(text, offset);
-        if (!data.log.empty()) {
-            const ReadLog& last = data.log.back();
-            if (last.got < ENTRY_CHUNK && lastDropped && last.got > 0)
-                end = std::min<std::uint64_t>(end, last.position + last.got - 1);
-        }
+        const std::uint64_t end = ReferenceTextEnd(text, offset);
         std::string joined;
         for (const std::string& c : chunks)
             joined += c;
@@ -200,7 +195,7 @@ void CheckEntryText(CheckedSource& data, const std::string& text, std::uint32_t 
             const std::string_view raw = r.position < text.size()
                                              ? std::string_view(text).substr(r.position, r.got)
                                              : std::string_view();
-            at = r.position + r.got - (HighBits(raw) % 2 == 1 ? 1 : 0);
+            at = r.position + r.got - (HighBits(raw) % 2 == 1 && r.got == ENTRY_CHUNK ? 1 : 0);
         }
         const bool early = data.Reads() < wholeReads;
         FUZZ_CHECK(wholeText.compare(0, bounded.size(), bounded) == 0, "bounded text at %u (limit %llu) is no prefix",

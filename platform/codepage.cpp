@@ -79,6 +79,44 @@ public:
         return true;
     }
 
+    // Converts in, each byte it refuses as U+FFFD; with more, a character
+    // cut at the end is left. Returns the bytes converted.
+    std::size_t RunLenient(const char* in, std::size_t inLen, bool more, std::u16string& wide, std::size_t& replaced)
+    {
+        const char* src = in;
+        std::size_t srcLeft = inLen;
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+            for (; srcLeft > 0; ++src, --srcLeft) {
+                const auto b = static_cast<unsigned char>(*src);
+                wide += b < 0x80 ? static_cast<char16_t>(b) : REPLACEMENT_CHARACTER;
+                replaced += b >= 0x80;
+            }
+            return inLen;
+        }
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        unsigned char buffer[4096];
+        while (srcLeft > 0) {
+            char* s = const_cast<char*>(src);
+            char* dst = reinterpret_cast<char*>(buffer);
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t r = iconv(m_cd, &s, &srcLeft, &dst, &dstLeft);
+            const int error = errno;
+            src = s;
+            for (std::size_t k = 0; k + 1 < sizeof buffer - dstLeft; k += 2)
+                wide += static_cast<char16_t>(buffer[k] | (buffer[k + 1] << 8));
+            if (r != static_cast<std::size_t>(-1) || error == E2BIG)
+                continue;
+            if (error == EINVAL && more)
+                break;
+            wide += REPLACEMENT_CHARACTER;
+            ++replaced;
+            ++src;
+            --srcLeft;
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        return inLen - srcLeft;
+    }
+
 private:
     iconv_t m_cd;
 };
@@ -290,7 +328,65 @@ bool DecodeByTable(const DecodeTable& table, std::string_view ansi, std::u16stri
     return true;
 }
 
+std::size_t DecodeByTableLenient(const DecodeTable& table, std::string_view ansi, std::u16string& wide, bool more,
+                                 std::size_t& replaced)
+{
+    const std::size_t start = wide.size();
+    wide.resize(start + ansi.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
+    const std::size_t n = ansi.size();
+    char16_t* const first = wide.data() + start;
+    char16_t* out = first;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned b = in[i];
+        if (table.kind[b] == DecodeTable::Single) {
+            *out++ = table.single[b];
+            ++i;
+            continue;
+        }
+        if (table.kind[b] == DecodeTable::Lead) {
+            if (i + 1 == n && more)
+                break;
+            if (i + 1 < n) {
+                const char16_t u = table.pair[b - DecodeTable::kFirstLead][in[i + 1]];
+                if (u != 0) {
+                    *out++ = u;
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        // Only this byte is given up: the next may begin a character.
+        *out++ = REPLACEMENT_CHARACTER;
+        ++replaced;
+        ++i;
+    }
+    wide.resize(start + static_cast<std::size_t>(out - first));
+    return i;
+}
+
 } // namespace
+
+std::size_t AppendAnsiToWideLenient(std::string_view ansi, std::u16string& wide, bool more, std::size_t* replaced)
+{
+    std::size_t count = 0;
+    const std::size_t used = [&] {
+        if (const DecodeTable* table = Cp949DecodeTable())
+            return DecodeByTableLenient(*table, ansi, wide, more, count);
+        return AnsiToUtf16().RunLenient(ansi.data(), ansi.size(), more, wide, count);
+    }();
+    if (replaced)
+        *replaced += count;
+    return used;
+}
+
+std::u16string AnsiToWideLenient(std::string_view ansi)
+{
+    std::u16string wide;
+    AppendAnsiToWideLenient(ansi, wide);
+    return wide;
+}
 
 bool AnsiToWide(std::string_view ansi, std::u16string& wide)
 {

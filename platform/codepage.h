@@ -1,6 +1,7 @@
 // Code page 949 <-> UTF-16 through the system's converter, and UTF-8 for
 // file names and terminals. Every conversion reports failure: an invalid or
-// incomplete sequence is never silently replaced.
+// incomplete sequence is never silently replaced, except by the lenient
+// decoding below, which says so in its name.
 #pragma once
 
 #include <string>
@@ -14,6 +15,19 @@ bool AnsiToWide(std::string_view ansi, std::u16string& wide);
 // cannot mirror).
 bool AnsiToWideByTable();
 bool WideToAnsi(std::u16string_view wide, std::string& ansi);
+
+inline constexpr char16_t REPLACEMENT_CHARACTER = u'\xFFFD';
+
+// The decoding of a dictionary's text for showing it: a byte that begins no
+// character of the code page becomes U+FFFD, and the bytes after it decode
+// as if it were not there (a lead byte whose trail is refused gives U+FFFD,
+// then its would-be trail on its own). Appends to wide and returns the bytes
+// decoded: all of them unless more is set and ansi ends in a lead byte whose
+// trail may still come, which is then left for the next piece. replaced,
+// when given, is raised by the number of U+FFFD written.
+std::size_t AppendAnsiToWideLenient(std::string_view ansi, std::u16string& wide, bool more = false,
+                                    std::size_t* replaced = nullptr);
+std::u16string AnsiToWideLenient(std::string_view ansi);
 
 // The longest prefix of wide that the code page can encode, encoded.
 std::string WideToAnsiPrefix(std::u16string_view wide);

@@ -127,9 +127,6 @@ void CSendaloView::ShowEntry(std::int32_t i, bool addToHistory)
         break;
     case DictionarySession::ReadOutcome::NoSuchEntry:
         return;
-    case DictionarySession::ReadOutcome::NotDecoded:
-        platform::ui::AfxMessageBox(Q("설명 변환중 오류발생"));
-        return;
     case DictionarySession::ReadOutcome::OutOfMemory:
         platform::ui::AfxMessageBox(Q("메모리가 부족하여 설명을 보여 줄 수 없습니다."));
         return;

@@ -69,37 +69,32 @@ DictionarySession::ReadOutcome DictionarySession::ReadEntry(std::int32_t i, std:
         return ReadOutcome::NoSuchEntry;
 
     // A chunk may end in the first byte of a double-byte character even after
-    // the reading rules gave a byte back; such a byte is held back and decoded
-    // with the next chunk. The text is bounded, so that a data file without
-    // end marks is not followed to its end.
+    // the reading rules gave a byte back (or a byte that is no character made
+    // their count odd); the decoding leaves such a byte for the next chunk, so
+    // that the text decodes as it would in one piece. Bytes that are no text
+    // show as U+FFFD. The text is bounded, so that a data file without end
+    // marks is not followed to its end.
     try {
         std::u16string whole;
         std::string pending;
-        bool decoded = ReadEntryText(
+        ReadEntryText(
             m_fileData, offset,
             [&](std::string_view chunk) {
-                std::string bytes = std::move(pending);
-                bytes.append(chunk);
-                pending.clear();
-                if (DanglingLeadByte(bytes)) {
-                    pending.assign(1, bytes.back());
-                    bytes.pop_back();
+                std::string_view bytes = chunk;
+                if (!pending.empty()) {
+                    pending.append(chunk);
+                    bytes = pending;
                 }
-                std::u16string wide;
-                if (!platform::AnsiToWide(bytes, wide))
-                    return false;
-                whole += wide;
+                const std::size_t used = platform::AppendAnsiToWideLenient(bytes, whole, true);
+                std::string rest(bytes.substr(used));
+                pending = std::move(rest);
                 return true;
             },
             ENTRY_TEXT_LIMIT, &cut);
         // Where the text was cut, a held-back lead byte lost its trail to the
         // cut, not to damage.
-        if (decoded && !pending.empty() && !cut) {
-            std::u16string wide;
-            decoded = platform::AnsiToWide(pending, wide);
-        }
-        if (!decoded)
-            return ReadOutcome::NotDecoded;
+        if (!pending.empty() && !cut)
+            platform::AppendAnsiToWideLenient(pending, whole);
         text = std::move(whole);
     } catch (const std::bad_alloc&) {
         return ReadOutcome::OutOfMemory;

@@ -16,7 +16,7 @@ inline constexpr int HISTORY_AT_NEWEST = -100;
 class DictionarySession {
 public:
     enum class OpenOutcome { Opened, DataNotOpened, IndexNotOpened };
-    enum class ReadOutcome { Read, NoSuchEntry, NotDecoded, OutOfMemory };
+    enum class ReadOutcome { Read, NoSuchEntry, OutOfMemory };
 
     // Closes the files open, then opens the data file and the index file, in
     // that order, as regular files only; a failed index closes the data file.
@@ -34,7 +34,8 @@ public:
     // Whether the index fits the data file; only while open.
     IndexFit CheckFit();
 
-    // The text of entry i, decoded from code page 949; cut tells whether it
+    // The text of entry i, decoded from code page 949 (a byte that is no
+    // character as U+FFFD); cut tells whether it
     // stopped at the bound of ENTRY_TEXT_LIMIT bytes. NoSuchEntry for a
     // number outside the index, a short index record or no open dictionary.
     ReadOutcome ReadEntry(std::int32_t i, std::u16string& text, bool& cut);

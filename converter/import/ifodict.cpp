@@ -266,10 +266,17 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
         }
         bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
         {
-            if (EntryText(raw, m_sequence, definition))
+            if (!EntryText(raw, m_sequence, definition)) {
+                error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " entry " +
+                                                       std::to_string(job.number) + " run beyond its size");
+                return false;
+            }
+            // The zero bytes that end fields are gone; one inside a field is
+            // no text.
+            if (!HoldsZeroByte(definition))
                 return true;
-            error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " entry " + std::to_string(job.number) +
-                                                   " run beyond its size");
+            error = CannotImport(m_files.dict, m_files.idx + " entry " + std::to_string(job.number) + ": " +
+                                                   ZERO_IN_DEFINITION);
             return false;
         }
 

@@ -213,7 +213,7 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
         try {
             bool read = false;
             switch (format) {
-            case ImportFormat::TabList: read = ReadTabList(source, writer, failure); break;
+            case ImportFormat::TabList: read = ReadTabList(source, options.listEncoding, writer, failure); break;
             case ImportFormat::IfoDict: read = ReadIfoDict(ifo, writer, failure); break;
             case ImportFormat::IndexDict: read = ReadIndexDict(index, writer, failure); break;
             case ImportFormat::Companion: break;

@@ -32,6 +32,8 @@ struct ImportOptions {
     ConvertLimits limits;
     // The text made ahead of the conversion at most; tests lower it.
     std::size_t aheadBytes = 4u << 20;
+    // How a tab-separated list is read (the other formats are UTF-8).
+    EncodingChoice listEncoding = EncodingChoice::Auto;
 };
 
 // Done only when the whole source became a complete dictionary (and the

@@ -88,14 +88,17 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
                 return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
             parsed.size = static_cast<std::uint32_t>(size);
             parsed.headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
+            if (HoldsZeroByte(parsed.headword))
+                return refuse(ZERO_IN_HEADWORD);
             return true;
         }
         bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
         {
-            if (m_dict->Read(job.offset, job.size, definition, error, *m_cursor))
-                return true;
-            error += " (" + m_index + " line " + std::to_string(job.number) + ")";
-            return false;
+            if (!m_dict->Read(job.offset, job.size, definition, error, *m_cursor)) {
+                error += " (" + m_index + " line " + std::to_string(job.number) + ")";
+                return false;
+            }
+            return Checked(definition, job, error);
         }
         bool HasRaw() const override { return true; }
         bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out) override
@@ -103,13 +106,21 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             std::string unused;
             return m_dict->Read(offset, size, out, unused, *m_cursor);
         }
-        bool FetchFrom(std::string_view raw, const EntryJob&, std::string& definition, std::string&) override
+        bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
         {
             definition.assign(raw);
-            return true;
+            return Checked(definition, job, error);
         }
 
     private:
+        bool Checked(const std::string& definition, const EntryJob& job, std::string& error) const
+        {
+            if (!HoldsZeroByte(definition))
+                return true;
+            error = CannotImport(m_index, "line " + std::to_string(job.number) + ": " + ZERO_IN_DEFINITION);
+            return false;
+        }
+
         std::shared_ptr<DefinitionFile> m_dict;
         std::unique_ptr<DefinitionFile::Cursor> m_cursor;
         const std::string m_index; // the writer's threads may outlive this function

@@ -4,12 +4,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "converter/import/entrywriter.h"
+#include "converter/transcode.h"
 
-// Headword, a tab, the definition with \n, \t and \\ escapes; UTF-8 (a
-// byte-order mark, or valid UTF-8 holding non-ASCII bytes) or code page 949.
-bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& error);
+// A dictionary's readers take a zero byte for the end of a headword or of an
+// entry's text, so that one in a source would be stored but never shown:
+// such an entry is refused, with these words after its place.
+inline bool HoldsZeroByte(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
+inline constexpr const char* ZERO_IN_HEADWORD = "a zero (NUL) byte in the headword";
+inline constexpr const char* ZERO_IN_DEFINITION = "a zero (NUL) byte in the definition";
+
+// Headword, a tab, the definition with \n, \t and \\ escapes; UTF-8 or code
+// page 949, as the choice says or by the rule of every source text.
+bool ReadTabList(const std::string& path, EncodingChoice choice, EntryWriter& writer, std::string& error);
 
 struct IfoFiles {
     std::string ifo, idx, dict, syn; // syn empty when there is none

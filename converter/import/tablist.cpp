@@ -35,9 +35,17 @@ std::string OpenFailure(const std::string& path, const platform::File& file)
 }
 
 // A first pass: the rule of every source text (a byte-order mark, else
-// valid UTF-8 with non-ASCII bytes, else code page 949).
-bool DetectEncoding(const std::string& path, SourceEncoding& encoding, std::string& error)
+// valid UTF-8 with non-ASCII bytes, else code page 949, but UTF-8 with
+// damage for UTF-8), read until it is decided; a list with no byte that
+// begins no UTF-8 character is read to its end. Or the encoding asked for.
+bool DetectEncoding(const std::string& path, EncodingChoice choice, SourceEncoding& encoding, std::string& error)
 {
+    switch (choice) {
+    case EncodingChoice::Cp949: encoding = SourceEncoding::Cp949; return true;
+    case EncodingChoice::Utf8: encoding = SourceEncoding::Utf8; return true;
+    case EncodingChoice::Utf16: error = CannotImport(path, "a UTF-16 list; save it as UTF-8"); return false;
+    case EncodingChoice::Auto: break;
+    }
     platform::File file;
     if (!file.OpenRegular(path)) {
         error = OpenFailure(path, file);
@@ -66,10 +74,10 @@ bool DetectEncoding(const std::string& path, SourceEncoding& encoding, std::stri
 
 } // namespace
 
-bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& error)
+bool ReadTabList(const std::string& path, EncodingChoice choice, EntryWriter& writer, std::string& error)
 {
     SourceEncoding encoding;
-    if (!DetectEncoding(path, encoding, error))
+    if (!DetectEncoding(path, choice, encoding, error))
         return false;
     platform::File file;
     if (!file.OpenRegular(path)) {
@@ -97,6 +105,11 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
             }
             parsed.headword = line.substr(0, tab);
             parsed.raw = line.substr(tab + 1);
+            if (HoldsZeroByte(line)) {
+                error = CannotImport(m_path, "line " + std::to_string(number) + ": " +
+                                                 (HoldsZeroByte(parsed.headword) ? ZERO_IN_HEADWORD : ZERO_IN_DEFINITION));
+                return false;
+            }
             return true;
         }
         bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string&) override
@@ -110,11 +123,16 @@ bool ReadTabList(const std::string& path, EntryWriter& writer, std::string& erro
     };
     writer.Start(encoding, [&] { return std::make_unique<Lines>(path); });
     LineChunks chunks(file, MAX_ENTRY_BYTES);
-    return WriteLinesOf(
+    const bool written = WriteLinesOf(
         chunks, writer,
         [&](std::uint64_t line) {
             return CannotImport(path, "line " + std::to_string(line) + ": a line longer than " +
                                           std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
         },
         [&] { return ReadFailure(file); }, error);
+    // UTF-8 by the rule, and damaged after all: the user may mean otherwise.
+    if (!written && choice == EncodingChoice::Auto && encoding == SourceEncoding::Utf8 &&
+        IsInvalidTextMessage(error, path, TextEncoding::Utf8))
+        error += TAKE_AS_CP949_HINT;
+    return written;
 }

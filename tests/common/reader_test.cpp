@@ -85,6 +85,10 @@ TEST(Reader, EntryTextEndsWithTheFirstEmptyLine)
         {"a\n\nsecond\nbody\n", 3, "second\nbody\n"},
         {"abc", 50, ""},                                       // offset past the end
         {"", 0, ""},
+        // A short last read keeps its last byte, whatever its count of high
+        // bytes (a stray one makes it odd).
+        {"h\n\xff\n\n", 0, "h\n\xff\n\n"},
+        {"h\n\xb0\xa1\xff", 0, "h\n\xb0\xa1\xff"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Joined(c.text, c.offset), c.entry) << c.text;

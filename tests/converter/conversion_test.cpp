@@ -75,7 +75,6 @@ std::vector<Case> Cases()
         {"mixed LF and CR LF", "b\r\nx\r\n\r\na\ny\n", {{8}, {0}}, {}},
         {"space-only separator", "b\nbody\n  \t\r\na\n", {{12}, {0}}, {}},
         {"case-equal keys", "Apple\n\napple\n\nAPPLE \r\n\nbanana\n", {{0, 7, 14}, {23}}, {}},
-        {"zero byte ends the key", "b\0z\n\nb\0a\n\na\n"s, {{10}, {0, 5}}, {}},
         {"leading spaces sort first", "zed\n\n  zed\n\nabc\n", {{5}, {12}, {0}}, {}},
         {"Hangul after ASCII", "\xb0\xa1\n\nzz\n", {{4}, {0}}, {}},
         {"last line without LF is no entry", "a\n\nb", {{0}}, {}},

@@ -1,6 +1,7 @@
 // Source texts in UTF-8 and UTF-16 become the dictionary of their code page
 // 949 form; characters code page 949 lacks fail the conversion or become '?';
 // the way back writes UTF-8 when asked.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -208,10 +209,12 @@ TEST(SourceEncodings, TextsThatAreNotWhatTheySayAreRefused)
                   "\nThis looks like UTF-16 text without a byte-order mark - " + dir.File("u16.txt") +
                   ": --encoding utf-16 converts it from UTF-16, --encoding cp949 takes its bytes as they stand");
     EXPECT_EQ(noMark.data, "(none)");
-    // Asked for as code page 949, the bytes stand as they are.
+    // Asked for as code page 949, the bytes stand as they are, and their zero
+    // bytes are refused at the first line that holds one.
     const Dictionary asBytes = Convert(dir, "u16.txt", Utf16(words, false, false), SourceReading{});
-    EXPECT_EQ(asBytes.outcome, ConvertOutcome::Done);
-    EXPECT_EQ(asBytes.data, Scrambled(Utf16(words, false, false)));
+    EXPECT_EQ(asBytes.outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(asBytes.messages, std::vector<std::string>{ZeroByteMessage(dir.File("u16.txt"), 1)});
+    EXPECT_EQ(asBytes.data, "(none)");
 
     const struct {
         std::string bytes;
@@ -229,6 +232,98 @@ TEST(SourceEncodings, TextsThatAreNotWhatTheySayAreRefused)
             expected.replace(at, 2, dir.File("bad.txt"));
         EXPECT_EQ(d.messages, std::vector<std::string>{expected});
         EXPECT_EQ(d.data, "(none)");
+    }
+}
+
+// A UTF-8 text with one stray byte is refused at the stray byte's line under
+// the rule, wherever the byte stands, instead of becoming a dictionary of its
+// UTF-8 bytes; code page 949 texts, damaged or not, convert as before.
+TEST(SourceEncodings, AStrayByteInUtf8IsRefusedAtItsLine)
+{
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+        words += "나무 " + std::to_string(i) + "\n줄기와 가지\n\n"; // 3 lines each, about 75 KB
+    const std::string ascii = EntriesText({{std::string(100000, 'a'), "x"}});
+    auto strayAt = [](std::string text, std::size_t at) { return text.insert(at, "\xFF"); };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint64_t line;
+    } stray[] = {
+        {"first", "\xFF" + words, 1},
+        {"in a headword", strayAt(words, 3), 1},
+        {"in a body", strayAt(words, words.find("줄기") + 3), 2},
+        {"after the first block", strayAt(words, words.find("\n\n나무 2800") + 2), 2800 * 3 + 1},
+        {"at the end", words + "\xFF", 9001},
+        {"after 100 KB of ASCII", ascii + strayAt(words, 0),
+         static_cast<std::uint64_t>(std::count(ascii.begin(), ascii.end(), '\n')) + 1},
+    };
+    for (const auto& c : stray) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Dictionary d = Convert(dir, "stray.txt", c.bytes, {EncodingChoice::Auto});
+        EXPECT_EQ(d.outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(d.messages, std::vector<std::string>{InvalidTextMessage(dir.File("stray.txt"), TextEncoding::Utf8,
+                                                                          c.line) + TAKE_AS_CP949_HINT});
+        EXPECT_EQ(d.data, "(none)");
+        // As the hint says: the bytes as they stand.
+        const Dictionary asked = Convert(dir, "stray.txt", c.bytes, SourceReading{});
+        EXPECT_EQ(asked.outcome, ConvertOutcome::Done);
+        EXPECT_EQ(asked.data, Scrambled(c.bytes));
+    }
+
+    const std::string cp949 = Cp949(words);
+    const std::string looksUtf8 = Cp949("징짖짙짚짜짝짠짢짤짧\n짬짭 챠챤챦챨\n\n챰챵처척천철첨첩\n가\n");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } kept[] = {
+        {"code page 949 Hangul", cp949},
+        {"pairs that are valid UTF-8 as well", looksUtf8},
+        {"a stray byte in code page 949", strayAt(cp949, 5000)},
+        {"a stray byte early in code page 949", strayAt(cp949, 0)},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Dictionary d = Convert(dir, "kept.txt", c.bytes, {EncodingChoice::Auto});
+        EXPECT_EQ(d.outcome, ConvertOutcome::Done) << (d.messages.empty() ? "" : d.messages[0]);
+        EXPECT_EQ(d.data, Scrambled(c.bytes));
+    }
+}
+
+// A zero byte, or a NUL character of a UTF-16 text, in a headword or a body
+// is refused at its line: the readers would end the text there. Read by one
+// thread and in pieces alike.
+TEST(SourceEncodings, ZeroBytesAreRefusedAtTheirLine)
+{
+    TempDir dir;
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "word " + std::to_string(i) + "\nits body\n\n"; // 3 lines each, over a megabyte
+    const std::string zero(1, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        EncodingChoice choice;
+        std::uint64_t line;
+    } cases[] = {
+        {"in a headword", "a" + zero + "b\nbody\n\n", EncodingChoice::Cp949, 1},
+        {"in a body", "word\nbody\nhe" + zero + "llo\n\n", EncodingChoice::Cp949, 3},
+        {"in a last line without LF", "a\nb\n\nc" + zero, EncodingChoice::Cp949, 4},
+        {"alone on a line", "a\nb\n" + zero + "\n\n", EncodingChoice::Cp949, 3},
+        {"far into a long text", many + "late" + zero + "\n\n", EncodingChoice::Cp949, 120001},
+        {"in a UTF-8 text", "나무\n뜻" + zero + "\n\n", EncodingChoice::Auto, 2},
+        {"in a UTF-16 text", Utf16("a\nb\n\nc" + zero + "d\n", false), EncodingChoice::Auto, 4},
+        {"in a big-endian UTF-16 text", Utf16("나무" + zero + "\n", true), EncodingChoice::Utf16, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Dictionary d = Convert(dir, "zero.txt", c.bytes, {c.choice});
+        EXPECT_EQ(d.outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(d.messages, std::vector<std::string>{ZeroByteMessage(dir.File("zero.txt"), c.line)});
+        EXPECT_EQ(d.data, "(none)");
+        EXPECT_EQ(d.index, "(none)");
     }
 }
 

@@ -63,7 +63,7 @@ const struct {
 } SPLITS[] = {{2, 1}, {3, 7}, {4, 64}, {2, 4096}, {8, 0}};
 
 // Short lines with many blank and space-only lines between them, CR LF and
-// LF, a zero byte now and then, some headword lines over 30 bytes, and now
+// LF, a control byte now and then, some headword lines over 30 bytes, and now
 // and then a line longer than the scan's line buffer.
 std::string TrickyText(std::mt19937& rng, int lines)
 {
@@ -82,7 +82,7 @@ std::string TrickyText(std::mt19937& rng, int lines)
             [[fallthrough]];
         default:
             for (int n = pick(6) + 1; n > 0; --n)
-                text += pick(3) ? "\xB0\xA1" : pick(5) ? "ab " : std::string(1, '\0');
+                text += pick(3) ? "\xB0\xA1" : pick(5) ? "ab " : std::string(1, '\x01');
             break;
         }
         text += pick(4) ? "\n" : "\r\n";
@@ -95,8 +95,10 @@ std::string TrickyText(std::mt19937& rng, int lines)
 TEST(PieceScan, GivesWhatTheScanOfOneThreadGives)
 {
     std::vector<std::string> texts;
+    // Texts with zero bytes are refused before any scan.
     for (const auto& entry : fs::directory_iterator(SENDA_CONVERTER_CORPUS))
-        texts.push_back(ReadFileBytes(entry.path().string()));
+        if (std::string text = ReadFileBytes(entry.path().string()); text.find('\0') == std::string::npos)
+            texts.push_back(std::move(text));
     texts.push_back("");
     texts.push_back("\n\n\n");
     texts.push_back("\n \nfirst after blanks\nbody\n \t\nsecond\n");

@@ -74,7 +74,7 @@ std::string RandomLine(std::mt19937& rng, bool mayBeLong)
         case 5: case 6: line += static_cast<char>('a' + pick(26)); break;
         case 7: line += static_cast<char>('0' + pick(10)); break;
         case 8: line += pick(2) ? ' ' : '\t'; break;
-        case 9: line += '\0'; break;
+        case 9: line += '\x01'; break; // a control byte (a zero byte is refused)
         case 10: line += '\r'; break;
         default: line += static_cast<char>(1 + pick(255)); break;
         }

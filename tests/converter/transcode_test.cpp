@@ -70,8 +70,14 @@ TEST(DetectEncoding, TheRule)
         {"\xFF\xFE", TextEncoding::Utf16LE},
         // A mark-less UTF-16 text is no UTF-8: code page 949 by the rule.
         {Utf16(WORDS, false, false), TextEncoding::Cp949},
-        {WORDS + "\xB0", TextEncoding::Cp949},       // invalid at the very end
-        {WORDS + "\xEB\x82", TextEncoding::Cp949},   // a character cut at the end
+        // UTF-8 with damage: more valid characters than bytes that begin
+        // none, and no code page 949 text. Taken as UTF-8, whose reading
+        // then fails at the damaged line.
+        {WORDS + "\xB0", TextEncoding::Utf8},        // invalid at the very end
+        {WORDS + "\xEB\x82", TextEncoding::Utf8},    // a character cut at the end
+        {"\xFF" + WORDS, TextEncoding::Utf8},        // a stray byte first
+        {"나무\xFF\n", TextEncoding::Utf8},
+        {"é\xFF", TextEncoding::Cp949},              // as many of each: not more
         {"a\xC0\x80", TextEncoding::Cp949},          // overlong
         {"a\xED\xA0\x80", TextEncoding::Cp949},      // a surrogate
         {"a\xF4\x90\x80\x80", TextEncoding::Cp949},  // beyond U+10FFFF
@@ -88,13 +94,60 @@ TEST(DetectEncoding, TheRule)
     }
 }
 
-TEST(DetectEncoding, DecidesAtTheFirstByteThatIsNoUtf8)
+// Real code page 949 texts (made by the system converter) stay code page
+// 949 whatever UTF-8 their bytes happen to hold; damaged ones too, unless
+// they look more like UTF-8 than like code page 949.
+TEST(DetectEncoding, CodePage949TextsThatHoldValidUtf8StayCodePage949)
 {
+    // Syllables whose two bytes are a valid UTF-8 character as well.
+    const std::string looksUtf8 = Cp949("징짖짙짚짜짝짠짢짤짧짬짭 챠챤챦챨챰챵처척천철첨첩");
+    std::u16string unused;
+    ASSERT_TRUE(platform::Utf8ToWide(looksUtf8, unused));
+    const std::string sample = Cp949("사과\napple, 능금나무의 열매\n\n나무\n줄기와 가지가 단단한 여러해살이 식물\n");
+    const struct {
+        const char* what;
+        std::string text;
+        TextEncoding expected;
+    } cases[] = {
+        {"Hangul, a few pairs valid UTF-8", sample, TextEncoding::Cp949},
+        {"most pairs valid UTF-8, one not", looksUtf8 + Cp949("가"), TextEncoding::Cp949},
+        {"Hanja and symbols", Cp949("漢字 ※ ☆ 한자\n"), TextEncoding::Cp949},
+        {"damaged by a stray byte", sample + "\xFF" + sample, TextEncoding::Cp949},
+        {"cut in a character", sample + sample.substr(0, 1), TextEncoding::Cp949},
+        {"valid UTF-8 pairs and a stray byte", looksUtf8 + "\xFF", TextEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DetectEncoding(c.text), c.expected);
+        EncodingDetector detector;
+        for (const char b : c.text)
+            detector.Feed(&b, 1);
+        EXPECT_EQ(detector.Result(), c.expected);
+    }
+}
+
+// A text with bytes that begin no UTF-8 character is judged by a block from
+// its first non-ASCII byte, and decided there; one without such bytes only
+// at its end.
+TEST(DetectEncoding, DecidesABlockPastItsFirstNonAsciiByte)
+{
+    const std::string ascii(1000, 'a');
+    const std::string text = ascii + Cp949("가나다") + std::string(200000, 'x');
     EncodingDetector detector;
-    const std::string text = Cp949("가나다") + std::string(100000, 'x');
-    detector.Feed(text.data(), 4);
+    std::size_t fed = 0;
+    for (; fed < text.size() && !detector.Decided(); fed += 1000)
+        detector.Feed(text.data() + fed, 1000);
     EXPECT_TRUE(detector.Decided());
+    EXPECT_GE(fed, ascii.size() + EncodingDetector::JUDGED_BYTES);
+    EXPECT_LE(fed, ascii.size() + EncodingDetector::JUDGED_BYTES + 1000);
     EXPECT_EQ(detector.Result(), TextEncoding::Cp949);
+
+    EncodingDetector utf8;
+    const std::string words = ascii + "가나다" + std::string(200000, 'x');
+    utf8.Feed(words.data(), words.size());
+    EXPECT_FALSE(utf8.Decided());
+    EXPECT_FALSE(utf8.WantsMore());
+    EXPECT_EQ(utf8.Result(), TextEncoding::Utf8);
 }
 
 TEST(ResolveEncoding, Utf16ByteOrderWithoutMark)

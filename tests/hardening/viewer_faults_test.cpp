@@ -98,8 +98,7 @@ protected:
             Command(i % 3 ? ID_GO_BACK : ID_NEXT_ENTRY);
             Command(i % 2 ? ID_PREV_ENTRY : ID_GO_FORWARD);
         }
-        for (const QString& text : anyone.MessageTexts())
-            EXPECT_TRUE(text == Q("설명 변환중 오류발생") || text == Q("단어 변환중 오류발생")) << text.toStdString();
+        EXPECT_TRUE(anyone.MessageTexts().isEmpty()) << anyone.MessageTexts().join(u'|').toStdString();
     }
 };
 

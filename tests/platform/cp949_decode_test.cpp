@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <string>
@@ -112,6 +113,73 @@ TEST(Cp949Decoding, MixedTextAndItsFaults)
         EXPECT_EQ(AnsiToWide(c.ansi, wide), c.ok) << c.name;
         EXPECT_EQ(wide, c.wide) << c.name;
         SameAsReference(ref, c.ansi);
+    }
+}
+
+// The lenient decoding gives up one byte at a time: the characters after a
+// byte that is no text decode as they would without it.
+TEST(Cp949Decoding, LenientDecodingReplacesOneByteAndKeepsWhatFollows)
+{
+    const std::u16string r(1, platform::REPLACEMENT_CHARACTER);
+    const struct {
+        const char* name;
+        std::string ansi;
+        std::u16string wide;
+    } cases[] = {
+        {"valid text as the strict decoding", "a\xb0\xa1\x81\x41", u"a\uAC00\uAC02"},
+        {"lead byte at the end", "abc\xb0", u"abc" + r},
+        {"lead byte before ASCII", "\xca" "abc", r + u"abc"},
+        {"lead byte before a line end", "\xb0\n\xb0\xa1", r + u"\n\uAC00"},
+        {"lead byte before a character", "\xc9\xb0\xa1", r + u"\uAC00"},
+        {"trail that only an extension row takes", "\xc8" "a", r + u"a"},
+        {"bytes the code page lacks", "\x80\xff" "b", r + r + u"b"},
+        {"pair the code page lacks", "a\xa2\xe8" "b", u"a" + r + r + u"b"},
+        {"lead of an empty row", "\xc9\xa1\n", r + r + u"\n"},
+        // What follows a refused lead byte starts afresh: here a pair.
+        {"a refused pair's trail as a lead", "\xc9\xa1\xb0", r + u"\u201C"},
+    };
+    for (const auto& c : cases) {
+        std::size_t replaced = 7;
+        std::u16string wide = u"before";
+        EXPECT_EQ(platform::AppendAnsiToWideLenient(c.ansi, wide, false, &replaced), c.ansi.size()) << c.name;
+        EXPECT_EQ(wide, u"before" + c.wide) << c.name;
+        EXPECT_EQ(replaced - 7, static_cast<std::size_t>(std::count(c.wide.begin(), c.wide.end(), r[0]))) << c.name;
+    }
+    // With more to come, a lead byte at the end waits for its trail.
+    std::u16string wide;
+    EXPECT_EQ(platform::AppendAnsiToWideLenient("a\xb0", wide, true), 1u);
+    EXPECT_EQ(wide, u"a");
+    EXPECT_EQ(platform::AppendAnsiToWideLenient("a\xb0\xa1\xff", wide, true), 4u);
+    EXPECT_EQ(wide, u"aa\uAC00" + r);
+}
+
+// Decoded in pieces cut anywhere, each piece's undecoded end carried into the
+// next, a text gives what it gives whole; where it is valid, that is what the
+// strict decoding gives.
+TEST(Cp949Decoding, LenientDecodingInPiecesAsWhole)
+{
+    const std::string pieces[] = {"a", "\n", "\xb0\xa1", "\x81\x41", "\xca\xa1", "\xb0", "\xff", "\xca", "\x80", "\xc9"};
+    std::uint32_t state = 777;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int n = 0; n < 500; ++n) {
+        std::string text;
+        for (std::size_t k = next() % 200; k > 0; --k)
+            text += pieces[next() % std::size(pieces)];
+        const std::u16string whole = platform::AnsiToWideLenient(text);
+        std::u16string strict;
+        if (platform::AnsiToWide(text, strict)) {
+            EXPECT_EQ(whole, strict);
+        }
+        std::u16string joined;
+        std::string carry;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t take = std::min<std::size_t>(1 + next() % 9, text.size() - at);
+            carry += text.substr(at, take);
+            at += take;
+            carry.erase(0, platform::AppendAnsiToWideLenient(carry, joined, at < text.size()));
+        }
+        ASSERT_TRUE(carry.empty());
+        ASSERT_EQ(joined, whole) << n;
     }
 }
 

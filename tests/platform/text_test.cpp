@@ -37,23 +37,19 @@ TEST(CodePage, AWindowOfHeadwordsDecodesAsItsLinesOneByOne)
 {
     std::string cut(255, 'a');
     cut += '\xb0'; // the 256-byte read ended inside a character
-    const std::vector<std::string> good = {"", "abc", "\xb0\xa1 \xca\xa1", "x\0after zero", cut, "\x81\x41", ""};
-    std::vector<std::u16string> together;
-    ASSERT_TRUE(DecodeHeadwords(good, together));
-    ASSERT_EQ(together.size(), good.size());
-    for (std::size_t i = 0; i < good.size(); ++i) {
-        std::u16string alone;
-        ASSERT_TRUE(DecodeHeadword(good[i], alone)) << i;
-        EXPECT_EQ(together[i], alone) << i;
-    }
-    EXPECT_TRUE(DecodeHeadwords({}, together));
-    EXPECT_TRUE(together.empty());
-    // One line that is no text fails the window, wherever it stands, also a
-    // lead byte that the next line's start would otherwise complete.
-    for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"abc", "\xff\xfe", "def"}, {"ab\xb0", "\xa1"}, {"abc", "\xb0"}, {"\xb0"}}) {
-        EXPECT_FALSE(DecodeHeadwords(bad, together)) << bad[0];
-    }
+    // Lines that are no text too: a lead byte that the next line's start
+    // would complete stays a replacement of its own.
+    const std::vector<std::string> lines = {"",        "abc",      "\xb0\xa1 \xca\xa1", "x\0after zero", cut,
+                                            "\x81\x41", "\xff\xfe", "ab\xb0",         "\xa1",          ""};
+    const std::vector<std::u16string> together = DecodeHeadwords(lines);
+    ASSERT_EQ(together.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(together[i], DecodeHeadword(lines[i])) << i;
+    EXPECT_EQ(together[4], std::u16string(255, u'a'));
+    EXPECT_EQ(together[6], u"\xFFFD\xFFFD");
+    EXPECT_EQ(together[7], u"ab\xFFFD");
+    EXPECT_EQ(together[8], u"\xFFFD");
+    EXPECT_TRUE(DecodeHeadwords({}).empty());
 }
 
 TEST(CodePage, EncodablePrefix)

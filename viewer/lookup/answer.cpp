@@ -204,12 +204,8 @@ private:
                 [&](const ListedHeadword& h) {
                     if (!Equal(h.bytes) || m_unwritable)
                         return false;
-                    std::string text;
                     bool cut = false;
-                    if (!m_dic.EntryText(h.entry, h.offset, text, cut, m_trouble)) {
-                        m_textTrouble = true;
-                        return false;
-                    }
+                    const std::string text = m_dic.EntryText(h.offset, cut);
                     if (cut)
                         SayCut(h.entry);
                     if (m_style.json) {
@@ -231,7 +227,7 @@ private:
                     return true;
                 },
                 m_trouble);
-            if (!read || m_textTrouble)
+            if (!read)
                 return Fail();
             if (m_style.json)
                 CloseArray();
@@ -340,7 +336,6 @@ private:
     Trouble m_trouble;
     bool m_inArray = false;
     bool m_firstItem = true;
-    bool m_textTrouble = false; // an entry's text could not be read
     bool m_unwritable = false;  // nobody reads the output any more
 };
 

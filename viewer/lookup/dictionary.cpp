@@ -61,13 +61,6 @@ Trouble LookupDictionary::BadOffset(std::uint64_t offset)
             m_source.dataPath};
 }
 
-Trouble LookupDictionary::NotText(std::int64_t entry) const
-{
-    return {"damaged data file " + m_source.dataPath + ": entry " + std::to_string(entry) +
-                " is not code page 949 text",
-            m_source.dataPath};
-}
-
 Trouble LookupDictionary::IndexUnreadable() const
 {
     return {"cannot read the index file " + m_source.indexPath + ": " + m_index.GetErrorText(), m_source.indexPath};
@@ -119,12 +112,7 @@ bool LookupDictionary::EachHeadword(std::int64_t first, std::int64_t count, cons
         const std::vector<std::string> lines = ReadHeadwordsBytes(m_checked, offsets);
         std::string utf8;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::u16string wide;
-            if (!DecodeHeadword(lines[i], wide)) {
-                trouble = NotText(entry);
-                return false;
-            }
-            utf8 = platform::ToUtf8(wide);
+            utf8 = platform::ToUtf8(DecodeHeadword(lines[i]));
             if (!onItem(ListedHeadword{entry, offsets[i], lines[i], utf8}))
                 return true;
             ++entry;
@@ -142,19 +130,14 @@ bool LookupDictionary::EachHeadword(std::int64_t first, std::int64_t count, cons
     return true;
 }
 
-bool LookupDictionary::EntryText(std::int64_t entry, std::uint32_t offset, std::string& utf8, bool& cut,
-                                 Trouble& trouble)
+std::string LookupDictionary::EntryText(std::uint32_t offset, bool& cut)
 {
     // Decoded whole, so that no character is split between two chunks;
     // bounded, so that a data file without end marks is not read to its end.
-    std::string bytes = ReadEntryTextBytes(m_checked, offset, ENTRY_TEXT_LIMIT, &cut);
-    if (cut && DanglingLeadByte(bytes))
-        bytes.pop_back(); // its trail lies past the cut
+    // A byte that is no character shows as U+FFFD; a lead byte at a cut lost
+    // its trail past the cut and is left out.
+    const std::string bytes = ReadEntryTextBytes(m_checked, offset, ENTRY_TEXT_LIMIT, &cut);
     std::u16string wide;
-    if (!platform::AnsiToWide(bytes, wide)) {
-        trouble = NotText(entry);
-        return false;
-    }
-    utf8 = platform::ToUtf8(wide);
-    return true;
+    platform::AppendAnsiToWideLenient(bytes, wide, cut);
+    return platform::ToUtf8(wide);
 }

@@ -48,8 +48,8 @@ public:
     bool EachHeadword(std::int64_t first, std::int64_t count, const OnHeadword& onItem, Trouble& trouble);
 
     // The entry's text in UTF-8, read up to a bound (cut tells whether it
-    // stopped there before its end).
-    bool EntryText(std::int64_t entry, std::uint32_t offset, std::string& utf8, bool& cut, Trouble& trouble);
+    // stopped there before its end); a byte that is no character as U+FFFD.
+    std::string EntryText(std::uint32_t offset, bool& cut);
 
 private:
     // The data file as the reading rules see it, noting every seek to an
@@ -73,7 +73,6 @@ private:
     };
 
     Trouble BadOffset(std::uint64_t offset);
-    Trouble NotText(std::int64_t entry) const;
     Trouble IndexUnreadable() const;
 
     DictionarySource m_source;

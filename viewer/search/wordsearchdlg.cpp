@@ -215,7 +215,7 @@ int CWordSearchDlg::FillList(int first)
         ReadWindowHeadwordsBytes(*m_pIndexFile, *m_pDataFile, first, m_nListLines, m_pSearchCache);
     const int count = static_cast<int>(lines.size());
 
-    enum class Stop { None, Undecodable, NoRoom, Refused };
+    enum class Stop { None, NoRoom, Refused };
     Stop stop = Stop::None;
     // The whole window in one step: the model's signals are held while the
     // items go in, and the model is announced as reset once, after the last
@@ -229,23 +229,16 @@ int CWordSearchDlg::FillList(int first)
     aboutToReset.invoke(model, Qt::DirectConnection);
     {
         const QSignalBlocker hold(model);
-        // One conversion for the window; one by one only to find where a
-        // line that is no text stops the fill.
-        std::vector<std::u16string> decoded;
-        const bool allDecoded = DecodeHeadwords(lines, decoded);
-        std::u16string headword;
+        // One conversion for the window; a byte that is no text shows as
+        // U+FFFD instead of stopping the fill.
+        std::vector<std::u16string> decoded = DecodeHeadwords(lines);
         // The rows the list has take the window's lines and new rows come
         // only past them: the same list as emptying it and adding every line,
         // without building and freeing every item each time.
         int row = 0;
         for (; row < count; ++row) {
-            if (allDecoded) {
-                headword = std::move(decoded[static_cast<std::size_t>(row)]);
-            } else if (!DecodeHeadword(lines[static_cast<std::size_t>(row)], headword)) {
-                stop = Stop::Undecodable;
-                break;
-            }
-            const int index = PutString(row, QString::fromStdU16String(headword), first + row);
+            const int index =
+                PutString(row, QString::fromStdU16String(decoded[static_cast<std::size_t>(row)]), first + row);
             if (index < 0) {
                 stop = index == -2 ? Stop::NoRoom : Stop::Refused;
                 break;
@@ -259,7 +252,6 @@ int CWordSearchDlg::FillList(int first)
     reset.invoke(model, Qt::DirectConnection);
     switch (stop) {
     case Stop::None: break;
-    case Stop::Undecodable: platform::ui::AfxMessageBox(u"단어 변환중 오류발생"_s); return -1;
     case Stop::NoRoom: platform::ui::AfxMessageBox(u"목록 메모리 부족"_s); return -1;
     case Stop::Refused: platform::ui::AfxMessageBox(u"목록에 단어추가중 오류발생"_s); return -1;
     }

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 class RecordingObserver : public ConversionObserver {
@@ -496,6 +498,30 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
          "entry 2: the headword holds a line break"},
         {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
         {"a list line without a tab", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\n"); }, "line 2: no tab between"},
+        // Zero bytes in a headword or a definition, where the format lets one stand.
+        {"a zero byte in a list's headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb"s + '\0' + "c\ty\n"); },
+         "line 2: a zero (NUL) byte in the headword"},
+        {"a zero byte in a list's definition", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\the"s + '\0' + "llo\n"); },
+         "line 2: a zero (NUL) byte in the definition"},
+        {"a zero byte in a code page 949 list",
+         [&](const TempDir& d) { return d.Write("a.tsv", Cp949("나무\t") + '\0' + "\n"); },
+         "line 1: a zero (NUL) byte in the definition"},
+        {"a zero byte in an .ifo definition",
+         [&](const TempDir& d) {
+             return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b", "he"s + '\0' + "llo"}}, {"2.4.2", false, "m", Packing::None});
+         },
+         "a.idx entry 2: a zero (NUL) byte in the definition"},
+        {"a zero byte in an .index headword",
+         [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "wo"s + '\0' + "rd\tA\tB\n"); },
+         "line 1: a zero (NUL) byte in the headword"},
+        {"a zero byte in an .index definition",
+         [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "x"}, {"b", "he"s + '\0' + "llo"}}); },
+         "line 4: a zero (NUL) byte in the definition"},
+        {"a zero byte in an .index definition, chunked .dz",
+         [&](const TempDir& d) {
+             return WriteIndexDictionary(d.Path(), "a", {{"a", "he"s + '\0' + "llo"}}, Packing::Chunked);
+         },
+         "line 3: a zero (NUL) byte in the definition"},
         {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
         {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); },
          "Not UTF-8 text - " + dir.File("a.index") + ": line 3"},
@@ -650,6 +676,55 @@ TEST(ImportMarkup, TagsGoAndReferencesAreDecoded)
         EXPECT_EQ(MarkupToText(markup), text) << markup;
 }
 
+// A UTF-8 list with one stray byte is refused at its line under the rule,
+// saying how to take its bytes as they stand; code page 949 lists, whatever
+// UTF-8 their bytes happen to hold, are read as code page 949.
+TEST_F(Import, AStrayByteInAUtf8ListIsRefusedAtItsLine)
+{
+    std::string list;
+    for (int i = 0; i < 5000; ++i)
+        list += "나무 " + std::to_string(i) + "\t줄기와 가지\n"; // about 110 KB
+    auto strayAt = [](std::string text, std::size_t at) { return text.insert(at, "\xFF"); };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint64_t line;
+    } stray[] = {
+        {"first", "\xFF" + list, 1},
+        {"in a definition", strayAt(list, list.find("줄기") + 3), 1},
+        {"far into the list", strayAt(list, list.find("나무 4000")), 4001},
+        {"in the last line", list + "end\t\xFF", 5001},
+    };
+    for (const auto& c : stray) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const ImportPaths paths{d.Write("a.tsv", c.bytes), d.File("d.sdd"), d.File("d.sdx"), {}};
+        RecordingObserver observer;
+        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Failed);
+        EXPECT_EQ(observer.messages, std::vector<std::string>{InvalidTextMessage(paths.source, TextEncoding::Utf8,
+                                                                                 c.line) + TAKE_AS_CP949_HINT});
+        ImportOptions asBytes;
+        asBytes.listEncoding = EncodingChoice::Cp949;
+        RecordingObserver taken;
+        EXPECT_EQ(ImportToDictionary(paths, taken, asBytes), ConvertOutcome::Done) << taken.All();
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } kept[] = {
+        {"code page 949 Hangul", Cp949(list)},
+        {"pairs that are valid UTF-8 as well", Cp949("징짖짙짚짜짝\t짠짢짤짧짬짭\n챠챤챦\t가\n")},
+        {"a stray byte in code page 949", strayAt(Cp949(list), 3)},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const ImportPaths paths{d.Write("a.tsv", c.bytes), d.File("d.sdd"), d.File("d.sdx"), d.File("d.txt")};
+        RecordingObserver observer;
+        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Done) << observer.All();
+    }
+}
+
 TEST_F(Import, CommandLine)
 {
     dir.Write("words.tsv", TabListOf({{"나무", "tree"}}));
@@ -673,6 +748,15 @@ TEST_F(Import, CommandLine)
     printed = RunShell("'" SENDAKI_BINARY "' import bad.tsv --unencodable skip", exitCode);
     EXPECT_EQ(exitCode, 2);
     EXPECT_NE(printed.find("unknown --unencodable: skip (fail or replace)"), std::string::npos) << printed;
+
+    // A list's encoding as asked; UTF-16 lists are none.
+    dir.Write("cp.tsv", "\xC7\xA1\t\xB0\xA1\n"); // valid UTF-8 as well
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import cp.tsv --encoding cp949 --text cp.txt", exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_EQ(ReadFileBytes(dir.File("cp.txt")), "\xC7\xA1\n\xB0\xA1\n\n");
+    printed = RunShell("'" SENDAKI_BINARY "' import cp.tsv --encoding utf-16", exitCode);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_NE(printed.find("unknown encoding for import: utf-16 (auto, cp949 or utf-8)"), std::string::npos) << printed;
 }
 
 } // namespace

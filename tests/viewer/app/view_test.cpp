@@ -272,27 +272,24 @@ TEST_F(EntryViewTest, EntryTextAcrossChunksAsTheReadingRulesSay)
     }
 }
 
-TEST_F(EntryViewTest, UndecodableTextGivesAMessageAndKeepsTheState)
+TEST_F(EntryViewTest, BytesThatAreNoTextShowAsReplacementCharacters)
 {
     Open({"aaa\r\n" + Cp949("첫째") + "\r\n\r\n", "bbb\r\n\xFF\xFF\r\n\r\n"}, SearchAndPick("aaa"));
-    const QString before = Text();
-    m_user.AnswerMessageBox();
     Command(ID_NEXT_ENTRY);
-    EXPECT_EQ(m_user.MessageTexts(), QStringList{Q("설명 변환중 오류발생")});
-    EXPECT_EQ(Text(), before);
-    EXPECT_EQ(View()->GetCurEntry(), 0);
-    EXPECT_EQ(History(), (std::vector<std::uint32_t>{0}));
+    EXPECT_TRUE(m_user.MessageTexts().isEmpty());
+    EXPECT_EQ(Text(), Shown(Q("bbb\r\n\uFFFD\uFFFD\r\n\r\n")));
+    EXPECT_EQ(View()->GetCurEntry(), 1);
+    EXPECT_EQ(History(), (std::vector<std::uint32_t>{0, 1}));
 }
 
 // Damaged files never crash or hang the view: an entry that cannot be read
-// shows empty; undecodable bytes give the conversion message.
+// shows empty; bytes that are no text show as U+FFFD.
 TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
 {
     struct Case {
         const char* what;
         std::string data, index;
-        bool fits;            // no message that the files do not fit together
-        bool readable = true; // every entry decodes (to an empty text or not)
+        bool fits; // no message that the files do not fit together
     };
     auto record = [](std::uint32_t offset) {
         std::uint8_t r[4];
@@ -312,8 +309,8 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
         {"empty data file", "", record(0) + record(5), false},
         {"index not a multiple of 4", scrambledText, record(0) + "\x01\x02", false},
         {"empty index", scrambledText, "", true},
-        {"random bytes in both", noise, noiseIndex, false, false},
-        {"random data, sound index", noise, record(0) + record(1000) + record(19999), true, false},
+        {"random bytes in both", noise, noiseIndex, false},
+        {"random data, sound index", noise, record(0) + record(1000) + record(19999), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,7 +326,7 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
         const int count = static_cast<int>(c.index.size() / 4);
         for (int i = -1; i <= count; ++i) {
             View()->ShowEntry(i, true);
-            if (c.readable && i >= 0 && i < count) {
+            if (i >= 0 && i < count) {
                 EXPECT_EQ(View()->GetCurEntry(), i) << i;
             }
         }
@@ -342,9 +339,7 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
             ASSERT_FALSE(texts.isEmpty());
             EXPECT_TRUE(texts.takeFirst().startsWith(Q("사전 파일이 서로 맞지 않습니다 - ")));
         }
-        for (const QString& text : texts) {
-            EXPECT_TRUE(text == Q("설명 변환중 오류발생") || text == Q("단어 변환중 오류발생")) << text.toStdString();
-        }
+        EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
         for (int i = 0; i < 60; ++i) {
             Command(ID_GO_BACK);
             Command(ID_NEXT_ENTRY);

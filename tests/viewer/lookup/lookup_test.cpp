@@ -267,6 +267,25 @@ TEST(LookupText, LongEntryDecodesAcrossChunks)
     EXPECT_EQ(r.out, "긴말\n" + body + "\n");
 }
 
+// What a conversion copied of bytes that are no code page 949 text is shown
+// as U+FFFD, in the text, the list and JSON alike.
+TEST(LookupText, BytesThatAreNoTextShowAsReplacementCharacters)
+{
+    TempDir dir;
+    const std::string text = "ok\nfine\n\n" + Cp949("나무") + "\ntree \xca" "and\x80" + Cp949("숲") + "\xff\n\n" +
+                             Cp949("숲") + "\xff\nwood\n\nzz\nend\n\n";
+    const DictionaryFiles files = WriteDictionary(dir, "stray", BuildDictionary(text));
+    RunResult r = RunLookup({"나무", files.dataPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "나무\ntree \uFFFDand\uFFFD숲\uFFFD\n");
+    r = RunLookup({"--list", "5", "ok", files.dataPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\nzz\n나무\n숲\uFFFD\n");
+    r = RunLookup({"--json", "나무", files.dataPath});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ParseJson(r.out)["text"].toString(), Q("나무\ntree \uFFFDand\uFFFD숲\uFFFD\n\n"));
+}
+
 TEST(LookupFiles, IndexIsFoundBesideARelativeDataPath)
 {
     TempDir dir;
@@ -291,7 +310,6 @@ TEST(LookupFiles, MissingOrDamagedFilesExitTwoNamingTheFile)
 {
     TempDir dir;
     const TestDictionary good = BuildDictionary("alpha\na\n\nbeta\nb\n\n");
-    const TestDictionary notText = BuildDictionary("\xFF\xFF\xFF\n\n");
     std::string pastEnd = good.index;
     pastEnd[4] = '\x7F'; // entry 1 now points far beyond the data
     const struct {
@@ -303,7 +321,6 @@ TEST(LookupFiles, MissingOrDamagedFilesExitTwoNamingTheFile)
         {"oddsize", good.data, good.index + "\x01\x02", ".sdx"},
         {"pastend", good.data, pastEnd, ".sdd"},
         {"emptydata", "", good.index, ".sdd"},
-        {"notcp949", notText.data, notText.index, ".sdd"},
     };
     for (const auto& c : cases) {
         const std::string data = dir.Write(std::string(c.name) + ".sdd", c.data);
@@ -542,15 +559,12 @@ TEST(LookupList, DamageMetPartWayEndsWhatWasPrinted)
         offsets.push_back(static_cast<std::uint32_t>(text.size()));
         text += std::string(1, c) + "\n" + c + "\n\n";
     }
-    const std::uint32_t notTextAt = static_cast<std::uint32_t>(text.size());
-    text += "\xff\xff\n\n";
     const struct {
         const char* name;
         std::uint32_t badOffset;
         const char* blamed;
     } cases[] = {
         {"past", 0x7FFFFFFF, "points past the end"},
-        {"nottext", notTextAt, "not code page 949 text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

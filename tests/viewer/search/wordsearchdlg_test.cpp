@@ -579,17 +579,17 @@ TEST(WordSearchDlg, SitsAboveTheInputPanel)
 
 TEST(WordSearchDlg, FailuresShowTheirMessagesAndKeepTheList)
 {
-    // The second headword is no code page 949 text.
-    OpenDictionary bad(std::string("apple\n\n\xFF\xFE\xFF\n\n"));
+    // The second headword is no code page 949 text: it shows as replacement
+    // characters, one per byte, and the words after it still come.
+    OpenDictionary bad(std::string("apple\n\n\xFF\xFE\xFF\n\n\xB0\xA1\xCAz\n\n"));
     {
         ScriptedResponder user;
         TestDlg dlg;
         bad.Lend(dlg);
-        user.AnswerMessageBox(); // the fill when the dialog opens
         RunModal(dlg, user, [&] {
-            EXPECT_EQ(dlg.Words(), QStringList({"apple"})); // what was added stays
+            EXPECT_EQ(dlg.Words(), QStringList({"apple", Q("\uFFFD\uFFFD\uFFFD"), Q("가\uFFFDz")}));
         });
-        EXPECT_EQ(user.MessageTexts(), QStringList({Q("단어 변환중 오류발생")}));
+        EXPECT_TRUE(user.MessageTexts().isEmpty());
     }
     OpenDictionary dic(FRUIT);
     for (const auto& [code, text] : {std::pair{-1, "목록에 단어추가중 오류발생"}, std::pair{-2, "목록 메모리 부족"}}) {

@@ -85,15 +85,50 @@ TEST_F(SessionTest, ReadsEntriesInsideTheIndexOnly)
     EXPECT_EQ(text, u"kept");
 }
 
-TEST_F(SessionTest, TextThatIsNotCodePage949IsNotDecoded)
+// Bytes that are no code page 949 text show as U+FFFD, one per byte given
+// up, and never shift or swallow the characters after them, also where a
+// stray byte upsets the reading rules' count of high bytes at a chunk's end.
+TEST_F(SessionTest, BytesThatAreNoTextShowAsReplacementCharacters)
 {
-    WriteDictionary(m_dir.Path(), "bad", {"word\r\n\xFF\xFF\r\n\r\n"});
-    ASSERT_EQ(m_session.Open(m_dir.File("bad.sdd"), m_dir.File("bad.sdx")),
-              DictionarySession::OpenOutcome::Opened);
-    std::u16string text = u"kept";
-    bool cut = false;
-    EXPECT_EQ(m_session.ReadEntry(0, text, cut), DictionarySession::ReadOutcome::NotDecoded);
-    EXPECT_EQ(text, u"kept");
+    const std::string ga = "\xB0\xA1"; // 가
+    const std::string head = "word\r\n", end = "\r\n\r\n";
+    // x up to the given position of the text.
+    auto xTo = [&](std::size_t at) { return std::string(at - head.size(), 'x'); };
+    auto wideXTo = [&](std::size_t at) { return std::u16string(at - head.size(), u'x'); };
+    const std::u16string fffd(1, u'\xFFFD');
+    const struct {
+        const char* what;
+        std::string body;
+        std::u16string shown;
+    } cases[] = {
+        {"two bytes that begin nothing", "\xFF\xFF" + end, fffd + fffd + u"\r\n\r\n"},
+        {"a lead byte before ASCII", "\xCA" "abc" + end, fffd + u"abc\r\n\r\n"},
+        {"a lead byte before a line end", "\xB0\r\n" + ga + end, fffd + u"\r\n가\r\n\r\n"},
+        {"a lead byte before a byte it refuses", "\xCA\x80" + ga + end, fffd + fffd + u"가\r\n\r\n"},
+        // With the stray byte the first chunk's count is even: it ends in the
+        // lead of 가, whose trail begins the next chunk.
+        {"a stray byte, then a character across the first chunk's end",
+         "\xFF" + xTo(ENTRY_CHUNK - 1).substr(1) + ga + "y" + end,
+         fffd + wideXTo(ENTRY_CHUNK - 1).substr(1) + u"가y\r\n\r\n"},
+        // Odd although 가 ends the chunk whole: its trail goes to the next.
+        {"a stray byte, then a character that ends the first chunk",
+         "\xFF" + xTo(ENTRY_CHUNK - 2).substr(1) + ga + "y" + end,
+         fffd + wideXTo(ENTRY_CHUNK - 2).substr(1) + u"가y\r\n\r\n"},
+        {"a lead byte that ends the first chunk, then ASCII", xTo(ENTRY_CHUNK - 1) + "\xCA" "y" + end,
+         wideXTo(ENTRY_CHUNK - 1) + fffd + u"y\r\n\r\n"},
+        {"a lead byte that ends the data file", "z\xB0", u"z" + fffd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDictionary(m_dir.Path(), "bad", {head + c.body});
+        ASSERT_EQ(m_session.Open(m_dir.File("bad.sdd"), m_dir.File("bad.sdx")),
+                  DictionarySession::OpenOutcome::Opened);
+        std::u16string shown;
+        bool cut = true;
+        ASSERT_EQ(m_session.ReadEntry(0, shown, cut), DictionarySession::ReadOutcome::Read);
+        EXPECT_EQ(shown, u"word\r\n" + c.shown);
+        EXPECT_FALSE(cut);
+    }
 }
 
 TEST_F(SessionTest, HistoryWithBackForwardAndNext)
