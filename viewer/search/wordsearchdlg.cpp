@@ -1,11 +1,13 @@
 #include "viewer/search/wordsearchdlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +71,10 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     m_pTypingTimer->setSingleShot(true);
     m_pTypingTimer->setInterval(TYPING_PAUSE_MS);
     connect(m_pTypingTimer, &QTimer::timeout, this, &CWordSearchDlg::OnTypingPaused);
+    // The combo box is the one with the focus: its keys and the input
+    // method's text reach it first, and it hands them to its line edit
+    // directly, past any filter there. The line edit's own are watched too.
+    combo->installEventFilter(this);
     if (QLineEdit* edit = combo->lineEdit()) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, m_pTypingTimer, qOverload<>(&QTimer::start));
@@ -580,19 +586,52 @@ bool CWordSearchDlg::eventFilter(QObject* watched, QEvent* event)
             SelectRow(current >= 0 && current < WholeRows() ? current : 0);
         }
     } else if (event->type() == QEvent::InputMethod) {
+        // The word field: the combo box, or its line edit.
         const auto* typed = static_cast<QInputMethodEvent*>(event);
         if (typed->preeditString() != m_strPreedit || !typed->commitString().isEmpty())
             m_pTypingTimer->start();
         m_strPreedit = typed->preeditString();
     } else if (event->type() == QEvent::KeyPress) {
-        // The word field.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Down && !(key->modifiers() & ~Qt::KeypadModifier) && m_listWords->count() > 0) {
-            m_listWords->setFocus(Qt::OtherFocusReason);
+        if (FieldKeyPress(static_cast<QKeyEvent*>(event)))
             return true;
-        }
     }
     return CDialog::eventFilter(watched, event);
+}
+
+bool CWordSearchDlg::FieldKeyPress(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const int key = event->key();
+    // The combo box would step through its own list, which stays empty.
+    if (key != Qt::Key_Down && key != Qt::Key_Up && key != Qt::Key_PageDown && key != Qt::Key_PageUp)
+        return false;
+    if (m_pTypingTimer->isActive()) {
+        // Into the list of the word as typed, not of the word before.
+        m_pTypingTimer->stop();
+        OnTypingPaused();
+    }
+    if (m_listWords->count() == 0)
+        return true;
+    // Into the list at the highlighted headword; a page key pages from there.
+    m_listWords->setFocus(Qt::OtherFocusReason);
+    if (key == Qt::Key_PageDown || key == Qt::Key_PageUp)
+        ListKeyPress(event);
+    return true;
+}
+
+void CWordSearchDlg::hideEvent(QHideEvent* event)
+{
+    CDialog::hideEvent(event);
+    // The window that opened the search has the keyboard again at once: a
+    // window manager (or none) may otherwise leave no window active until
+    // a tap. After the hiding is done with, which may deactivate windows.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && !event->spontaneous())
+        QTimer::singleShot(0, owner, [owner] {
+            if (owner->isVisible() && !QApplication::activeModalWidget())
+                owner->activateWindow();
+        });
 }
 
 void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)

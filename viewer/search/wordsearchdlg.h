@@ -95,6 +95,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     platform::File* m_pDataFile = nullptr;
     platform::File* m_pIndexFile = nullptr;
@@ -122,6 +123,7 @@ private:
     // Rows the list shows whole (at least one).
     int WholeRows() const;
     bool ListKeyPress(QKeyEvent* event);
+    bool FieldKeyPress(QKeyEvent* event);
     void PrepareFlick(QScrollPrepareEvent* event);
     void OnFlick(QScrollEvent* event);
     void QueueEndScroll();

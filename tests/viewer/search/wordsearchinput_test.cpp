@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -27,8 +28,28 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Keys and the input method's text go where the focus is, as a person's
+// do: in the word field that is the combo box, which takes some keys first.
+QWidget* Focus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, nullptr) << "no widget has the focus";
+    return focus;
+}
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    if (QWidget* focus = Focus())
+        QTest::keyClick(focus, key, modifiers);
+}
+void Type(const char* keys)
+{
+    if (QWidget* focus = Focus())
+        QTest::keyClicks(focus, keys);
+}
+
 class Dlg : public CWordSearchDlg {
 public:
+    using CWordSearchDlg::CWordSearchDlg;
     using CWordSearchDlg::m_nListLines;
     QLineEdit* Edit() const { return Item<QComboBox>(IDC_WORD)->lineEdit(); }
     QListWidget* List() const { return Item<QListWidget>(IDC_WORD_LIST); }
@@ -98,10 +119,10 @@ TEST(WordSearchKeys, TheFoundHeadwordOpensWithEnterAfterDownOrTab)
         const char* name;
         std::function<void(Dlg&)> reach; // from the word field to the list
     } ways[] = {
-        {"Down", [](Dlg& d) { QTest::keyClick(d.Edit(), Qt::Key_Down); }},
-        {"Tab", [](Dlg& d) {
-             QTest::keyClick(d.Edit(), Qt::Key_Tab);
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        {"Down", [](Dlg&) { Key(Qt::Key_Down); }},
+        {"Tab", [](Dlg&) {
+             Key(Qt::Key_Tab);
+             Key(Qt::Key_Tab);
          }},
     };
     OpenDictionary dic(FRUIT);
@@ -112,14 +133,14 @@ TEST(WordSearchKeys, TheFoundHeadwordOpensWithEnterAfterDownOrTab)
         dic.Lend(dlg);
         const int result = RunModal(dlg, user, [&] {
             dlg.Edit()->setFocus();
-            QTest::keyClicks(dlg.Edit(), "cherry");
-            QTest::keyClick(dlg.Edit(), Qt::Key_Return); // 찾기 at once
+            Type("cherry");
+            Key(Qt::Key_Return); // 찾기 at once
             ASSERT_TRUE(dlg.isVisible());
             EXPECT_EQ(dlg.FirstEntry(), 2);
             EXPECT_EQ(dlg.SelectedEntry(), 2); // the found headword
             way.reach(dlg);
             ASSERT_EQ(QApplication::focusWidget(), dlg.List());
-            QTest::keyClick(dlg.List(), Qt::Key_Return);
+            Key(Qt::Key_Return);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(dlg.GetChosenEntry(), 2);
@@ -137,8 +158,8 @@ TEST(WordSearchKeys, EscapeClosesFromTheFieldAndFromTheList)
         const int result = RunModal(dlg, user, [&] {
             dlg.Edit()->setFocus();
             if (fromList)
-                QTest::keyClick(dlg.Edit(), Qt::Key_Down);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                Key(Qt::Key_Down);
+            Key(Qt::Key_Escape);
             EXPECT_FALSE(dlg.isVisible()) << fromList;
         });
         EXPECT_EQ(result, IDCANCEL) << fromList;
@@ -177,38 +198,38 @@ TEST(WordSearchKeys, DownAndUpGoThroughTheIndexPastTheListsEnds)
         const int rows = dlg.WholeRows();
         ASSERT_GT(rows, 2);
         dlg.Edit()->setFocus();
-        QTest::keyClick(dlg.Edit(), Qt::Key_Down);
+        Key(Qt::Key_Down);
         EXPECT_EQ(dlg.SelectedEntry(), 0);
         for (int i = 1; i < rows; ++i)
-            QTest::keyClick(dlg.List(), Qt::Key_Down);
+            Key(Qt::Key_Down);
         EXPECT_EQ(dlg.SelectedEntry(), rows - 1);
         EXPECT_EQ(dlg.FirstEntry(), 0); // still within the list
         // Past the last whole line: a line step through the index.
-        QTest::keyClick(dlg.List(), Qt::Key_Down);
+        Key(Qt::Key_Down);
         EXPECT_EQ(dlg.Bar()->value(), 1);
         EXPECT_EQ(dlg.FirstEntry(), 1);
         EXPECT_EQ(dlg.SelectedEntry(), rows);
         EXPECT_EQ(dlg.List()->selectedItems().value(0)->text(), QString::asprintf("w%03d", rows));
         // Up to the first line, then one past it, then back to the word.
         for (int i = 1; i < rows; ++i)
-            QTest::keyClick(dlg.List(), Qt::Key_Up);
+            Key(Qt::Key_Up);
         EXPECT_EQ(dlg.SelectedEntry(), 1);
-        QTest::keyClick(dlg.List(), Qt::Key_Up);
+        Key(Qt::Key_Up);
         EXPECT_EQ(dlg.FirstEntry(), 0);
         EXPECT_EQ(dlg.SelectedEntry(), 0);
-        QTest::keyClick(dlg.List(), Qt::Key_Up);
+        Key(Qt::Key_Up);
         QWidget* focus = QApplication::focusWidget();
         EXPECT_TRUE(focus == dlg.Edit() || focus == dlg.Edit()->parentWidget()); // the field or its combo box
 
         // Page keys step a page of the index, as the scroll bar does, and
         // keep the selected line.
-        QTest::keyClick(dlg.Edit(), Qt::Key_Down);
-        QTest::keyClick(dlg.List(), Qt::Key_Down);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
         ASSERT_EQ(dlg.SelectedEntry(), 1);
-        QTest::keyClick(dlg.List(), Qt::Key_PageDown);
+        Key(Qt::Key_PageDown);
         EXPECT_EQ(dlg.FirstEntry(), dlg.m_nListLines - 1);
         EXPECT_EQ(dlg.SelectedEntry(), dlg.m_nListLines);
-        QTest::keyClick(dlg.List(), Qt::Key_PageUp);
+        Key(Qt::Key_PageUp);
         EXPECT_EQ(dlg.FirstEntry(), 0);
         EXPECT_EQ(dlg.SelectedEntry(), 1);
 
@@ -216,9 +237,9 @@ TEST(WordSearchKeys, DownAndUpGoThroughTheIndexPastTheListsEnds)
         dlg.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
         QApplication::processEvents();
         dlg.Edit()->setFocus();
-        QTest::keyClick(dlg.Edit(), Qt::Key_Down);
+        Key(Qt::Key_Down);
         EXPECT_EQ(dlg.SelectedEntry(), 199);
-        QTest::keyClick(dlg.List(), Qt::Key_Down);
+        Key(Qt::Key_Down);
         EXPECT_EQ(dlg.Bar()->value(), 199);
         EXPECT_EQ(dlg.SelectedEntry(), 199);
     });
@@ -240,10 +261,10 @@ TEST(WordSearchAsYouType, ThePreEditMovesTheListOnceAfterThePause)
         edit->setFocus();
         QInputMethodEvent typed(Q("ㅅ"), {});
         typed.setCommitString(Q("사"));
-        QApplication::sendEvent(edit, &typed);
+        QApplication::sendEvent(Focus(), &typed);
         QTest::qWait(50);
         QInputMethodEvent composing(Q("람"), {}); // 사 + the syllable being composed
-        QApplication::sendEvent(edit, &composing);
+        QApplication::sendEvent(Focus(), &composing);
         QApplication::processEvents();
         EXPECT_EQ(fills, 0); // still typing
         ASSERT_TRUE(QTest::qWaitFor([&] { return fills > 0; }, 2000));
@@ -261,13 +282,39 @@ TEST(WordSearchAsYouType, ThePreEditMovesTheListOnceAfterThePause)
         // Keys typed one after another: one search after the last.
         edit->clear();
         fills = 0;
-        QTest::keyClicks(edit, "a");
-        QTest::keyClicks(edit, "b");
+        Type("a");
+        Type("b");
         ASSERT_TRUE(QTest::qWaitFor([&] { return fills > 0; }, 2000));
         QTest::qWait(3 * CWordSearchDlg::TYPING_PAUSE_MS);
         EXPECT_EQ(fills, 1);
     });
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST(WordSearchKeys, TheWindowThatOpenedTheSearchHasTheKeyboardAgainWhenItCloses)
+{
+    OpenDictionary dic(FRUIT);
+    for (const Qt::Key closing : {Qt::Key_Return, Qt::Key_Escape}) {
+        QWidget owner;
+        owner.resize(300, 400);
+        owner.show();
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        ScriptedResponder user;
+        Dlg dlg(&owner);
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            // The dialog takes the keyboard from its owner, as a window manager gives it.
+            dlg.windowHandle()->requestActivate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 2000));
+            dlg.Edit()->setFocus();
+            Type("fig");
+            Key(Qt::Key_Down);
+            Key(closing);
+            EXPECT_FALSE(dlg.isVisible());
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }, 2000)) << closing;
+    }
 }
 
 TEST(WordSearchFlick, AFlickThroughAHugeIndexEndsWhereTheThumbDoes)
