@@ -129,9 +129,10 @@ bool CWordSearchDlg::OnInitDialog()
     FitAboveInputPanel();
     MeasureListLines();
     InitScrollRange();
-    const int first = m_strWord.empty() ? 0 : FindWord(m_strWord);
-    if (first >= 0)
-        FillList(first);
+    if (m_strWord.empty())
+        FillList(0);
+    else
+        ShowWord(m_strWord);
     return true;
 }
 
@@ -207,7 +208,31 @@ int CWordSearchDlg::FindWord(const std::u16string& word)
     std::string ansi;
     if (!platform::WideToAnsi(word, ansi))
         ansi = platform::WideToAnsiPrefix(word);
-    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi, nullptr, m_pSearchCache));
+    const HeadwordPlace place = FindHeadwordPlace(*m_pIndexFile, *m_pDataFile, ansi, nullptr, m_pSearchCache);
+    m_nFoundFirst = place.first < 0 ? -1 : ClampToInt(place.first);
+    return ClampToInt(place.probe);
+}
+
+bool CWordSearchDlg::ShowWord(const std::u16string& word)
+{
+    return ShowFound(FindWord(word));
+}
+
+bool CWordSearchDlg::ShowFound(int probe)
+{
+    if (probe < 0)
+        return false;
+    const int first = m_nFoundFirst;
+    // The window starts where FindWord does while the highlighted row is in
+    // it; when the probe met a later one of several equal headwords, it
+    // starts at the first of them instead, so that none lies hidden above.
+    int top = probe;
+    if (first >= 0 && (first < probe || first - probe >= RowsInView()))
+        top = first;
+    if (FillList(top) != 0)
+        return false;
+    SelectEntry(first);
+    return true;
 }
 
 int CWordSearchDlg::FillList(int first)
@@ -325,9 +350,7 @@ void CWordSearchDlg::OnFind()
     m_pTypingTimer->stop(); // the commit above counts as typing
     UpdateData(true);
     // An empty word is searched like any other; no result keeps the list.
-    const int first = FindWord(m_strWord);
-    if (first >= 0 && FillList(first) == 0)
-        SelectRow(0); // the found headword, ready for Enter
+    ShowWord(m_strWord); // the highlighted headword, ready for Enter
 }
 
 QString CWordSearchDlg::TypedWord() const
@@ -345,15 +368,30 @@ void CWordSearchDlg::OnTypingPaused()
 {
     // One search and one screenful, as 찾기 costs; the pre-edit stays the
     // input method's until it commits.
-    const int first = FindWord(TypedWord().toStdU16String());
-    if (first >= 0 && FillList(first) == 0)
-        SelectRow(0);
+    ShowWord(TypedWord().toStdU16String());
 }
 
 void CWordSearchDlg::SelectRow(int row)
 {
     if (row >= 0 && row < m_listWords->count())
         m_listWords->setCurrentRow(row);
+}
+
+void CWordSearchDlg::SelectEntry(int entry)
+{
+    const int row = m_listWords->count() > 0 ? entry - m_listWords->item(0)->data(Qt::UserRole).toInt() : -1;
+    if (entry >= 0 && row >= 0 && row < m_listWords->count()) {
+        m_listWords->setCurrentRow(row); // in view: ShowFound's window holds it
+    } else {
+        m_listWords->clearSelection(); // the word stands after the last headword
+    }
+}
+
+int CWordSearchDlg::RowsInView() const
+{
+    // By the list's geometry, which is right before the list is first shown.
+    const int height = m_listWords->contentsRect().height();
+    return m_nRowHeight > 0 ? std::max(1, height / m_nRowHeight) : std::max(1, m_nListLines);
 }
 
 int CWordSearchDlg::WholeRows() const

@@ -79,7 +79,8 @@ protected:
     void MeasureListLines();
     void InitScrollRange();
     // The entry of an equal headword, else a neighbour of the word's place
-    // (N after the last headword); -1 without files.
+    // (N after the last headword); -1 without files. The first headword at
+    // or after the word is kept in m_nFoundFirst.
     int FindWord(const std::u16string& word);
     // Loads m_nListLines headwords from entry first: 0, or -1 on failure.
     int FillList(int first);
@@ -105,6 +106,7 @@ protected:
     QScrollBar* m_scrollBar = nullptr;
     QListWidget* m_listWords = nullptr;
     std::u16string m_strWord;
+    int m_nFoundFirst = -1; // of the last FindWord; -1 for none
     HeadwordSearchCache m_searchCache; // the dialog's own
     HeadwordSearchCache* m_pSearchCache = &m_searchCache; // of the files lent now
 
@@ -119,7 +121,16 @@ private:
     void OnScrollAction(int action);
     // The word as it stands in the field, the pre-edit at the cursor.
     QString TypedWord() const;
+    // Searches the word and shows where it stands: the first headword at or
+    // after it highlighted, in the window FindWord starts, or in the one
+    // that starts at the highlighted row when that would leave it out of
+    // view or hide equal headwords above it. False when nothing was shown.
+    bool ShowWord(const std::u16string& word);
+    bool ShowFound(int probe); // the result of FindWord just before
     void SelectRow(int row);
+    void SelectEntry(int entry);
+    // Rows the list shows whole by its height (at least 1).
+    int RowsInView() const;
     // Rows the list shows whole (at least one).
     int WholeRows() const;
     bool ListKeyPress(QKeyEvent* event);

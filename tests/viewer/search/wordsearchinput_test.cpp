@@ -291,6 +291,39 @@ TEST(WordSearchAsYouType, ThePreEditMovesTheListOnceAfterThePause)
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
 }
 
+TEST(WordSearchKeys, FromTheFieldDownAndPageKeysEnterTheListOfTheWordJustTyped)
+{
+    OpenDictionary dic(NumberedWords(200, 3));
+    const struct {
+        Qt::Key key;
+        int selected; // the entry selected once the key is in the list
+    } cases[] = {
+        {Qt::Key_Down, 42}, // w042, the first at or after w04 (no pause waited for)
+        {Qt::Key_Up, 42},
+        {Qt::Key_PageDown, -1}, // a page further, the row kept
+    };
+    for (const auto& c : cases) {
+        ScriptedResponder user;
+        Dlg dlg;
+        dic.Lend(dlg);
+        const int result = RunModal(dlg, user, [&] {
+            dlg.Edit()->setFocus();
+            Type("w041z"); // after w041: w042 is where it would stand
+            Key(c.key);
+            ASSERT_EQ(QApplication::focusWidget(), dlg.List()) << c.key;
+            if (c.selected >= 0) {
+                EXPECT_EQ(dlg.SelectedEntry(), c.selected) << c.key;
+            } else {
+                EXPECT_EQ(dlg.FirstEntry(), 41 + dlg.m_nListLines - 1);
+                EXPECT_EQ(dlg.SelectedEntry(), 42 + dlg.m_nListLines - 1);
+            }
+            Key(Qt::Key_Return);
+        });
+        EXPECT_EQ(result, IDOK) << c.key;
+        EXPECT_EQ(dlg.GetChosenEntry(), c.selected >= 0 ? c.selected : 42 + dlg.m_nListLines - 1) << c.key;
+    }
+}
+
 TEST(WordSearchKeys, TheWindowThatOpenedTheSearchHasTheKeyboardAgainWhenItCloses)
 {
     OpenDictionary dic(FRUIT);
