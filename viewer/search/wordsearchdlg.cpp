@@ -56,6 +56,29 @@ int ClampToInt(std::int64_t value)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+// The composing text one key back: a final consonant typed last is taken
+// off its syllable (the last part of a double one, 닭 to 달), anything else
+// goes whole. It is where the list stood before that key.
+QString OneKeyBack(QString preedit)
+{
+    if (preedit.isEmpty())
+        return preedit;
+    const char16_t last = preedit.back().unicode();
+    constexpr char16_t FIRST = 0xAC00, LAST = 0xD7A3;
+    if (last >= FIRST && last <= LAST) {
+        const int final = (last - FIRST) % 28;
+        // What a final keeps when its last consonant goes: ㄳ to ㄱ, ㄵ and
+        // ㄶ to ㄴ, ㄺ to ㅀ to ㄹ, ㅄ to ㅂ; a single one leaves none.
+        static constexpr int KEEPS[28] = {0, 0, 0, 1, 0, 4, 4, 0, 0, 8, 8, 8, 8, 8, 8, 8, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (final != 0) {
+            preedit.back() = QChar(static_cast<char16_t>(last - final + KEEPS[final]));
+            return preedit;
+        }
+    }
+    preedit.chop(1);
+    return preedit;
+}
+
 } // namespace
 
 CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
@@ -235,6 +258,16 @@ bool CWordSearchDlg::ShowFound(int probe)
     return true;
 }
 
+bool CWordSearchDlg::EntryStartsWith(int entry, const std::u16string& word)
+{
+    std::string ansi;
+    std::uint32_t offset = 0;
+    if (!m_pDataFile || !m_pIndexFile || entry < 0 || !platform::WideToAnsi(word, ansi) ||
+        !ReadEntryOffset(*m_pIndexFile, entry, offset))
+        return false;
+    return HeadwordKeyStartsWith(TrimHeadwordKey(ReadHeadwordBytes(*m_pDataFile, offset)), ansi);
+}
+
 int CWordSearchDlg::FillList(int first)
 {
     if (!m_pDataFile || !m_pIndexFile || first < 0)
@@ -355,20 +388,39 @@ void CWordSearchDlg::OnFind()
 
 QString CWordSearchDlg::TypedWord() const
 {
+    return TypedWord(m_strPreedit);
+}
+
+QString CWordSearchDlg::TypedWord(const QString& preedit) const
+{
     const auto* combo = Item<QComboBox>(IDC_WORD);
     const QLineEdit* edit = combo ? combo->lineEdit() : nullptr;
     if (!edit)
         return {};
     QString word = edit->text();
-    word.insert(edit->cursorPosition(), m_strPreedit);
+    word.insert(edit->cursorPosition(), preedit);
     return word;
 }
 
 void CWordSearchDlg::OnTypingPaused()
 {
     // One search and one screenful, as 찾기 costs; the pre-edit stays the
-    // input method's until it commits.
-    ShowWord(TypedWord().toStdU16String());
+    // input method's until it commits. A syllable being composed that no
+    // headword begins with yet (콛 on the way to 코드) keeps the list where
+    // the keys before it had put it: the syllable is taken back a key at a
+    // time, down to the committed word, until some headword begins with it.
+    QString preedit = m_strPreedit;
+    for (;;) {
+        const std::u16string word = TypedWord(preedit).toStdU16String();
+        const int probe = FindWord(word);
+        if (probe < 0)
+            return;
+        if (preedit.isEmpty() || EntryStartsWith(m_nFoundFirst, word)) {
+            ShowFound(probe);
+            return;
+        }
+        preedit = OneKeyBack(preedit);
+    }
 }
 
 void CWordSearchDlg::SelectRow(int row)

@@ -119,14 +119,18 @@ protected:
 
 private:
     void OnScrollAction(int action);
-    // The word as it stands in the field, the pre-edit at the cursor.
+    // The word as it stands in the field, the pre-edit at the cursor (or
+    // the given part of it).
     QString TypedWord() const;
+    QString TypedWord(const QString& preedit) const;
     // Searches the word and shows where it stands: the first headword at or
     // after it highlighted, in the window FindWord starts, or in the one
     // that starts at the highlighted row when that would leave it out of
     // view or hide equal headwords above it. False when nothing was shown.
     bool ShowWord(const std::u16string& word);
     bool ShowFound(int probe); // the result of FindWord just before
+    // Whether the headword of the entry begins with the word.
+    bool EntryStartsWith(int entry, const std::u16string& word);
     void SelectRow(int row);
     void SelectEntry(int entry);
     // Rows the list shows whole by its height (at least 1).

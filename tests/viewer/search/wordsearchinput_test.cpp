@@ -350,6 +350,58 @@ TEST(WordSearchKeys, TheWindowThatOpenedTheSearchHasTheKeyboardAgainWhenItCloses
     }
 }
 
+// The input method's text, sent as an input method sends it: composing
+// events to the widget with the focus, the committed part in some of them.
+struct Composing {
+    const char* commit;  // committed with this event ("" for none)
+    const char* preedit; // the syllable being composed after it
+    const char* shown;   // the highlighted headword once typing pauses
+};
+
+TEST(WordSearchAsYouType, TheSyllableBeingComposedMovesTheListAndAPrefixOfNothingKeepsIt)
+{
+    OpenDictionary dic(EntriesText({{"나무", "tree"}, {"사", "four"}, {"사과", "apple"}, {"사랑", "love"},
+                                    {"사랑니", "wisdom tooth"}, {"코", "nose"}, {"코끼리", "elephant"},
+                                    {"코드", "code"}, {"콜라", "cola"}, {"하늘", "sky"}}));
+    const struct {
+        const char* name;
+        std::vector<Composing> steps;
+    } cases[] = {
+        // 2-set keys t k f k d: 사랑 with 랑 still composing, nothing committed after 사.
+        // A lone consonant sorts before every syllable: the list stays at the start.
+        {"사랑", {{"", "ㅅ", "나무"}, {"", "사", "사"}, {"", "살", "사"}, {"사", "라", "사"}, {"", "랑", "사랑"}}},
+        // z h e m: 콛 begins no headword; the list stays at 코 until 드.
+        {"코드", {{"", "ㅋ", "나무"}, {"", "코", "코"}, {"", "콛", "코"}, {"코", "드", "코드"}}},
+        // A double final: 삵 is 살 one key back, then 사.
+        {"삵", {{"", "삵", "사"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder user;
+        Dlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            dlg.Edit()->setFocus();
+            QString committed;
+            for (const Composing& step : c.steps) {
+                QInputMethodEvent event(Q(step.preedit), {});
+                event.setCommitString(Q(step.commit));
+                QApplication::sendEvent(Focus(), &event);
+                committed += Q(step.commit);
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    const auto selected = dlg.List()->selectedItems();
+                    return !selected.isEmpty() && selected.front()->text() == Q(step.shown);
+                }, 2000)) << step.preedit << ": " << dlg.List()->selectedItems().value(0)->text().toStdString();
+                EXPECT_EQ(dlg.Edit()->text(), committed); // nothing committed for the list's sake
+            }
+            const QString out = qEnvironmentVariable("SENDA_TEST_OUT");
+            if (!out.isEmpty() && std::string(c.name) == "사랑") {
+                EXPECT_TRUE(dlg.grab().save(out + "/wordsearch-composing.png"));
+            }
+        });
+    }
+}
+
 TEST(WordSearchFlick, AFlickThroughAHugeIndexEndsWhereTheThumbDoes)
 {
     constexpr int N = 100000;
