@@ -17,6 +17,7 @@
 #include <QScrollPrepareEvent>
 #include <QScroller>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -31,6 +32,7 @@
 #include "common/reader.h"
 #include "platform/ui/inputpanel.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,6 +57,21 @@ int ClampToInt(std::int64_t value)
 {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
+
+// Rows no lower than a finger's target.
+class TallRows : public QStyledItemDelegate {
+public:
+    TallRows(int minHeight, QObject* parent) : QStyledItemDelegate(parent), m_minHeight(minHeight) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), m_minHeight));
+        return size;
+    }
+
+private:
+    int m_minHeight;
+};
 
 // The composing text one key back: a final consonant typed last is taken
 // off its syllable (the last part of a double one, 닭 to 달), anything else
@@ -108,6 +125,9 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     m_listWords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listWords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listWords->setUniformItemSizes(true);
+    // A finger hits rows of 7 mm; with a mouse they stay one text line.
+    if (platform::ui::HasTouchScreen())
+        m_listWords->setItemDelegate(new TallRows(platform::ui::TapTargetPixels(this), m_listWords));
     m_listWords->viewport()->installEventFilter(this);
     m_listWords->installEventFilter(this);
     // A flick moves through the index as the thumb does; the list, a window
@@ -119,7 +139,8 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     flick.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
     flick.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
     scroller->setScrollerProperties(flick);
-    platform::ui::OnDoubleTap(m_listWords->viewport(), [this](QPoint at) {
+    // One tap opens a headword, as a double click does; a drag flicks.
+    platform::ui::OnTap(m_listWords->viewport(), [this](QPoint at) {
         if (QListWidgetItem* item = m_listWords->itemAt(at); item && isVisible()) {
             m_listWords->setCurrentItem(item);
             OnListDblClk();

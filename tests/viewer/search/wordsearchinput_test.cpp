@@ -11,10 +11,13 @@
 #include <QScroller>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
@@ -448,26 +451,68 @@ TEST(WordSearchFlick, AFlickThroughAHugeIndexEndsWhereTheThumbDoes)
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
 }
 
-// After a flick too: Qt's double click of two touches is lost once one ran.
-TEST(WordSearchFlick, ADoubleTapStillOpensAHeadword)
+// A finger lifted where it went down, after a flick too, with a mouse
+// attached or without one (the flick then follows the left button as well).
+TEST(WordSearchFlick, OneTapOpensAHeadwordAndAFlickOpensNone)
 {
-    OpenDictionary dic(FRUIT);
-    ScriptedResponder user;
-    Dlg dlg;
-    dic.Lend(dlg);
-    const int result = RunModal(dlg, user, [&] {
-        QWidget* viewport = dlg.List()->viewport();
-        const QPoint at = dlg.List()->visualItemRect(dlg.List()->item(2)).center();
-        for (int tap = 0; tap < 2; ++tap) {
+    OpenDictionary dic(NumberedWords(200, 3));
+    for (const bool mouse : {true, false}) {
+        SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
+        platform::ui::OverrideHasMouse(mouse);
+        ScriptedResponder user;
+        Dlg dlg;
+        dic.Lend(dlg);
+        int flickedTo = -1;
+        const int result = RunModal(dlg, user, [&] {
+            QWidget* viewport = dlg.List()->viewport();
+            Flick(viewport, QPoint(20, viewport->height() - 5), QPoint(20, 5));
+            ASSERT_TRUE(ScrollerStops(viewport));
+            QApplication::processEvents();
+            ASSERT_TRUE(dlg.isVisible()); // a drag is no tap
+            ASSERT_GT(dlg.FirstEntry(), 0);
+            flickedTo = dlg.FirstEntry();
+            const QPoint at = dlg.List()->visualItemRect(dlg.List()->item(2)).center();
             QTest::touchEvent(viewport, TouchScreen()).press(0, at, viewport);
             QTest::qWait(30);
             QTest::touchEvent(viewport, TouchScreen()).release(0, at, viewport);
-            QTest::qWait(60);
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 2000));
-    });
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(dlg.GetChosenEntry(), 2);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 2000));
+        });
+        platform::ui::OverrideHasMouse(std::nullopt);
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(dlg.GetChosenEntry(), flickedTo + 2);
+    }
+}
+
+TEST(WordSearchFlick, RowsAreAFingersHeightOnATouchScreenAndOneLineWithAMouse)
+{
+    OpenDictionary dic(NumberedWords(200, 3));
+    constexpr double DPI = 320; // a phone's: 7 mm is 89 px
+    const int tap = static_cast<int>(std::ceil(platform::ui::TAP_TARGET_MM / 25.4 * DPI));
+    platform::ui::OverridePhysicalDpi(DPI);
+    int lineRows = 0;
+    for (const bool touch : {false, true}) {
+        platform::ui::OverrideHasTouchScreen(touch);
+        ScriptedResponder user;
+        Dlg dlg;
+        dic.Lend(dlg);
+        RunModal(dlg, user, [&] {
+            const int height = dlg.List()->visualItemRect(dlg.List()->item(0)).height();
+            if (touch) {
+                EXPECT_GE(height, tap);
+                EXPECT_LT(dlg.m_nListLines, lineRows); // fewer rows fill the list
+                const QString out = qEnvironmentVariable("SENDA_TEST_OUT");
+                if (!out.isEmpty()) {
+                    EXPECT_TRUE(dlg.grab().save(out + "/wordsearch-touch-rows.png"));
+                }
+            } else {
+                EXPECT_LT(height, tap);
+                EXPECT_EQ(height, dlg.List()->visualItemRect(dlg.List()->item(1)).top());
+                lineRows = dlg.m_nListLines;
+            }
+        });
+    }
+    platform::ui::OverrideHasTouchScreen(std::nullopt);
+    platform::ui::OverridePhysicalDpi(std::nullopt);
 }
 
 } // namespace
