@@ -92,55 +92,66 @@ waitFor 10 xdotool search --onlyvisible --name '^센달로$' || { echo "FAIL: no
 main=$(xdotool search --onlyvisible --name '^센달로$' | head -n 1)
 sleep 0.5
 
-# 센달로 > 사전선택 > 작은사전: the dictionary opens, and the search with it.
-xdotool mousemove --window "$main" 34 20 click 1
-sleep 0.5
-xdotool key Down Right
-sleep 0.3
-xdotool key Return
-waitFor 5 sh -c 'xdotool getactivewindow getwindowname | grep -qx 단어찾기' || { echo "FAIL: no search"; shot fail; exit 1; }
 active() { xdotool getactivewindow getwindowname 2>/dev/null || echo none; }
-shown() { # the entry shown, its lines joined by |
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | sed '/^$/d' | paste -sd '|'
+isActive() { [ "$(active)" = "$1" ]; }
+# A menu's popup is a window of its own, shown over the others.
+popups() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+openPopup() { # then keys...
+  local before
+  before=$(popups)
+  "$@"
+  waitFor 5 sh -c "[ \$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l) -gt $before ]"
+}
+
+# 센달로 > 사전선택 > 작은사전: the dictionary opens, and the search with it.
+openPopup xdotool mousemove --window "$main" 34 20 click 1
+openPopup xdotool key Down Right
+xdotool key Return
+waitFor 10 isActive 단어찾기 || { echo "FAIL: no search"; shot fail; exit 1; }
+clipboardLines() { xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | sed '/^$/d' | paste -sd '|'; }
+shown() { # expected: the entry shown, its lines joined by |, once it is copied
+  local end=$((SECONDS + 5)) got
+  while :; do
+    xdotool key ctrl+a ctrl+c
+    sleep 0.2
+    got=$(clipboardLines)
+    [ "$got" = "$1" ] || [ $SECONDS -ge $end ] && break
+  done
   xdotool key ctrl+Home # no selection left to seed the next search
+  echo "$got"
 }
 
 if [ "$mode" = keys ]; then
   # Type a word, go into the list, open the highlighted row, and step on
   # at once with the main window's keys.
+  # Down comes at once: the list is that of the word typed, pause or not.
   typeAndOpen() { # word
     xdotool type --delay 60 "$1"
     sleep 0.4
     shot "typed-$1"
-    xdotool key Down
-    sleep 0.2
-    xdotool key Return
-    sleep 0.4
+    xdotool key Down Return
+    waitFor 5 isActive 센달로-작은사전 || true
   }
   typeAndOpen 사과
   shot search-opened
   check "the main window has the keyboard after Enter" "$(active)" 센달로-작은사전
   xdotool key ctrl+Down
-  sleep 0.3
-  check "Ctrl+Down right after opening shows the next entry" "$(shown)" "사과|사과 뜻 2"
+  check "Ctrl+Down right after opening shows the next entry" "$(shown "사과|사과 뜻 2")" "사과|사과 뜻 2"
   xdotool key alt+Left
-  sleep 0.3
-  check "Alt+Left: the first of seven 사과 was opened" "$(shown)" "사과|사과 뜻 1"
+  check "Alt+Left: the first of seven 사과 was opened" "$(shown "사과|사과 뜻 1")" "사과|사과 뜻 1"
   shot search-stepped
   # Words that are no headword open where they would stand.
   for pair in "사라:사람|사람 뜻" "코다:코드|코드 뜻" "ban:banana|banana 뜻" "사:사|사 뜻"; do
     xdotool key ctrl+f
-    waitFor 5 sh -c 'xdotool getactivewindow getwindowname | grep -qx 단어찾기' || { check "Ctrl+F opens the search" no yes; continue; }
+    waitFor 5 isActive 단어찾기 || { check "Ctrl+F opens the search" no yes; continue; }
     typeAndOpen "${pair%%:*}"
-    check "typed ${pair%%:*}, Down, Enter" "$(shown)" "${pair#*:}"
+    check "typed ${pair%%:*}, Down, Enter" "$(shown "${pair#*:}")" "${pair#*:}"
   done
   # Escape closes; the keys are the main window's again.
   xdotool key ctrl+f
-  sleep 0.5
+  waitFor 5 isActive 단어찾기 || true
   xdotool key Escape
-  sleep 0.3
+  waitFor 5 isActive 센달로-작은사전 || true
   check "Escape closes the search" "$(active)" 센달로-작은사전
 fi
 
@@ -154,8 +165,8 @@ if [ "$mode" = ibus ]; then
   xdotool key Return # 랑 committed, and 찾기
   sleep 0.5
   xdotool key Down Return
-  sleep 0.5
-  check "the word committed opens 사랑" "$(shown)" "사랑|사랑 뜻"
+  waitFor 5 isActive 센달로-작은사전 || true
+  check "the word committed opens 사랑" "$(shown "사랑|사랑 뜻")" "사랑|사랑 뜻"
 fi
 
 echo "$failures failed"
