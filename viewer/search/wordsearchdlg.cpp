@@ -85,7 +85,7 @@ QString OneKeyBack(QString preedit)
     if (last >= FIRST && last <= LAST) {
         const int final = (last - FIRST) % 28;
         // What a final keeps when its last consonant goes: ㄳ to ㄱ, ㄵ and
-        // ㄶ to ㄴ, ㄺ to ㅀ to ㄹ, ㅄ to ㅂ; a single one leaves none.
+        // ㄶ to ㄴ, ㄺ ㄻ ㄼ ㄽ ㄾ ㄿ ㅀ to ㄹ, ㅄ to ㅂ; a single one leaves none.
         static constexpr int KEEPS[28] = {0, 0, 0, 1, 0, 4, 4, 0, 0, 8, 8, 8, 8, 8, 8, 8, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         if (final != 0) {
             preedit.back() = QChar(static_cast<char16_t>(last - final + KEEPS[final]));
