@@ -290,12 +290,37 @@ namespace {
 constexpr std::int64_t BLOCK_ENTRIES = 128;
 constexpr std::int64_t BLOCK_READ = 2 * BLOCK_ENTRIES;
 
+// One step of the search. Until a key equals the word this is the search
+// the viewer's list was built on, and its probe is the result; after that
+// the search goes on to the left, as for a word just before it, so that lo
+// ends where the equal keys begin. Either way, every entry before lo sorts
+// before the word and every entry after hi does not.
+void StepToward(int order, std::int64_t mid, std::int64_t& lo, std::int64_t& hi, HeadwordPlace& place)
+{
+    if (order == 0 && place.probe < 0)
+        place.probe = mid;
+    if (order <= 0)
+        hi = mid - 1;
+    else
+        lo = mid + 1;
+}
+
+HeadwordPlace Finish(HeadwordPlace place, std::int64_t lastProbe, std::int64_t lo, bool failed)
+{
+    if (place.probe < 0)
+        place.probe = lastProbe;
+    place.first = failed ? -1 : lo;
+    return place;
+}
+
 // The search with a cache. It probes the same entries in the same order as
 // the plain search and compares the same keys; only where they come from
 // differs.
-std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_view word, int& reads,
-                                HeadwordSearchCache& cache)
+HeadwordPlace FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_view word, int& reads,
+                                 HeadwordSearchCache& cache)
 {
+    HeadwordPlace place{-1, -1};
+    bool failed = false;
     const std::int64_t count = ReadEntryCount(index);
     cache.Prepare(count);
     HeadwordSearchCache::LastSearch& last = cache.Last();
@@ -352,8 +377,10 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
                 offset = ReadIndexRecord(last.records.data() + (mid - blockFirst) * INDEX_RECORD_SIZE);
             } else {
                 ++reads;
-                if (!ReadEntryOffset(index, mid, offset))
+                if (!ReadEntryOffset(index, mid, offset)) {
+                    failed = true;
                     break;
+                }
             }
             bool whole = false;
             if (!(inBlock && haveSpan && span.Get(offset, headword, whole)))
@@ -366,30 +393,27 @@ std::int64_t FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_v
             }
         }
         const int order = CompareHeadwordKeys(word, key);
-        if (order < 0)
-            hi = mid - 1;
-        else if (order == 0)
-            break;
-        else
-            lo = mid + 1;
+        StepToward(order, mid, lo, hi, place);
         // Past the cached levels the node no longer matters.
         node = node < (1u << HeadwordSearchCache::LEVELS) ? 2 * node + (order > 0) : NO_NODE;
     }
-    return mid;
+    return Finish(place, mid, lo, failed);
 }
 
 } // namespace
 
-std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads,
-                          HeadwordSearchCache* cache)
+HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads,
+                                HeadwordSearchCache* cache)
 {
     int reads = 0;
     if (cache) {
-        const std::int64_t found = FindHeadwordCached(index, data, word, reads, *cache);
+        const HeadwordPlace found = FindHeadwordCached(index, data, word, reads, *cache);
         if (indexReads)
             *indexReads = reads;
         return found;
     }
+    HeadwordPlace place{-1, -1};
+    bool failed = false;
     const std::int64_t count = ReadEntryCount(index);
     std::int64_t lo = 0, hi = count, mid = 0;
     while (lo <= hi) {
@@ -398,20 +422,22 @@ std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view wo
         if (mid >= count) // no record N: the word is after the last headword
             break;
         ++reads;
-        if (!ReadEntryOffset(index, mid, offset))
+        if (!ReadEntryOffset(index, mid, offset)) {
+            failed = true;
             break;
+        }
         const std::string headword = ReadHeadwordBytes(data, offset);
-        const int order = CompareHeadwordKeys(word, TrimHeadwordKey(headword));
-        if (order < 0)
-            hi = mid - 1;
-        else if (order == 0)
-            break;
-        else
-            lo = mid + 1;
+        StepToward(CompareHeadwordKeys(word, TrimHeadwordKey(headword)), mid, lo, hi, place);
     }
     if (indexReads)
         *indexReads = reads;
-    return mid;
+    return Finish(place, mid, lo, failed);
+}
+
+std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads,
+                          HeadwordSearchCache* cache)
+{
+    return FindHeadwordPlace(index, data, word, indexReads, cache).probe;
 }
 
 std::vector<std::string> ReadWindowHeadwordsBytes(IReadSeek& index, IReadSeek& data, std::int64_t first, int count,
@@ -464,17 +490,5 @@ std::vector<std::string> ReadWindowHeadwordsBytes(IReadSeek& index, IReadSeek& d
 
 std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word)
 {
-    std::int64_t lo = 0, hi = ReadEntryCount(index); // the answer lies in lo .. hi
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        std::uint32_t offset = 0;
-        if (!ReadEntryOffset(index, mid, offset))
-            return -1;
-        const std::string headword = ReadHeadwordBytes(data, offset);
-        if (CompareHeadwordKeys(TrimHeadwordKey(headword), word) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return FindHeadwordPlace(index, data, word).first;
 }

@@ -155,25 +155,36 @@ private:
     LastSearch m_last;
 };
 
-// The first entry whose headword key does not sort before word, by a binary
-// search in the index's own order: where the entries equal to word begin
-// (several headwords may be equal), and where word would stand when none is;
-// N when every key sorts before it. About log2(N) + 1 probes; -1 when the
-// index could not be read.
-std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word);
+// Where a word stands in the index, from one binary search in the index's
+// own order, the word compared as given with the probed headwords' keys.
+struct HeadwordPlace {
+    // The entry of an equal headword (the first one the probes meet), else
+    // the last entry probed: one of the two between which the word would
+    // stand, N for a word after the last headword.
+    std::int64_t probe = 0;
+    // The first entry whose key does not sort before the word: where the
+    // equal ones begin, where the word would stand when none is equal, N
+    // when every key sorts before it; -1 when the index could not be read.
+    std::int64_t first = 0;
+};
 
-// Binary search of a code page 949 word over the index, in the index's own
-// order: the word is compared as given with the probed headwords' keys. The
-// result is the entry of an equal headword, or the last entry probed, which
-// is N for a word after the last headword. indexReads, when given, receives
+// About log2(N) + 2 probes: once a key is equal, the search goes on towards
+// the first equal one instead of stopping. indexReads, when given, receives
 // the number of reads of the index made.
 //
 // With a cache the result is the same, with fewer reads: the keys kept in it
 // are not read again, and the last probes, once few entries are left, come
 // from one read of their records and one of their headwords. What the search
 // read there stays in the cache for ReadWindowHeadwordsBytes.
+HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads = nullptr,
+                                HeadwordSearchCache* cache = nullptr);
+
+// The probe of FindHeadwordPlace.
 std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word,
                           int* indexReads = nullptr, HeadwordSearchCache* cache = nullptr);
+
+// The first of FindHeadwordPlace, without a cache.
+std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word);
 
 // The headword lines of count entries from entry first, as a list window
 // shows them: their records from one sequential read of the index (fewer

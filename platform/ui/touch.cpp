@@ -41,6 +41,29 @@ bool HasMouse()
     return MouseOverride() ? *MouseOverride() : ListsMouse(QInputDevice::devices());
 }
 
+namespace {
+std::optional<bool>& TouchOverride()
+{
+    static std::optional<bool> hasTouchScreen;
+    return hasTouchScreen;
+}
+} // namespace
+
+void OverrideHasTouchScreen(std::optional<bool> hasTouchScreen)
+{
+    TouchOverride() = hasTouchScreen;
+}
+
+bool HasTouchScreen()
+{
+    if (TouchOverride())
+        return *TouchOverride();
+    for (const QInputDevice* device : QInputDevice::devices())
+        if (device->type() == QInputDevice::DeviceType::TouchScreen)
+            return true;
+    return false;
+}
+
 void EnableFlickScrolling(QWidget* target)
 {
     // A scroller answers one gesture. Without a mouse the left button's
@@ -131,7 +154,83 @@ private:
     QPoint m_at;
 };
 
+// A finger down and up again in one place. The scroller of a flickable
+// target takes the touches that follow the first, so the lifting is seen
+// either as the touch's end or as the scroller coming to rest from a press
+// that never became a drag; whichever comes first ends the tap.
+class Tap : public QObject {
+public:
+    Tap(QWidget* target, std::function<void(QPoint)> handler) : QObject(target), m_handler(std::move(handler))
+    {
+        target->setAttribute(Qt::WA_AcceptTouchEvents);
+        target->installEventFilter(this);
+        if (QScroller::hasScroller(target))
+            connect(QScroller::scroller(target), &QScroller::stateChanged, this, [this](QScroller::State state) {
+                if (state == QScroller::Dragging || state == QScroller::Scrolling)
+                    m_down = false; // a flick, not a tap
+                else if (state == QScroller::Inactive)
+                    End(m_at);
+            });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::TouchBegin: {
+            const auto* touch = static_cast<QTouchEvent*>(event);
+            m_down = touch->points().size() == 1;
+            if (m_down) {
+                m_at = touch->points().front().position().toPoint();
+                m_clock.start();
+            }
+            break;
+        }
+        case QEvent::TouchUpdate: {
+            const auto* touch = static_cast<QTouchEvent*>(event);
+            if (touch->points().size() != 1 || !Near(touch->points().front().position().toPoint()))
+                m_down = false;
+            break;
+        }
+        case QEvent::TouchEnd: {
+            const auto* touch = static_cast<QTouchEvent*>(event);
+            if (touch->points().size() == 1)
+                End(touch->points().front().position().toPoint());
+            break;
+        }
+        case QEvent::TouchCancel: m_down = false; break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    bool Near(QPoint at) const
+    {
+        return (at - m_at).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
+    }
+    void End(QPoint at)
+    {
+        if (!m_down)
+            return;
+        m_down = false;
+        // After the touch's own handling: the handler may close the target's window.
+        if (Near(at) && m_clock.elapsed() < QGuiApplication::styleHints()->mousePressAndHoldInterval())
+            QTimer::singleShot(0, this, [this, place = m_at] { m_handler(place); });
+    }
+
+    std::function<void(QPoint)> m_handler;
+    QElapsedTimer m_clock;
+    QPoint m_at;
+    bool m_down = false; // a single finger down, not moved away
+};
+
 } // namespace
+
+void OnTap(QWidget* target, std::function<void(QPoint)> handler)
+{
+    new Tap(target, std::move(handler));
+}
 
 void OnDoubleTap(QWidget* target, std::function<void(QPoint)> handler)
 {

@@ -22,6 +22,12 @@ bool HasMouse();
 // reports no devices); nullopt restores it.
 void OverrideHasMouse(std::optional<bool> hasMouse);
 
+// Whether the platform reports a touch screen: where a finger may hit,
+// targets are sized for it.
+bool HasTouchScreen();
+// Replaces the answer of HasTouchScreen (for tests); nullopt restores it.
+void OverrideHasTouchScreen(std::optional<bool> hasTouchScreen);
+
 // Flicking scrolls target: a scroll area's viewport, or a widget that
 // answers the scroll events itself. Touch always; the left button too when
 // there is no mouse (a pen, or a finger the platform reports as one), since
@@ -38,5 +44,10 @@ void OpenContextMenuOnLongPress(QAbstractScrollArea* area);
 // of touches gets lost once a flick has run, so flickable lists and texts
 // answer a double tap on their own.
 void OnDoubleTap(QWidget* target, std::function<void(QPoint)> handler);
+
+// A touch of a finger lifted where it went down, before the press-and-hold
+// interval and without a flick between, calls handler with the place (in
+// target's coordinates). Mouse buttons are not taps.
+void OnTap(QWidget* target, std::function<void(QPoint)> handler);
 
 } // namespace platform::ui

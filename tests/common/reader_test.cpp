@@ -492,6 +492,27 @@ TEST(FindHeadwordCache, AgreesWithThePlainSearchOnRandomDictionaries)
     }
 }
 
+// The search that stops at the first equal key it meets, over the keys in
+// memory: what the probe of a place must be.
+std::int64_t StoppingSearch(const std::vector<std::string>& keys, const std::string& word)
+{
+    const auto n = static_cast<std::int64_t>(keys.size());
+    std::int64_t lo = 0, hi = n, mid = 0;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        if (mid >= n)
+            break;
+        const int order = CompareHeadwordKeys(word, keys[static_cast<std::size_t>(mid)]);
+        if (order == 0)
+            break;
+        if (order < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return mid;
+}
+
 TEST(FindFirstHeadword, FindsWhereEqualKeysBeginOnRandomDictionaries)
 {
     // Few distinct characters make many equal keys (case folded too).
@@ -501,12 +522,23 @@ TEST(FindFirstHeadword, FindsWhereEqualKeysBeginOnRandomDictionaries)
         MemorySource data(Scrambled(dic.text)), index(IndexOf(dic.offsets));
         std::vector<std::string> words = dic.Words(seed);
         words.insert(words.end(), {"", "\xFE\xFE", "a", "\xb0\xa1"});
+        HeadwordSearchCache cache;
+        const int bound = 2 + static_cast<int>(std::log2(std::max<double>(static_cast<double>(n), 1)));
         for (const std::string& word : words) {
             const auto first = std::partition_point(dic.keys.begin(), dic.keys.end(), [&](const std::string& key) {
                 return CompareHeadwordKeys(key, word) < 0;
             });
             const std::int64_t expected = first - dic.keys.begin();
             EXPECT_EQ(FindFirstHeadword(index, data, word), expected) << n << " " << word;
+            // One search gives both places, with a cache or without.
+            int reads = 0;
+            const HeadwordPlace plain = FindHeadwordPlace(index, data, word, &reads);
+            const HeadwordPlace cached = FindHeadwordPlace(index, data, word, nullptr, &cache);
+            EXPECT_EQ(plain.first, expected) << n << " " << word;
+            EXPECT_EQ(cached.first, expected) << n << " " << word;
+            EXPECT_EQ(plain.probe, StoppingSearch(dic.keys, word)) << n << " " << word;
+            EXPECT_EQ(cached.probe, plain.probe) << n << " " << word;
+            EXPECT_LE(reads, bound) << n << " " << word;
         }
     }
     MemorySource data(Scrambled("a\n\n"));

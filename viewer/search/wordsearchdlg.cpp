@@ -1,11 +1,13 @@
 #include "viewer/search/wordsearchdlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <QScrollPrepareEvent>
 #include <QScroller>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -29,6 +32,7 @@
 #include "common/reader.h"
 #include "platform/ui/inputpanel.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,6 +58,44 @@ int ClampToInt(std::int64_t value)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+// Rows no lower than a finger's target.
+class TallRows : public QStyledItemDelegate {
+public:
+    TallRows(int minHeight, QObject* parent) : QStyledItemDelegate(parent), m_minHeight(minHeight) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), m_minHeight));
+        return size;
+    }
+
+private:
+    int m_minHeight;
+};
+
+// The composing text one key back: a final consonant typed last is taken
+// off its syllable (the last part of a double one, 닭 to 달), anything else
+// goes whole. It is where the list stood before that key.
+QString OneKeyBack(QString preedit)
+{
+    if (preedit.isEmpty())
+        return preedit;
+    const char16_t last = preedit.back().unicode();
+    constexpr char16_t FIRST = 0xAC00, LAST = 0xD7A3;
+    if (last >= FIRST && last <= LAST) {
+        const int final = (last - FIRST) % 28;
+        // What a final keeps when its last consonant goes: ㄳ to ㄱ, ㄵ and
+        // ㄶ to ㄴ, ㄺ ㄻ ㄼ ㄽ ㄾ ㄿ ㅀ to ㄹ, ㅄ to ㅂ; a single one leaves none.
+        static constexpr int KEEPS[28] = {0, 0, 0, 1, 0, 4, 4, 0, 0, 8, 8, 8, 8, 8, 8, 8, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (final != 0) {
+            preedit.back() = QChar(static_cast<char16_t>(last - final + KEEPS[final]));
+            return preedit;
+        }
+    }
+    preedit.chop(1);
+    return preedit;
+}
+
 } // namespace
 
 CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
@@ -69,6 +111,10 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     m_pTypingTimer->setSingleShot(true);
     m_pTypingTimer->setInterval(TYPING_PAUSE_MS);
     connect(m_pTypingTimer, &QTimer::timeout, this, &CWordSearchDlg::OnTypingPaused);
+    // The combo box is the one with the focus: its keys and the input
+    // method's text reach it first, and it hands them to its line edit
+    // directly, past any filter there. The line edit's own are watched too.
+    combo->installEventFilter(this);
     if (QLineEdit* edit = combo->lineEdit()) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, m_pTypingTimer, qOverload<>(&QTimer::start));
@@ -79,6 +125,9 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     m_listWords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listWords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listWords->setUniformItemSizes(true);
+    // A finger hits rows of 7 mm; with a mouse they stay one text line.
+    if (platform::ui::HasTouchScreen())
+        m_listWords->setItemDelegate(new TallRows(platform::ui::TapTargetPixels(this), m_listWords));
     m_listWords->viewport()->installEventFilter(this);
     m_listWords->installEventFilter(this);
     // A flick moves through the index as the thumb does; the list, a window
@@ -90,7 +139,8 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     flick.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
     flick.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
     scroller->setScrollerProperties(flick);
-    platform::ui::OnDoubleTap(m_listWords->viewport(), [this](QPoint at) {
+    // One tap opens a headword, as a double click does; a drag flicks.
+    platform::ui::OnTap(m_listWords->viewport(), [this](QPoint at) {
         if (QListWidgetItem* item = m_listWords->itemAt(at); item && isVisible()) {
             m_listWords->setCurrentItem(item);
             OnListDblClk();
@@ -123,9 +173,10 @@ bool CWordSearchDlg::OnInitDialog()
     FitAboveInputPanel();
     MeasureListLines();
     InitScrollRange();
-    const int first = m_strWord.empty() ? 0 : FindWord(m_strWord);
-    if (first >= 0)
-        FillList(first);
+    if (m_strWord.empty())
+        FillList(0);
+    else
+        ShowWord(m_strWord);
     return true;
 }
 
@@ -201,7 +252,41 @@ int CWordSearchDlg::FindWord(const std::u16string& word)
     std::string ansi;
     if (!platform::WideToAnsi(word, ansi))
         ansi = platform::WideToAnsiPrefix(word);
-    return ClampToInt(FindHeadword(*m_pIndexFile, *m_pDataFile, ansi, nullptr, m_pSearchCache));
+    const HeadwordPlace place = FindHeadwordPlace(*m_pIndexFile, *m_pDataFile, ansi, nullptr, m_pSearchCache);
+    m_nFoundFirst = place.first < 0 ? -1 : ClampToInt(place.first);
+    return ClampToInt(place.probe);
+}
+
+bool CWordSearchDlg::ShowWord(const std::u16string& word)
+{
+    return ShowFound(FindWord(word));
+}
+
+bool CWordSearchDlg::ShowFound(int probe)
+{
+    if (probe < 0)
+        return false;
+    const int first = m_nFoundFirst;
+    // The window starts where FindWord does while the highlighted row is in
+    // it; when the probe met a later one of several equal headwords, it
+    // starts at the first of them instead, so that none lies hidden above.
+    int top = probe;
+    if (first >= 0 && (first < probe || first - probe >= RowsInView()))
+        top = first;
+    if (FillList(top) != 0)
+        return false;
+    SelectEntry(first);
+    return true;
+}
+
+bool CWordSearchDlg::EntryStartsWith(int entry, const std::u16string& word)
+{
+    std::string ansi;
+    std::uint32_t offset = 0;
+    if (!m_pDataFile || !m_pIndexFile || entry < 0 || !platform::WideToAnsi(word, ansi) ||
+        !ReadEntryOffset(*m_pIndexFile, entry, offset))
+        return false;
+    return HeadwordKeyStartsWith(TrimHeadwordKey(ReadHeadwordBytes(*m_pDataFile, offset)), ansi);
 }
 
 int CWordSearchDlg::FillList(int first)
@@ -311,35 +396,67 @@ void CWordSearchDlg::OnFind()
     m_pTypingTimer->stop(); // the commit above counts as typing
     UpdateData(true);
     // An empty word is searched like any other; no result keeps the list.
-    const int first = FindWord(m_strWord);
-    if (first >= 0 && FillList(first) == 0)
-        SelectRow(0); // the found headword, ready for Enter
+    ShowWord(m_strWord); // the highlighted headword, ready for Enter
 }
 
 QString CWordSearchDlg::TypedWord() const
+{
+    return TypedWord(m_strPreedit);
+}
+
+QString CWordSearchDlg::TypedWord(const QString& preedit) const
 {
     const auto* combo = Item<QComboBox>(IDC_WORD);
     const QLineEdit* edit = combo ? combo->lineEdit() : nullptr;
     if (!edit)
         return {};
     QString word = edit->text();
-    word.insert(edit->cursorPosition(), m_strPreedit);
+    word.insert(edit->cursorPosition(), preedit);
     return word;
 }
 
 void CWordSearchDlg::OnTypingPaused()
 {
     // One search and one screenful, as 찾기 costs; the pre-edit stays the
-    // input method's until it commits.
-    const int first = FindWord(TypedWord().toStdU16String());
-    if (first >= 0 && FillList(first) == 0)
-        SelectRow(0);
+    // input method's until it commits. A syllable being composed that no
+    // headword begins with yet (콛 on the way to 코드) keeps the list where
+    // the keys before it had put it: the syllable is taken back a key at a
+    // time, down to the committed word, until some headword begins with it.
+    QString preedit = m_strPreedit;
+    for (;;) {
+        const std::u16string word = TypedWord(preedit).toStdU16String();
+        const int probe = FindWord(word);
+        if (probe < 0)
+            return;
+        if (preedit.isEmpty() || EntryStartsWith(m_nFoundFirst, word)) {
+            ShowFound(probe);
+            return;
+        }
+        preedit = OneKeyBack(preedit);
+    }
 }
 
 void CWordSearchDlg::SelectRow(int row)
 {
     if (row >= 0 && row < m_listWords->count())
         m_listWords->setCurrentRow(row);
+}
+
+void CWordSearchDlg::SelectEntry(int entry)
+{
+    const int row = m_listWords->count() > 0 ? entry - m_listWords->item(0)->data(Qt::UserRole).toInt() : -1;
+    if (entry >= 0 && row >= 0 && row < m_listWords->count()) {
+        m_listWords->setCurrentRow(row); // in view: ShowFound's window holds it
+    } else {
+        m_listWords->clearSelection(); // the word stands after the last headword
+    }
+}
+
+int CWordSearchDlg::RowsInView() const
+{
+    // By the list's geometry, which is right before the list is first shown.
+    const int height = m_listWords->contentsRect().height();
+    return m_nRowHeight > 0 ? std::max(1, height / m_nRowHeight) : std::max(1, m_nListLines);
 }
 
 int CWordSearchDlg::WholeRows() const
@@ -572,19 +689,52 @@ bool CWordSearchDlg::eventFilter(QObject* watched, QEvent* event)
             SelectRow(current >= 0 && current < WholeRows() ? current : 0);
         }
     } else if (event->type() == QEvent::InputMethod) {
+        // The word field: the combo box, or its line edit.
         const auto* typed = static_cast<QInputMethodEvent*>(event);
         if (typed->preeditString() != m_strPreedit || !typed->commitString().isEmpty())
             m_pTypingTimer->start();
         m_strPreedit = typed->preeditString();
     } else if (event->type() == QEvent::KeyPress) {
-        // The word field.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Down && !(key->modifiers() & ~Qt::KeypadModifier) && m_listWords->count() > 0) {
-            m_listWords->setFocus(Qt::OtherFocusReason);
+        if (FieldKeyPress(static_cast<QKeyEvent*>(event)))
             return true;
-        }
     }
     return CDialog::eventFilter(watched, event);
+}
+
+bool CWordSearchDlg::FieldKeyPress(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const int key = event->key();
+    // The combo box would step through its own list, which stays empty.
+    if (key != Qt::Key_Down && key != Qt::Key_Up && key != Qt::Key_PageDown && key != Qt::Key_PageUp)
+        return false;
+    if (m_pTypingTimer->isActive()) {
+        // Into the list of the word as typed, not of the word before.
+        m_pTypingTimer->stop();
+        OnTypingPaused();
+    }
+    if (m_listWords->count() == 0)
+        return true;
+    // Into the list at the highlighted headword; a page key pages from there.
+    m_listWords->setFocus(Qt::OtherFocusReason);
+    if (key == Qt::Key_PageDown || key == Qt::Key_PageUp)
+        ListKeyPress(event);
+    return true;
+}
+
+void CWordSearchDlg::hideEvent(QHideEvent* event)
+{
+    CDialog::hideEvent(event);
+    // The window that opened the search has the keyboard again at once: a
+    // window manager (or none) may otherwise leave no window active until
+    // a tap. After the hiding is done with, which may deactivate windows.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && !event->spontaneous())
+        QTimer::singleShot(0, owner, [owner] {
+            if (owner->isVisible() && !QApplication::activeModalWidget())
+                owner->activateWindow();
+        });
 }
 
 void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)

@@ -79,7 +79,8 @@ protected:
     void MeasureListLines();
     void InitScrollRange();
     // The entry of an equal headword, else a neighbour of the word's place
-    // (N after the last headword); -1 without files.
+    // (N after the last headword); -1 without files. The first headword at
+    // or after the word is kept in m_nFoundFirst.
     int FindWord(const std::u16string& word);
     // Loads m_nListLines headwords from entry first: 0, or -1 on failure.
     int FillList(int first);
@@ -95,6 +96,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     platform::File* m_pDataFile = nullptr;
     platform::File* m_pIndexFile = nullptr;
@@ -104,6 +106,7 @@ protected:
     QScrollBar* m_scrollBar = nullptr;
     QListWidget* m_listWords = nullptr;
     std::u16string m_strWord;
+    int m_nFoundFirst = -1; // of the last FindWord; -1 for none
     HeadwordSearchCache m_searchCache; // the dialog's own
     HeadwordSearchCache* m_pSearchCache = &m_searchCache; // of the files lent now
 
@@ -116,12 +119,26 @@ protected:
 
 private:
     void OnScrollAction(int action);
-    // The word as it stands in the field, the pre-edit at the cursor.
+    // The word as it stands in the field, the pre-edit at the cursor (or
+    // the given part of it).
     QString TypedWord() const;
+    QString TypedWord(const QString& preedit) const;
+    // Searches the word and shows where it stands: the first headword at or
+    // after it highlighted, in the window FindWord starts, or in the one
+    // that starts at the highlighted row when that would leave it out of
+    // view or hide equal headwords above it. False when nothing was shown.
+    bool ShowWord(const std::u16string& word);
+    bool ShowFound(int probe); // the result of FindWord just before
+    // Whether the headword of the entry begins with the word.
+    bool EntryStartsWith(int entry, const std::u16string& word);
     void SelectRow(int row);
+    void SelectEntry(int entry);
+    // Rows the list shows whole by its height (at least 1).
+    int RowsInView() const;
     // Rows the list shows whole (at least one).
     int WholeRows() const;
     bool ListKeyPress(QKeyEvent* event);
+    bool FieldKeyPress(QKeyEvent* event);
     void PrepareFlick(QScrollPrepareEvent* event);
     void OnFlick(QScrollEvent* event);
     void QueueEndScroll();

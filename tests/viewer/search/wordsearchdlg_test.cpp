@@ -74,6 +74,18 @@ public:
         return entries;
     }
     int FirstEntry() const { return List()->count() ? List()->item(0)->data(Qt::UserRole).toInt() : -1; }
+    // The entry of the selected headword, -1 for none.
+    int SelectedEntry() const
+    {
+        const auto selected = List()->selectedItems();
+        return selected.isEmpty() ? -1 : selected.front()->data(Qt::UserRole).toInt();
+    }
+    // Whether the selected row lies whole inside the list.
+    bool SelectedInView() const
+    {
+        const auto selected = List()->selectedItems();
+        return !selected.isEmpty() && List()->viewport()->rect().contains(List()->visualItemRect(selected.front()));
+    }
 
     void Search(const QString& word)
     {
@@ -890,6 +902,131 @@ TEST(WordSearchDlg, EveryHeadwordOfALargeMixedDictionaryIsFound)
         }
     }
     EXPECT_EQ(missed, 0);
+}
+
+// The headword keys of an open dictionary in index order, and the first of
+// them that does not sort before a word, found by walking them.
+struct IndexKeys {
+    explicit IndexKeys(platform::File& index, platform::File& data)
+    {
+        for (std::int64_t k = 0, n = ReadEntryCount(index); k < n; ++k) {
+            std::uint32_t offset = 0;
+            EXPECT_TRUE(ReadEntryOffset(index, k, offset));
+            keys.emplace_back(TrimHeadwordKey(ReadHeadwordBytes(data, offset)));
+        }
+    }
+    int FirstAtOrAfter(const std::string& word) const
+    {
+        int k = 0;
+        while (k < static_cast<int>(keys.size()) && CompareHeadwordKeys(keys[static_cast<std::size_t>(k)], word) < 0)
+            ++k;
+        return k;
+    }
+    std::vector<std::string> keys;
+};
+
+TEST(WordSearchDlg, TheHighlightedRowIsTheFirstHeadwordAtOrAfterEveryPrefix)
+{
+    // Hangul words that share their first syllables, English ones in both
+    // cases, and homographs.
+    const char* syllables[] = {"사", "과", "랑", "람", "나", "무", "코", "드", "끼", "리", "가", "다"};
+    const char* letters[] = {"a", "B", "c", "ha", "Klu", "fo", "o"};
+    std::mt19937 rng(23);
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        std::string head;
+        const int length = 1 + static_cast<int>(rng() % 4);
+        const bool english = rng() % 3 == 0;
+        for (int k = 0; k < length; ++k)
+            head += english ? letters[rng() % std::size(letters)] : syllables[rng() % std::size(syllables)];
+        const int copies = rng() % 10 == 0 ? 3 : 1;
+        for (int c = 0; c < copies; ++c)
+            text += head + "\n" + head + " " + std::to_string(c + 1) + "\n\n";
+    }
+    OpenDictionary dic(Cp949(text));
+    const IndexKeys index(dic.index, dic.data);
+    const int n = static_cast<int>(index.keys.size());
+
+    // Every prefix of every headword, by characters as they are typed.
+    std::vector<std::u16string> prefixes;
+    for (const std::string& key : index.keys) {
+        std::u16string wide;
+        ASSERT_TRUE(platform::AnsiToWide(key, wide));
+        for (std::size_t length = 1; length <= wide.size(); ++length)
+            prefixes.push_back(wide.substr(0, length));
+    }
+    ScriptedResponder user;
+    TestDlg dlg;
+    dic.Lend(dlg);
+    RunModal(dlg, user, [&] {
+        int misses = 0;
+        for (const std::u16string& prefix : prefixes) {
+            std::string ansi;
+            ASSERT_TRUE(platform::WideToAnsi(prefix, ansi));
+            const int expected = index.FirstAtOrAfter(ansi);
+            const int probe = dlg.FindWord(prefix);
+            dlg.Search(QString::fromStdU16String(prefix));
+            const bool right = expected < n ? dlg.SelectedEntry() == expected && dlg.SelectedInView()
+                                            : dlg.SelectedEntry() == -1;
+            // The window FindWord starts, unless equal headwords lie above its start.
+            const int top = expected < probe ? expected : probe;
+            if (!right || dlg.FirstEntry() != (top < n ? top : -1)) {
+                if (++misses <= 5)
+                    ADD_FAILURE() << QString::fromStdU16String(prefix).toStdString() << ": selected "
+                                  << dlg.SelectedEntry() << ", top " << dlg.FirstEntry() << ", expected " << expected
+                                  << " at or below " << top;
+            }
+        }
+        EXPECT_EQ(misses, 0) << "of " << prefixes.size();
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
+}
+
+TEST(WordSearchDlg, AWordOfSeveralEqualHeadwordsShowsTheFirstOfThemAtTheTop)
+{
+    // Seven 사과 among neighbours, as many as put the search's probe on a
+    // later one of them.
+    std::vector<std::pair<std::string, std::string>> entries{{"나무", "tree"}, {"사", "four"}, {"사람", "person"}};
+    for (int i = 1; i <= 7; ++i)
+        entries.push_back({"사과", "사과 뜻 " + std::to_string(i)});
+    for (const char* tail : {"사랑", "아이", "코", "코드", "하늘"})
+        entries.push_back({tail, "."});
+    OpenDictionary dic(EntriesText(entries));
+    const IndexKeys index(dic.index, dic.data);
+    const int first = index.FirstAtOrAfter(Cp949("사과"));
+    ASSERT_EQ(index.keys[static_cast<std::size_t>(first)], Cp949("사과"));
+    ASSERT_EQ(index.keys[static_cast<std::size_t>(first) + 6], Cp949("사과"));
+
+    for (const char* typed : {"사과", "사과 "}) { // the blank: after every 사과, none hidden
+        ScriptedResponder user;
+        TestDlg dlg;
+        dic.Lend(dlg);
+        const int result = RunModal(dlg, user, [&] {
+            const int probe = dlg.FindWord(Q(typed).toStdU16String());
+            dlg.Search(Q(typed));
+            if (std::string(typed) == "사과") {
+                EXPECT_GT(probe, first); // the case this is about
+                EXPECT_EQ(dlg.FirstEntry(), first);
+                EXPECT_EQ(dlg.SelectedEntry(), first);
+            } else {
+                EXPECT_EQ(dlg.SelectedEntry(), first + 7);
+                EXPECT_EQ(dlg.List()->selectedItems().value(0)->text(), Q("사람"));
+            }
+            EXPECT_TRUE(dlg.SelectedInView());
+            dlg.activateWindow(); // keys go where the focus is
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        EXPECT_EQ(result, IDOK) << typed;
+        std::uint32_t offset = 0;
+        ASSERT_TRUE(ReadEntryOffset(dic.index, dlg.GetChosenEntry(), offset));
+        std::u16string body;
+        ASSERT_TRUE(platform::AnsiToWide(ReadEntryTextBytes(dic.data, offset), body));
+        if (std::string(typed) == "사과") {
+            EXPECT_EQ(QString::fromStdU16String(body), Q("사과\n사과 뜻 1\n\n"));
+        }
+    }
 }
 
 } // namespace
