@@ -3,6 +3,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "platform/ui/keypad.h"
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -13,6 +15,9 @@ int main(int argc, char** argv)
     QDir().mkpath(qEnvironmentVariable("SENDA_TEST_OUT"));
 #endif
     QApplication app(argc, argv);
+    // A test that makes a touch screen does not get the keypad by itself
+    // unless it asks for it.
+    platform::ui::OverrideOwnKeypadWanted(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

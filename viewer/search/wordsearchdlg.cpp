@@ -1,5 +1,6 @@
 #include "viewer/search/wordsearchdlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,6 +32,7 @@
 #include "platform/decodeheadword.h"
 #include "common/reader.h"
 #include "platform/ui/inputpanel.h"
+#include "platform/ui/keypad.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
@@ -154,6 +156,10 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
             [this] { OnVScroll(SB_THUMBPOSITION, m_scrollBar->sliderPosition()); });
 
     BindCommand(IDC_FIND, [this] { OnFind(); });
+
+    m_pKeypad = new platform::ui::Keypad(combo->lineEdit(), this);
+    m_pKeypad->ToggleButton(this);
+    connect(m_pKeypad, &platform::ui::Keypad::Toggled, this, &CWordSearchDlg::OnKeypadToggled);
 }
 
 CWordSearchDlg::~CWordSearchDlg() = default;
@@ -167,6 +173,7 @@ void CWordSearchDlg::DoDataExchange(platform::ui::DataExchange& dx)
 bool CWordSearchDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_pKeypad->ShowByItself();
     // Lay the controls out for the size the dialog opens at before the list
     // is measured.
     OnSize(platform::ui::SIZE_RESTORED, width(), height());
@@ -752,4 +759,49 @@ void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)
     button->setGeometry(cx - b.width() - 5, c.top(), b.width(), b.height());
     list->setGeometry(l.left(), l.top(), cx - s.width() - l.left() - 5, listHeight);
     scroll->setGeometry(cx - s.width() - 5, s.top(), s.width(), listHeight);
+    LayOutKeypad(cx, cy);
+}
+
+void CWordSearchDlg::LayOutKeypad(int cx, int cy)
+{
+    QWidget* button = Item(IDC_FIND);
+    QWidget* combo = Item(IDC_WORD);
+    QWidget* scroll = Item(IDC_SCROLL);
+    QWidget* list = Item(IDC_WORD_LIST);
+    QWidget* toggle = m_pKeypad ? m_pKeypad->ToggleButton(this) : nullptr;
+    if (!button || !combo || !scroll || !list || !toggle)
+        return;
+    // The keypad's button between the field and 찾기, as wide as 찾기.
+    const QRect b = button->geometry(), c = combo->geometry();
+    combo->setGeometry(c.left(), c.top(), std::max(c.width() - b.width() - 5, 0), c.height());
+    toggle->setGeometry(b.left() - b.width() - 5, b.top(), b.width(), b.height());
+    if (m_pKeypad->isHidden())
+        return;
+    // The keypad takes the height below the list.
+    const QRect l = list->geometry(), s = scroll->geometry();
+    const int width = cx - l.left() - 5;
+    const int height = std::min(m_pKeypad->heightForWidth(width), std::max(cy - l.top() - 5, 0));
+    const int listHeight = std::max(l.height() - height - 5, 0);
+    list->setGeometry(l.left(), l.top(), l.width(), listHeight);
+    scroll->setGeometry(s.left(), s.top(), s.width(), listHeight);
+    m_pKeypad->setGeometry(l.left(), cy - height - 5, width, height);
+}
+
+void CWordSearchDlg::OnKeypadToggled(bool shown)
+{
+    // The dialog grows by the keypad's height as far as the screen lets it,
+    // so that the list keeps its rows, and gives the height back after.
+    if (shown) {
+        const QWidget* list = Item(IDC_WORD_LIST);
+        const int extra = m_pKeypad->heightForWidth(width() - (list ? list->x() : 0) - 5) + 5;
+        const int before = height();
+        resize(platform::ui::FitToScreen(QSize(width(), before + extra), this));
+        m_nKeypadGrowth = height() - before;
+    } else {
+        resize(width(), height() - m_nKeypadGrowth);
+        m_nKeypadGrowth = 0;
+    }
+    if (isVisible())
+        platform::ui::KeepOnScreen(*this);
+    OnSize(platform::ui::SIZE_RESTORED, width(), height());
 }

@@ -19,7 +19,10 @@ class QTimer;
 
 namespace platform {
 class File;
+namespace ui {
+class Keypad;
 }
+} // namespace platform
 
 class CWordSearchDlg : public platform::ui::CDialog {
     Q_OBJECT
@@ -150,4 +153,11 @@ private:
     bool m_bFitWhenShown = false;
     QTimer* m_pTypingTimer = nullptr;
     int m_nRowHeight = 0; // of one headword in the list, once measured
+
+    // The keypad of touch screens without a Korean keyboard, its button
+    // beside the field; the height the dialog grew by for it.
+    void OnKeypadToggled(bool shown);
+    void LayOutKeypad(int cx, int cy);
+    platform::ui::Keypad* m_pKeypad = nullptr;
+    int m_nKeypadGrowth = 0;
 };

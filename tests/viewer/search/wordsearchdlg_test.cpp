@@ -58,6 +58,13 @@ public:
     QPushButton* FindButton() const { return Item<QPushButton>(IDC_FIND); }
     QListWidget* List() const { return Item<QListWidget>(IDC_WORD_LIST); }
     QScrollBar* Bar() const { return Item<QScrollBar>(IDC_SCROLL); }
+    QWidget* KeypadButton() const
+    {
+        for (auto* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            if (button->text() == QString::fromUtf8("자판"))
+                return button;
+        return nullptr;
+    }
 
     QStringList Words() const
     {
@@ -548,8 +555,13 @@ TEST(WordSearchDlg, LayoutFollowsTheDialogsSize)
             QApplication::processEvents();
             const int cx = dlg.width(), cy = dlg.height();
             const int listHeight = cy - c0.height() - c0.top() - 10;
-            EXPECT_EQ(c->geometry(), QRect(c0.left(), c0.top(), cx - b0.width() - c0.left() - 10, c0.height()));
+            // The keypad's button, as wide as 찾기, stands between the field and 찾기.
+            const int keypadButton = b0.width() + 5;
+            EXPECT_EQ(c->geometry(),
+                      QRect(c0.left(), c0.top(), cx - b0.width() - c0.left() - 10 - keypadButton, c0.height()));
             EXPECT_EQ(b->geometry(), QRect(cx - b0.width() - 5, c0.top(), b0.width(), b0.height()));
+            EXPECT_EQ(dlg.KeypadButton()->geometry(),
+                      QRect(cx - b0.width() - 5 - keypadButton, c0.top(), b0.width(), b0.height()));
             EXPECT_EQ(l->geometry(), QRect(l0.left(), l0.top(), cx - s0.width() - l0.left() - 5, listHeight));
             EXPECT_EQ(s->geometry(), QRect(cx - s0.width() - 5, s0.top(), s0.width(), listHeight));
             // The field and the list stretch; the button and the bar keep 5 pixels to the right edge.
