@@ -7,6 +7,7 @@
 
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 
 namespace platform::ui {
 
@@ -18,7 +19,12 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
 
 int CDialog::DoModal()
 {
-    resize(FitToScreen(TemplateSize(), this));
+    QSize size = TemplateSize();
+    // On a phone's touch screen the finger-sized controls want the width
+    // of the screen.
+    if (HasTouchScreen() && IsPhoneSized(this))
+        size.setWidth(AvailableScreenSize(this).width());
+    resize(FitToScreen(size, this));
     if (OnInitDialog()) {
         for (QWidget* widget : Controls().InOrder()) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->isHidden()) {
