@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "platform/ui/prompts.h"
+#include "platform/ui/inputpanel.h"
 #include "platform/ui/keypad.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
@@ -353,6 +354,21 @@ TEST_F(FingerOnScreen, TheWordSearchFillsThePhonesScreenAboveTheKeypad)
             EXPECT_GE(rows, 9);
         else
             EXPECT_GE(rows, 3);
+    });
+}
+
+TEST_F(FingerOnScreen, TheWordSearchFillsWhatTheOnScreenKeyboardLeaves)
+{
+    const QRect room = Room();
+    const QRect panel(room.left(), room.top() + room.height() / 2, room.width(), room.height() / 2);
+    FakeInputPanel keyboard(panel);
+    CWordSearchDlg dlg;
+    OpenAndCheck(dlg, "touch-wordsearch-keyboard", [&] {
+        const QRect frame = dlg.frameGeometry();
+        EXPECT_EQ(frame.width(), room.width());
+        EXPECT_EQ(frame.top(), room.top());
+        EXPECT_EQ(frame.bottom() + 1, panel.top());
+        ExpectFingerSized(dlg, "wordsearch above the keyboard", m_tap);
     });
 }
 
