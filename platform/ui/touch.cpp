@@ -111,6 +111,9 @@ void FingerSizeControls(QWidget* root)
             if (qobject_cast<QLineEdit*>(widget) && qobject_cast<QComboBox*>(widget->parentWidget()))
                 continue;
             widget->setMinimumSize(widget->minimumSize().expandedTo(QSize(tap, tap)));
+            // The list a box drops down too.
+            if (auto* box = qobject_cast<QComboBox*>(widget); box && !dynamic_cast<TallRows*>(box->itemDelegate()))
+                box->setItemDelegate(new TallRows(tap, box));
         } else if (widget == root && qobject_cast<QScrollBar*>(widget)) {
             // A scroll bar of its own (not a scroll area's): its thumb.
             widget->setMinimumSize(widget->minimumSize().expandedTo(QSize(tap, tap)));

@@ -255,6 +255,9 @@ void ExpectFingerSized(QWidget& window, const std::string& what, int tap)
         ++targets;
         EXPECT_GE(widget->width(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
         EXPECT_GE(widget->height(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        // A box's list, a window of its own when it drops down.
+        if (auto* box = qobject_cast<QComboBox*>(widget); box && box->count() > 0)
+            EXPECT_GE(box->view()->sizeHintForRow(0), tap) << "list of " << widget->objectName().toStdString();
         if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()->rowCount() > 0)
             EXPECT_GE(view->visualRect(view->model()->index(0, 0)).height(), tap) << "rows of " << widget->objectName().toStdString();
     }
