@@ -20,8 +20,10 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
 int CDialog::DoModal()
 {
     QSize size = TemplateSize();
-    // On a phone's touch screen the finger-sized controls want the width
-    // of the screen.
+    // Controls sized for a finger want more width as well, as far as the
+    // screen has it; a phone's touch screen, its whole width.
+    if (Controls().FingerSized())
+        size.setWidth(static_cast<int>(size.width() * Controls().FingerScale()));
     if (HasTouchScreen() && IsPhoneSized(this))
         size.setWidth(AvailableScreenSize(this).width());
     resize(FitToScreen(size, this));

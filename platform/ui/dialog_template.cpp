@@ -206,7 +206,7 @@ DialogUnits ControlSet::Create(QWidget& parent, const DialogTemplate& dialogTemp
     parent.setFont(font);
     const DialogUnits fontUnits = DialogUnits::FromFont(font);
     const DialogUnits units = FingerUnits(parent, dialogTemplate, fontUnits);
-    m_fingerSized = units.BaseY() != fontUnits.BaseY();
+    m_fingerScale = fontUnits.BaseY() > 0 ? static_cast<double>(units.BaseY()) / fontUnits.BaseY() : 1;
 
     QWidget* previousStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {

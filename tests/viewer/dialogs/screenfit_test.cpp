@@ -277,7 +277,12 @@ protected:
         ASSERT_EQ(m_tap, 45); // 7 mm at 160 dots per inch
     }
     // The device stays registered; later tests see no touch screen again.
-    void TearDown() override { OverrideHasTouchScreen(false); }
+    void TearDown() override
+    {
+        OverrideHasTouchScreen(false);
+        OverridePhysicalDpi(std::nullopt);
+        OverrideAvailableScreenSize(std::nullopt);
+    }
     int m_tap = 0;
 };
 
@@ -373,6 +378,36 @@ TEST_F(FingerOnScreen, TheWordSearchFillsWhatTheOnScreenKeyboardLeaves)
         EXPECT_EQ(frame.bottom() + 1, panel.top());
         ExpectFingerSized(dlg, "wordsearch above the keyboard", m_tap);
     });
+}
+
+TEST_F(FingerOnScreen, OnAWiderDenseTouchScreenTheDialogsWidenAsTheirRowsGrow)
+{
+    // A tablet: wider than a phone, 200 dots per inch.
+    OverrideAvailableScreenSize(QSize(1280, 800));
+    OverridePhysicalDpi(200);
+    const int tap = TapTargetPixels();
+    ASSERT_EQ(tap, 56);
+    SettingsFolder settings;
+    WriteTwoDictionaries(settings);
+    CDicManageDlg manage;
+    CFontSelectDlg font;
+    CDicDefineDlg define;
+    for (CDialog* dlg : std::initializer_list<CDialog*>{&manage, &font, &define}) {
+        ScriptedResponder user;
+        user.Drive([&](QDialog&) {
+            QApplication::processEvents();
+            EXPECT_LT(dlg->width(), 1280);
+            EXPECT_GT(dlg->width(), dlg->TemplateSize().width());
+            for (QWidget* control : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (control->isVisibleTo(dlg) && !control->isWindow())
+                    EXPECT_TRUE(dlg->rect().contains(control->geometry()))
+                        << dlg->metaObject()->className() << " " << control->objectName().toStdString();
+            ExpectFingerSized(*dlg, dlg->metaObject()->className(), tap);
+            Shoot(*dlg, std::string("tablet-") + dlg->metaObject()->className());
+            dlg->EndDialog(IDCANCEL);
+        });
+        dlg->DoModal();
+    }
 }
 
 TEST(OnScreen, WithAMouseTheTemplatesKeepTheirSizes)
