@@ -156,7 +156,12 @@ TEST_F(OnScreen, WithATouchScreenEveryMenuItemIsAFingersSize)
         if (!action->isSeparator() && action->data().toInt() != 0)
             expectTap(bar->widgetForAction(action)->rect(), action->toolTip().toStdString());
     QMenuBar* menuBar = Frame()->GetMenu();
-    expectTap(menuBar->actionGeometry(menuBar->actions().value(0)), "menu title");
+    const QRect title = menuBar->actionGeometry(menuBar->actions().value(0));
+    expectTap(title, "menu title");
+    // Shown, not hidden behind the bar's overflow button.
+    EXPECT_TRUE(menuBar->rect().contains(title));
+    for (QWidget* child : menuBar->findChildren<QWidget*>())
+        EXPECT_FALSE(child->isVisible() && child->geometry().intersects(title)) << child->metaObject()->className();
     auto expectItems = [&](QMenu* menu, const std::string& what) {
         ASSERT_NE(menu, nullptr) << what;
         menu->ensurePolished();
@@ -170,6 +175,7 @@ TEST_F(OnScreen, WithATouchScreenEveryMenuItemIsAFingersSize)
         }
         EXPECT_GT(items, 0) << what;
     };
+    Shoot(*Frame(), "touch-main");
     QMenu* main = menuBar->actions().value(0)->menu();
     expectItems(main, "센달로");
     QMenu* dictionaries = nullptr;
@@ -192,7 +198,6 @@ TEST_F(OnScreen, WithATouchScreenEveryMenuItemIsAFingersSize)
     QApplication::processEvents();
     Shoot(*main, "touch-menu");
     main->close();
-    Shoot(*Frame(), "touch-main");
 }
 
 } // namespace
