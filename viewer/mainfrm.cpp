@@ -7,6 +7,7 @@
 #include "viewer/resource.h"
 #include "viewer/sendaloview.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 
 // The images live in a static library, which must register them itself.
 void InitSendaloResources()
@@ -68,6 +69,8 @@ bool CMainFrame::LoadFrame()
     if (OnCreate() == -1)
         return false;
     LoadMenu();
+    // The command bar's buttons and the menus, for a finger where one may hit.
+    platform::ui::FingerSizeControls(this);
     m_pView = new CSendaloView(this);
     m_pView->SetDictionaryMenu(m_pDictionaryMenu);
     connect(m_pView, &CSendaloView::CaptionChanged, this, &CMainFrame::SetWindowText);

@@ -66,6 +66,7 @@ void CSendaloView::contextMenuEvent(QContextMenuEvent* event)
     // Not run modally: a tap elsewhere closes it, and nothing waits on it.
     QMenu* menu = createStandardContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    platform::ui::FingerSizeControls(menu);
     menu->popup(event->globalPos());
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 
 namespace platform::ui {
 
@@ -18,7 +19,14 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
 
 int CDialog::DoModal()
 {
-    resize(FitToScreen(TemplateSize(), this));
+    QSize size = TemplateSize();
+    // Controls sized for a finger want more width as well, as far as the
+    // screen has it; a phone's touch screen, its whole width.
+    if (Controls().FingerSized())
+        size.setWidth(static_cast<int>(size.width() * Controls().FingerScale()));
+    if (HasTouchScreen() && IsPhoneSized(this))
+        size.setWidth(AvailableScreenSize(this).width());
+    resize(FitToScreen(size, this));
     if (OnInitDialog()) {
         for (QWidget* widget : Controls().InOrder()) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->isHidden()) {

@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <algorithm>
+
+#include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 
 namespace platform::ui {
 
@@ -155,13 +159,54 @@ QString LabelOf(const DialogTemplate& dialogTemplate, const ControlTemplate& fie
     return best ? QString(best->text).remove(QLatin1Char('&')) : QString();
 }
 
+// What a finger presses, types into or picks from.
+bool IsTarget(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+    case ControlKind::Edit:
+    case ControlKind::CheckBox:
+    case ControlKind::ComboBox:
+    case ControlKind::ListBox:
+    case ControlKind::ListView:
+    case ControlKind::ScrollBar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// On a touch screen the rows of the template stand further apart, so that
+// its lowest target is as tall as a finger's and nothing overlaps; the
+// widths stay, as the screen's width is what limits them.
+DialogUnits FingerUnits(const QWidget& parent, const DialogTemplate& dialogTemplate, const DialogUnits& units)
+{
+    if (!HasTouchScreen())
+        return units;
+    int lowest = 0;
+    for (const ControlTemplate& control : dialogTemplate.controls)
+        if (IsTarget(control.kind) && control.kind != ControlKind::ListBox && control.kind != ControlKind::ListView &&
+            control.kind != ControlKind::ComboBox && control.kind != ControlKind::ScrollBar && control.rect.height() > 0 &&
+            (lowest == 0 || control.rect.height() < lowest))
+            lowest = control.rect.height();
+    const int tap = TapTargetPixels(&parent);
+    if (lowest == 0 || units.Y(lowest) >= tap)
+        return units;
+    // The base that makes `lowest` units span `tap` pixels, rounded up.
+    const int baseY = (tap * 8 + lowest - 1) / lowest;
+    return DialogUnits(units.BaseX(), std::max(baseY, units.BaseY()));
+}
+
 } // namespace
 
 DialogUnits ControlSet::Create(QWidget& parent, const DialogTemplate& dialogTemplate)
 {
     const QFont font = DialogFont(dialogTemplate.fontFace, dialogTemplate.fontPoints);
     parent.setFont(font);
-    const DialogUnits units = DialogUnits::FromFont(font);
+    const DialogUnits fontUnits = DialogUnits::FromFont(font);
+    const DialogUnits units = FingerUnits(parent, dialogTemplate, fontUnits);
+    m_fingerScale = fontUnits.BaseY() > 0 ? static_cast<double>(units.BaseY()) / fontUnits.BaseY() : 1;
 
     QWidget* previousStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
@@ -177,6 +222,8 @@ DialogUnits ControlSet::Create(QWidget& parent, const DialogTemplate& dialogTemp
         else if (control.kind == ControlKind::ComboBox)
             rect.setHeight(widget->sizeHint().height()); // the template's height includes the drop-down
         widget->setGeometry(rect);
+        if (IsTarget(control.kind))
+            FingerSizeControls(widget);
         if (control.kind == ControlKind::Icon) // the program's, unless said otherwise
             widget->setAccessibleName(control.accessibleName.isEmpty() ? QApplication::applicationDisplayName()
                                                                        : control.accessibleName);

@@ -87,6 +87,11 @@ public:
     }
     // Every control, labels included, in template order.
     const std::vector<QWidget*>& InOrder() const { return m_inOrder; }
+    // Whether Create sized the controls for a finger (a touch screen): the
+    // template's rows then stand further apart than its font's, by
+    // FingerScale (1 otherwise).
+    bool FingerSized() const { return m_fingerScale > 1; }
+    double FingerScale() const { return m_fingerScale; }
     int IdOf(const QWidget* widget) const;
     // A click on a push button calls send with its identifier, while context lives.
     void ConnectButtons(QObject* context, const std::function<void(int id)>& send) const;
@@ -94,6 +99,7 @@ public:
 private:
     std::map<int, QWidget*> m_byId;
     std::vector<QWidget*> m_inOrder;
+    double m_fingerScale = 1;
 };
 
 // The identifier a control was created with (IDC_STATIC for labels).

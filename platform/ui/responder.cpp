@@ -8,6 +8,7 @@
 
 #include "platform/ui/ids.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
 
 namespace platform::ui {
 
@@ -60,6 +61,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        FingerSizeControls(this);
         QMessageBox::showEvent(event);
         KeepOnScreen(*this);
     }

@@ -26,6 +26,12 @@ void OverridePhysicalDpi(std::optional<double> dpi)
     DpiOverride() = dpi;
 }
 
+bool IsPhoneSized(const QWidget* widget)
+{
+    const QSize room = AvailableScreenSize(widget);
+    return !room.isEmpty() && room.width() < PHONE_WIDTH_PIXELS;
+}
+
 int TapTargetPixels(const QWidget* widget)
 {
     double dpi = 0;
@@ -36,6 +42,11 @@ int TapTargetPixels(const QWidget* widget)
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         dpi = screen ? screen->physicalDotsPerInch() : 0;
+        // An output that reports no size gets Qt's stand-in of 100 device
+        // pixels per inch, far too coarse for a phone's screen.
+        const bool standIn = screen && std::abs(dpi * screen->devicePixelRatio() - 100) < 0.5;
+        if (standIn && IsPhoneSized(widget))
+            dpi = PHONE_DPI;
     }
     // A screen that reports no size: the density of a common desktop monitor.
     if (!(dpi > 0))

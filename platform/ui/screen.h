@@ -28,9 +28,17 @@ QRect AvailableScreenGeometry(const QWidget* widget = nullptr);
 // the room and moved into it. An empty room leaves the frame as it is.
 QRect FitFrameInto(const QRect& frame, const QRect& room);
 
+// A screen narrower than this (device-independent pixels) is a phone's.
+inline constexpr int PHONE_WIDTH_PIXELS = 480;
+// Whether the available screen is a phone's (see PHONE_WIDTH_PIXELS).
+bool IsPhoneSized(const QWidget* widget = nullptr);
+
 // The side of a target a finger hits: 7 mm at the physical pixel density of
 // the widget's screen (or the primary screen), in device-independent pixels.
+// A phone-sized screen that reports no physical size is taken at a phone's
+// density (PHONE_DPI: 7 mm are 45 px).
 inline constexpr double TAP_TARGET_MM = 7.0;
+inline constexpr double PHONE_DPI = 160.0;
 int TapTargetPixels(const QWidget* widget = nullptr);
 
 // Replaces the screen's physical density (dots per inch, device-independent)

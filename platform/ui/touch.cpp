@@ -1,6 +1,14 @@
 #include "platform/ui/touch.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +20,10 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QTouchEvent>
+
+#include <algorithm>
+
+#include "platform/ui/screen.h"
 
 namespace platform::ui {
 
@@ -62,6 +74,59 @@ bool HasTouchScreen()
         if (device->type() == QInputDevice::DeviceType::TouchScreen)
             return true;
     return false;
+}
+
+namespace {
+class TallRows : public QStyledItemDelegate {
+public:
+    TallRows(int minHeight, QObject* parent) : QStyledItemDelegate(parent), m_minHeight(minHeight) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), m_minHeight));
+        return size;
+    }
+
+private:
+    int m_minHeight;
+};
+} // namespace
+
+void SetMinimumRowHeight(QAbstractItemView* view, int minHeight)
+{
+    view->setItemDelegate(new TallRows(minHeight, view));
+}
+
+void FingerSizeControls(QWidget* root)
+{
+    if (!root || !HasTouchScreen())
+        return;
+    const int tap = TapTargetPixels(root);
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+            qobject_cast<QComboBox*>(widget)) {
+            // A combo box's own field is sized with its box.
+            if (qobject_cast<QLineEdit*>(widget) && qobject_cast<QComboBox*>(widget->parentWidget()))
+                continue;
+            widget->setMinimumSize(widget->minimumSize().expandedTo(QSize(tap, tap)));
+            // The list a box drops down too.
+            if (auto* box = qobject_cast<QComboBox*>(widget); box && !dynamic_cast<TallRows*>(box->itemDelegate()))
+                box->setItemDelegate(new TallRows(tap, box));
+        } else if (widget == root && qobject_cast<QScrollBar*>(widget)) {
+            // A scroll bar of its own (not a scroll area's): its thumb.
+            widget->setMinimumSize(widget->minimumSize().expandedTo(QSize(tap, tap)));
+        } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            // Its items as tall as a target; the left padding keeps room
+            // for a check mark.
+            const int padding = std::max(0, (tap - menu->fontMetrics().height() + 1) / 2);
+            menu->setStyleSheet(QStringLiteral("QMenu::item { padding: %1px 16px %1px 28px; }").arg(padding));
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(view)) {
+            if (!dynamic_cast<TallRows*>(view->itemDelegate()))
+                SetMinimumRowHeight(view, tap);
+        }
+    }
 }
 
 void EnableFlickScrolling(QWidget* target)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QInputDevice;
 class QWidget;
@@ -27,6 +28,15 @@ void OverrideHasMouse(std::optional<bool> hasMouse);
 bool HasTouchScreen();
 // Replaces the answer of HasTouchScreen (for tests); nullopt restores it.
 void OverrideHasTouchScreen(std::optional<bool> hasTouchScreen);
+
+// On a touch screen, gives the buttons, fields, boxes and item views among
+// root and its descendants at least a finger's target (TapTargetPixels) as
+// their minimum size, and item views' rows as much height. Nothing with a
+// mouse and no touch screen.
+void FingerSizeControls(QWidget* root);
+
+// An item view's rows no lower than minHeight.
+void SetMinimumRowHeight(QAbstractItemView* view, int minHeight);
 
 // Flicking scrolls target: a scroll area's viewport, or a widget that
 // answers the scroll events itself. Touch always; the left button too when

@@ -200,7 +200,11 @@ void CFontSelectDlg::OnSize(unsigned type, int cx, int cy)
     face->resize(cx - A.width() - B.width() - S.width() - 15, F.height());
     bold->move(cx - C1.width() - C2.width() - 10, C1.y());
     italic->move(cx - C2.width() - 5, C2.y());
-    preview->setGeometry(5, P.y(), cx - 10, cy - K.height() - C1.height() - F.height() - 25);
+    int previewHeight = cy - K.height() - C1.height() - F.height() - 25;
+    // Rows sized for a finger stand further apart: above the buttons still.
+    if (Controls().FingerSized())
+        previewHeight = std::min(previewHeight, cy - K.height() - 10 - P.y());
+    preview->setGeometry(5, P.y(), cx - 10, std::max(previewHeight, 0));
     ok->setGeometry(cx - 2 * (K.width() + 5), cy - K.height() - 5, K.width(), K.height());
     cancel->setGeometry(cx - (K.width() + 5), cy - K.height() - 5, K.width(), K.height());
 }

@@ -60,21 +60,6 @@ int ClampToInt(std::int64_t value)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-// Rows no lower than a finger's target.
-class TallRows : public QStyledItemDelegate {
-public:
-    TallRows(int minHeight, QObject* parent) : QStyledItemDelegate(parent), m_minHeight(minHeight) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), m_minHeight));
-        return size;
-    }
-
-private:
-    int m_minHeight;
-};
-
 // The composing text one key back: a final consonant typed last is taken
 // off its syllable (the last part of a double one, 닭 to 달), anything else
 // goes whole. It is where the list stood before that key.
@@ -129,7 +114,7 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
     m_listWords->setUniformItemSizes(true);
     // A finger hits rows of 7 mm; with a mouse they stay one text line.
     if (platform::ui::HasTouchScreen())
-        m_listWords->setItemDelegate(new TallRows(platform::ui::TapTargetPixels(this), m_listWords));
+        platform::ui::SetMinimumRowHeight(m_listWords, platform::ui::TapTargetPixels(this));
     m_listWords->viewport()->installEventFilter(this);
     m_listWords->installEventFilter(this);
     // A flick moves through the index as the thumb does; the list, a window
@@ -173,6 +158,13 @@ void CWordSearchDlg::DoDataExchange(platform::ui::DataExchange& dx)
 bool CWordSearchDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // On a phone's touch screen the search is the whole screen, its
+    // controls a finger's size.
+    if (platform::ui::HasTouchScreen() && platform::ui::IsPhoneSized(this)) {
+        m_bFillScreen = true;
+        resize(platform::ui::AvailableScreenSize(this));
+    }
+    platform::ui::FingerSizeControls(this);
     m_pKeypad->ShowByItself();
     // Lay the controls out for the size the dialog opens at before the list
     // is measured.
@@ -201,8 +193,15 @@ void CWordSearchDlg::FitAboveInputPanel()
     const int bottom = window.top() + window.height();
     if (bottom <= panel.top())
         return;
-    if (window.height() >= panel.top())
+    if (window.height() >= panel.top()) {
+        // Filling the screen: what the panel leaves of its height.
+        const int border = window.height() - height();
+        if (m_bFillScreen && panel.top() - window.top() > border) {
+            resize(width(), panel.top() - window.top() - border);
+            update();
+        }
         return;
+    }
     move(window.left(), panel.top() - window.height());
     update();
 }
@@ -754,7 +753,10 @@ void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)
     if (!button || !combo || !scroll || !list)
         return;
     const QRect b = button->geometry(), c = combo->geometry(), s = scroll->geometry(), l = list->geometry();
-    const int listHeight = cy - c.height() - c.top() - 10;
+    int listHeight = cy - c.height() - c.top() - 10;
+    // Rows sized for a finger stand further apart: never below the edge.
+    if (Controls().FingerSized())
+        listHeight = std::min(listHeight, cy - l.top() - 5);
     combo->setGeometry(c.left(), c.top(), cx - b.width() - c.left() - 10, c.height());
     button->setGeometry(cx - b.width() - 5, c.top(), b.width(), b.height());
     list->setGeometry(l.left(), l.top(), cx - s.width() - l.left() - 5, listHeight);

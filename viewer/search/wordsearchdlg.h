@@ -151,6 +151,8 @@ private:
     bool m_bScrollPressed = false; // a press on the scroll bar not yet released
     bool m_bEndScrollQueued = false;
     bool m_bFitWhenShown = false;
+    // Whether the dialog takes the whole (phone) screen.
+    bool m_bFillScreen = false;
     QTimer* m_pTypingTimer = nullptr;
     int m_nRowHeight = 0; // of one headword in the list, once measured
 

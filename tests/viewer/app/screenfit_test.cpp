@@ -2,7 +2,9 @@
 // screen the tests run on (ctest runs this on a 360 × 600 screen and on a
 // 720 × 1440 screen at scale 2): each frame on the screen's available
 // geometry, the menu bar, command bar and view inside the window.
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
@@ -12,6 +14,8 @@
 #include <filesystem>
 
 #include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
+#include "tests/support/finger.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace {
@@ -122,6 +126,78 @@ TEST_F(OnScreen, CommandBarButtonsAreSevenMillimetresOnAPhone)
     EXPECT_GE(menu->actionGeometry(menu->actions().value(0)).height() / pixelsPerMm, 7.0); // "센달로"
     Shoot(*bar, "commandbar");
     Shoot(*Frame(), "main-empty");
+}
+
+// With a touch screen registered: the command bar's buttons, the menu's
+// title and every item of the menu, of 사전선택 and of the entry view's
+// context menu are a finger's size at this (phone) screen's density.
+TEST_F(OnScreen, WithATouchScreenEveryMenuItemIsAFingersSize)
+{
+    platform::ui::OverrideHasTouchScreen(std::nullopt);
+    TouchScreen();
+    // The device stays registered; the tests after this one see none.
+    struct NoTouchAfter {
+        ~NoTouchAfter() { platform::ui::OverrideHasTouchScreen(false); }
+    } noTouchAfter;
+    ASSERT_TRUE(platform::ui::HasTouchScreen());
+    WriteDictionary(m_dir.Path(), "words", NumberedEntries(30));
+    WriteSettings(m_iniPath, {{"낱말", m_dir.Path(), "words.sdx", "words.sdd"}});
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    QApplication::processEvents();
+    const int tap = platform::ui::TapTargetPixels(Frame());
+    EXPECT_EQ(tap, 45); // 7 mm at a phone's 160 dots per inch: the screen reports no size
+    auto expectTap = [&](QRect r, const std::string& what) {
+        EXPECT_GE(r.width(), tap) << what;
+        EXPECT_GE(r.height(), tap) << what;
+    };
+    QToolBar* bar = Frame()->GetCommandBar();
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator() && action->data().toInt() != 0)
+            expectTap(bar->widgetForAction(action)->rect(), action->toolTip().toStdString());
+    QMenuBar* menuBar = Frame()->GetMenu();
+    const QRect title = menuBar->actionGeometry(menuBar->actions().value(0));
+    expectTap(title, "menu title");
+    // Shown, not hidden behind the bar's overflow button.
+    EXPECT_TRUE(menuBar->rect().contains(title));
+    for (QWidget* child : menuBar->findChildren<QWidget*>())
+        EXPECT_FALSE(child->isVisible() && child->geometry().intersects(title)) << child->metaObject()->className();
+    auto expectItems = [&](QMenu* menu, const std::string& what) {
+        ASSERT_NE(menu, nullptr) << what;
+        menu->ensurePolished();
+        menu->adjustSize();
+        int items = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            ++items;
+            expectTap(menu->actionGeometry(action), what + " > " + action->text().toStdString());
+        }
+        EXPECT_GT(items, 0) << what;
+    };
+    Shoot(*Frame(), "touch-main");
+    QMenu* main = menuBar->actions().value(0)->menu();
+    expectItems(main, "센달로");
+    QMenu* dictionaries = nullptr;
+    for (QAction* action : main->actions())
+        if (action->menu())
+            dictionaries = action->menu();
+    ASSERT_NE(dictionaries, nullptr);
+    emit dictionaries->aboutToShow(); // the registered dictionaries are filled in
+    expectItems(dictionaries, "사전선택");
+
+    QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(10, 10), View()->viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(View()->viewport(), &press);
+    auto* context = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    expectItems(context, "context menu");
+    if (context) {
+        Shoot(*context, "touch-contextmenu");
+        context->close();
+    }
+    main->popup(Frame()->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    Shoot(*main, "touch-menu");
+    main->close();
 }
 
 } // namespace

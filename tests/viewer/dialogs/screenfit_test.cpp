@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QComboBox>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
@@ -20,7 +25,12 @@
 #include <functional>
 
 #include "platform/ui/prompts.h"
+#include "platform/ui/inputpanel.h"
+#include "platform/ui/keypad.h"
 #include "platform/ui/responder.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/touch.h"
+#include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
 #include "tests/viewer/dialogs/dialogs_fixture.h"
 #include "viewer/dialogs/dicdefinedlg.h"
@@ -74,6 +84,20 @@ void ExpectFits(QWidget& window, const std::string& what, QList<QWidget*> contro
     }
 }
 
+// Two registered dictionaries, one with a long path and one with a short.
+void WriteTwoDictionaries(const SettingsFolder& settings)
+{
+    WriteIni(settings.IniPath(), {{"COMMON", "DIC_COUNT", "2"},
+                               {"DIC0", "DIC_NAME", "영한사전"},
+                               {"DIC0", "DIC_PATH", "/home/user/사전/영어"},
+                               {"DIC0", "DIC_INDEX", "english.sdx"},
+                               {"DIC0", "DIC_DATA", "english.sdd"},
+                               {"DIC1", "DIC_NAME", "국어"},
+                               {"DIC1", "DIC_PATH", "/tmp/dic"},
+                               {"DIC1", "DIC_INDEX", "korean.sdx"},
+                               {"DIC1", "DIC_DATA", "korean.sdd"}});
+}
+
 // Opens the dialog through a scripted run, checks it and takes its picture.
 void OpenAndCheck(CDialog& dlg, const std::string& what, const std::function<void()>& more = {})
 {
@@ -93,15 +117,7 @@ void OpenAndCheck(CDialog& dlg, const std::string& what, const std::function<voi
 TEST(OnScreen, ViewerDialogsFitTheScreen)
 {
     SettingsFolder settings;
-    WriteIni(settings.IniPath(), {{"COMMON", "DIC_COUNT", "2"},
-                               {"DIC0", "DIC_NAME", "영한사전"},
-                               {"DIC0", "DIC_PATH", "/home/user/사전/영어"},
-                               {"DIC0", "DIC_INDEX", "english.sdx"},
-                               {"DIC0", "DIC_DATA", "english.sdd"},
-                               {"DIC1", "DIC_NAME", "국어"},
-                               {"DIC1", "DIC_PATH", "/tmp/dic"},
-                               {"DIC1", "DIC_INDEX", "korean.sdx"},
-                               {"DIC1", "DIC_DATA", "korean.sdd"}});
+    WriteTwoDictionaries(settings);
     {
         CDicManageDlg dlg;
         OpenAndCheck(dlg, "dicmanage", [&] {
@@ -202,6 +218,211 @@ TEST(OnScreen, MessageBoxesFitTheScreen)
                            Shoot(window, what);
                        });
     }
+}
+
+// What a finger presses, types into or picks from: buttons, fields, boxes,
+// the dialogs' own scroll bars and item views.
+bool IsTarget(const QWidget* widget, const QWidget& window)
+{
+    if (qobject_cast<const QLineEdit*>(widget))
+        return !qobject_cast<const QComboBox*>(widget->parentWidget());
+    if (qobject_cast<const QScrollBar*>(widget))
+        return widget->parentWidget() == &window;
+    if (qobject_cast<const QHeaderView*>(widget))
+        return false; // the lists' headers sort nothing
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget);
+}
+
+// Every visible target of the window, and the rows of its lists, at least
+// tap pixels in both directions.
+void ExpectFingerSized(QWidget& window, const std::string& what, int tap)
+{
+    SCOPED_TRACE(what + " on " + ScreenName());
+    int targets = 0;
+    QList<QWidget*> placed; // the window's own controls, none on another
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || widget->isWindow())
+            continue;
+        if (widget->parentWidget() == &window && !qobject_cast<QLabel*>(widget)) {
+            for (const QWidget* other : placed)
+                EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                    << widget->objectName().toStdString() << " on " << other->objectName().toStdString();
+            placed << widget;
+        }
+        if (!IsTarget(widget, window))
+            continue;
+        ++targets;
+        EXPECT_GE(widget->width(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        EXPECT_GE(widget->height(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        // A box's list, a window of its own when it drops down.
+        if (auto* box = qobject_cast<QComboBox*>(widget); box && box->count() > 0) {
+            EXPECT_GE(box->view()->sizeHintForRow(0), tap) << "list of " << widget->objectName().toStdString();
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()->rowCount() > 0) {
+            EXPECT_GE(view->visualRect(view->model()->index(0, 0)).height(), tap) << "rows of " << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(targets, 0);
+}
+
+// On a touch screen: both test screens report no physical size and are a
+// phone's width, so a target is 7 mm at a phone's density.
+class FingerOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OverrideHasTouchScreen(std::nullopt);
+        TouchScreen(); // registered with the platform, as a phone's is
+        ASSERT_TRUE(HasTouchScreen());
+        m_tap = TapTargetPixels();
+        ASSERT_EQ(m_tap, 45); // 7 mm at 160 dots per inch
+    }
+    // The device stays registered; later tests see no touch screen again.
+    void TearDown() override
+    {
+        OverrideHasTouchScreen(false);
+        OverridePhysicalDpi(std::nullopt);
+        OverrideAvailableScreenSize(std::nullopt);
+    }
+    int m_tap = 0;
+};
+
+TEST_F(FingerOnScreen, EveryDialogsTargetsAreFingerSized)
+{
+    SettingsFolder settings;
+    WriteTwoDictionaries(settings);
+    CDicManageDlg manage;
+    CDicDefineDlg define;
+    define.SetDicName(U("영한사전"));
+    CFontSelectDlg font;
+    font.SetFontFace(U("DejaVu Sans"));
+    font.SetFontSize(12);
+    const std::pair<CDialog*, const char*> dialogs[] = {
+        {&manage, "dicmanage"}, {&define, "dicdefine"}, {&font, "fontselect"}};
+    for (const auto& [dlg, what] : dialogs) {
+        OpenAndCheck(*dlg, std::string("touch-") + what, [&, dlg = dlg, what = what] {
+            ExpectFingerSized(*dlg, what, m_tap);
+            // The template's rows stand further apart, not on one another.
+            EXPECT_GT(dlg->Units().BaseY(), DialogUnits::FromFont(dlg->font()).BaseY()) << what;
+        });
+    }
+    // The names of the dictionaries whole.
+    OpenAndCheck(manage, "touch-dicmanage-names", [&] {
+        auto* list = qobject_cast<QTreeWidget*>(manage.Item(IDC_DIC_LIST));
+        ASSERT_NE(list, nullptr);
+        EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(Q("영한사전")) + 8);
+    });
+}
+
+TEST_F(FingerOnScreen, MessageBoxButtonsAreFingerSized)
+{
+    WithRealPrompt([&] { MessageBox(nullptr, Q("선택한 사전을 삭제하시겠습니까?"), Q("사전삭제"), MB_YESNO | MB_ICONQUESTION); },
+                   [&](QWidget& window) {
+                       auto* box = qobject_cast<QMessageBox*>(&window);
+                       ASSERT_NE(box, nullptr);
+                       ASSERT_EQ(box->buttons().size(), 2);
+                       for (QAbstractButton* button : box->buttons()) {
+                           EXPECT_GE(button->width(), m_tap);
+                           EXPECT_GE(button->height(), m_tap);
+                       }
+                       ExpectFits(window, "touch-messagebox", {box->buttons()[0], box->buttons()[1]});
+                       Shoot(window, "touch-messagebox");
+                   });
+}
+
+TEST_F(FingerOnScreen, TheWordSearchFillsThePhonesScreenAboveTheKeypad)
+{
+    CWordSearchDlg dlg;
+    OpenAndCheck(dlg, "touch-wordsearch", [&] {
+        ExpectFingerSized(dlg, "wordsearch", m_tap);
+        const QRect room = Room();
+        EXPECT_EQ(dlg.frameGeometry().width(), room.width());
+        EXPECT_EQ(dlg.frameGeometry().height(), room.height());
+        // The keypad, shown by itself or by 자판, takes the screen's lower part.
+        const auto* keypad = dlg.findChild<Keypad*>();
+        ASSERT_NE(keypad, nullptr);
+        if (keypad->isHidden())
+            for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
+                if (button->text() == Q("자판"))
+                    button->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(keypad->isVisible());
+        EXPECT_EQ(dlg.frameGeometry().height(), room.height());
+        ExpectFingerSized(dlg, "wordsearch with the keypad", m_tap);
+        auto* list = qobject_cast<QListWidget*>(dlg.Item(CWordSearchDlg::IDC_WORD_LIST));
+        ASSERT_NE(list, nullptr);
+        // With no dictionary the list is empty: a row of the list's own kind.
+        if (list->count() == 0)
+            list->addItem(Q("나무"));
+        const int rowHeight = list->visualItemRect(list->item(0)).height();
+        ASSERT_GT(rowHeight, 0);
+        const int rows = list->viewport()->height() / rowHeight;
+        EXPECT_LT(list->geometry().bottom(), keypad->geometry().top());
+        // The large screen keeps nine rows above the keypad.
+        if (ScreenName() == "720x1440")
+            EXPECT_GE(rows, 9);
+        else
+            EXPECT_GE(rows, 3);
+    });
+}
+
+TEST_F(FingerOnScreen, TheWordSearchFillsWhatTheOnScreenKeyboardLeaves)
+{
+    const QRect room = Room();
+    const QRect panel(room.left(), room.top() + room.height() / 2, room.width(), room.height() / 2);
+    FakeInputPanel keyboard(panel);
+    CWordSearchDlg dlg;
+    OpenAndCheck(dlg, "touch-wordsearch-keyboard", [&] {
+        const QRect frame = dlg.frameGeometry();
+        EXPECT_EQ(frame.width(), room.width());
+        EXPECT_EQ(frame.top(), room.top());
+        EXPECT_EQ(frame.bottom() + 1, panel.top());
+        ExpectFingerSized(dlg, "wordsearch above the keyboard", m_tap);
+    });
+}
+
+TEST_F(FingerOnScreen, OnAWiderDenseTouchScreenTheDialogsWidenAsTheirRowsGrow)
+{
+    // A tablet: wider than a phone, 200 dots per inch.
+    OverrideAvailableScreenSize(QSize(1280, 800));
+    OverridePhysicalDpi(200);
+    const int tap = TapTargetPixels();
+    ASSERT_EQ(tap, 56);
+    SettingsFolder settings;
+    WriteTwoDictionaries(settings);
+    CDicManageDlg manage;
+    CFontSelectDlg font;
+    CDicDefineDlg define;
+    for (CDialog* dlg : std::initializer_list<CDialog*>{&manage, &font, &define}) {
+        ScriptedResponder user;
+        user.Drive([&](QDialog&) {
+            QApplication::processEvents();
+            EXPECT_LT(dlg->width(), 1280);
+            EXPECT_GT(dlg->width(), dlg->TemplateSize().width());
+            for (QWidget* control : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control->isVisibleTo(dlg) && !control->isWindow()) {
+                    EXPECT_TRUE(dlg->rect().contains(control->geometry()))
+                        << dlg->metaObject()->className() << " " << control->objectName().toStdString();
+                }
+            }
+            ExpectFingerSized(*dlg, dlg->metaObject()->className(), tap);
+            Shoot(*dlg, std::string("tablet-") + dlg->metaObject()->className());
+            dlg->EndDialog(IDCANCEL);
+        });
+        dlg->DoModal();
+    }
+}
+
+TEST(OnScreen, WithAMouseTheTemplatesKeepTheirSizes)
+{
+    ASSERT_FALSE(HasTouchScreen());
+    CDicDefineDlg dlg;
+    OpenAndCheck(dlg, "mouse-dicdefine", [&] {
+        EXPECT_EQ(dlg.Units().BaseY(), DialogUnits::FromFont(dlg.font()).BaseY());
+        EXPECT_EQ(dlg.size(), FitToScreen(dlg.TemplateSize(), &dlg));
+        EXPECT_LT(dlg.Item(IDOK)->height(), TapTargetPixels(&dlg));
+    });
 }
 
 TEST(OnScreen, TheProgramsIconIsDrawnForEveryScale)
