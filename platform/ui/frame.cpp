@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -23,7 +24,20 @@
 
 namespace platform::ui {
 
-FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {}
+FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent)
+{
+    if (LeavesTitleBarToShell())
+        setWindowFlag(Qt::FramelessWindowHint);
+}
+
+bool FrameWindow::LeavesTitleBarToShell()
+{
+    // A phone shell's own bar stands above every window, and it asks for
+    // title bars drawn by the program (it answers xdg-decoration so): Qt's
+    // would take the window's height twice. The dialogs keep theirs, with
+    // their close control.
+    return QGuiApplication::platformName() == u"wayland" && IsPhoneSized();
+}
 
 FrameWindow::~FrameWindow()
 {
@@ -314,7 +328,7 @@ void FrameWindow::ShrinkToFitAndFix()
     setFixedSize(size);
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | (LeavesTitleBarToShell() ? Qt::FramelessWindowHint : Qt::Widget));
 }
 
 void FrameWindow::showEvent(QShowEvent* event)

@@ -99,6 +99,10 @@ public:
     // Caption in the form "document - program".
     void SetDocumentTitle(const QString& title);
 
+    // Under Wayland on a phone-sized screen (a phone shell), the window has
+    // no title bar of Qt's: the shell's bar stands above it.
+    static bool LeavesTitleBarToShell();
+
     // Makes the window hug its view and keep that size: no resizing, no
     // maximize box. A view larger than the screen scrolls in a window of
     // the screen's size.
