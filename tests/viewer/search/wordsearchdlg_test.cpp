@@ -24,6 +24,7 @@
 #include "common/reader.h"
 #include "platform/ui/inputpanel.h"
 #include "tests/support/scripted_responder.h"
+#include "tests/viewer/search/open_dictionary.h"
 #include "viewer/search/wordsearchdlg.h"
 #include "viewer/session.h"
 
@@ -102,24 +103,6 @@ public:
 };
 
 // An open dictionary, as the view lends it to the dialog.
-struct OpenDictionary {
-    explicit OpenDictionary(const TestDictionary& dict)
-    {
-        files = WriteDictionary(dir, "dic", dict);
-        data.Open(files.dataPath);
-        index.Open(files.indexPath);
-    }
-    explicit OpenDictionary(const std::string& text) : OpenDictionary(BuildDictionary(text)) {}
-    void Lend(CWordSearchDlg& dlg)
-    {
-        dlg.SetIndexFile(&index);
-        dlg.SetDataFile(&data);
-    }
-    TempDir dir;
-    DictionaryFiles files;
-    platform::File data, index;
-};
-
 // Runs the dialog modally; the driver acts as the user. Closes the dialog
 // (IDCANCEL) if the driver left it open.
 int RunModal(TestDlg& dlg, ScriptedResponder& user, const std::function<void()>& driver)

@@ -22,6 +22,7 @@
 #include "tests/support/dictbuilder.h"
 #include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
+#include "tests/viewer/search/open_dictionary.h"
 #include "viewer/search/wordsearchdlg.h"
 
 using platform::ui::IDCANCEL;
@@ -69,23 +70,6 @@ public:
     {
         return List()->viewport()->height() / List()->visualItemRect(List()->item(0)).height();
     }
-};
-
-struct OpenDictionary {
-    explicit OpenDictionary(const std::string& text)
-    {
-        files = WriteDictionary(dir, "dic", BuildDictionary(text));
-        data.Open(files.dataPath);
-        index.Open(files.indexPath);
-    }
-    void Lend(CWordSearchDlg& dlg)
-    {
-        dlg.SetIndexFile(&index);
-        dlg.SetDataFile(&data);
-    }
-    TempDir dir;
-    DictionaryFiles files;
-    platform::File data, index;
 };
 
 // Runs the dialog; the driver is the user. The dialog is closed if the

@@ -17,6 +17,7 @@
 #include "tests/support/dictbuilder.h"
 #include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
+#include "tests/viewer/search/open_dictionary.h"
 #include "viewer/search/wordsearchdlg.h"
 
 using platform::ui::IDCANCEL;
@@ -54,23 +55,6 @@ public:
         QApplication::processEvents();
     }
     QString FirstWord() const { return List()->count() ? List()->item(0)->text() : QString(); }
-};
-
-struct OpenDictionary {
-    explicit OpenDictionary(const std::string& text)
-    {
-        files = WriteDictionary(dir, "dic", BuildDictionary(text));
-        data.Open(files.dataPath);
-        index.Open(files.indexPath);
-    }
-    void Lend(CWordSearchDlg& dlg)
-    {
-        dlg.SetIndexFile(&index);
-        dlg.SetDataFile(&data);
-    }
-    TempDir dir;
-    DictionaryFiles files;
-    platform::File data, index;
 };
 
 void RunModal(Dlg& dlg, const std::function<void()>& driver)
