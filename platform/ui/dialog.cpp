@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
@@ -26,6 +28,11 @@ int CDialog::DoModal()
         size.setWidth(static_cast<int>(size.width() * Controls().FingerScale()));
     if (HasTouchScreen() && IsPhoneSized(this))
         size.setWidth(AvailableScreenSize(this).width());
+    if (LeavesTitleBarsToShell()) {
+        setWindowFlag(Qt::FramelessWindowHint);
+        AddCloseControlWithoutTitleBar();
+        size.setHeight(size.height() + m_nCloseStrip);
+    }
     resize(FitToScreen(size, this));
     if (OnInitDialog()) {
         for (QWidget* widget : Controls().InOrder()) {
@@ -75,6 +82,21 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
+void CDialog::AddCloseControlWithoutTitleBar()
+{
+    if (m_pClose || Item(IDCANCEL))
+        return;
+    m_pClose = new QPushButton(QStringLiteral("닫기"), this);
+    m_pClose->setObjectName(QStringLiteral("closeWithoutTitleBar"));
+    m_pClose->setAutoDefault(false);
+    const int side = TapTargetPixels(this);
+    m_pClose->setMinimumSize(std::max(side, m_pClose->sizeHint().width()), std::max(side, m_pClose->sizeHint().height()));
+    m_pClose->resize(m_pClose->minimumSize());
+    connect(m_pClose, &QPushButton::clicked, this, [this] { SendCommand(IDCANCEL); });
+    m_nCloseStrip = m_pClose->height() + 2 * 5;
+    m_pClose->show();
+}
+
 void CDialog::OnSize(unsigned, int, int) {}
 
 void CDialog::accept()
@@ -90,7 +112,10 @@ void CDialog::reject()
 void CDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, event->size().width(), event->size().height());
+    const QSize size = event->size();
+    OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, size.width(), size.height() - m_nCloseStrip);
+    if (m_pClose)
+        m_pClose->move(size.width() - m_pClose->width() - 5, size.height() - m_pClose->height() - 5);
 }
 
 void CDialog::showEvent(QShowEvent* event)

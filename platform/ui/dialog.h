@@ -48,6 +48,8 @@
 #include "platform/ui/ids.h"
 #include "platform/ui/template_window.h"
 
+class QPushButton;
+
 namespace platform::ui {
 
 class CDialog : public TemplateWindow<QDialog> {
@@ -74,6 +76,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Without a title bar (under a phone shell) a dialog whose template has
+    // no Cancel button gets a "닫기" button of its own in a strip at the
+    // bottom, which the layout rules do not see.
+    void AddCloseControlWithoutTitleBar();
+    QPushButton* m_pClose = nullptr;
+    int m_nCloseStrip = 0; // the strip's height
 };
 
 } // namespace platform::ui

@@ -34,9 +34,8 @@ bool FrameWindow::LeavesTitleBarToShell()
 {
     // A phone shell's own bar stands above every window, and it asks for
     // title bars drawn by the program (it answers xdg-decoration so): Qt's
-    // would take the window's height twice. The dialogs keep theirs, with
-    // their close control.
-    return QGuiApplication::platformName() == u"wayland" && IsPhoneSized();
+    // would take the window's height twice.
+    return LeavesTitleBarsToShell();
 }
 
 FrameWindow::~FrameWindow()

@@ -32,6 +32,26 @@ bool IsPhoneSized(const QWidget* widget)
     return !room.isEmpty() && room.width() < PHONE_WIDTH_PIXELS;
 }
 
+namespace {
+std::optional<bool>& LeavesOverride()
+{
+    static std::optional<bool> leaves;
+    return leaves;
+}
+} // namespace
+
+bool LeavesTitleBarsToShell()
+{
+    if (LeavesOverride())
+        return *LeavesOverride();
+    return QGuiApplication::platformName() == u"wayland" && IsPhoneSized();
+}
+
+void OverrideLeavesTitleBarsToShell(std::optional<bool> leaves)
+{
+    LeavesOverride() = leaves;
+}
+
 int TapTargetPixels(const QWidget* widget)
 {
     double dpi = 0;

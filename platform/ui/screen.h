@@ -33,6 +33,12 @@ inline constexpr int PHONE_WIDTH_PIXELS = 480;
 // Whether the available screen is a phone's (see PHONE_WIDTH_PIXELS).
 bool IsPhoneSized(const QWidget* widget = nullptr);
 
+// Under Wayland on a phone-sized screen (a phone shell, whose own bar stands
+// above every window and which asks for title bars drawn by the program), the
+// windows go without Qt's title bar. The override serves tests.
+bool LeavesTitleBarsToShell();
+void OverrideLeavesTitleBarsToShell(std::optional<bool> leaves);
+
 // The side of a target a finger hits: 7 mm at the physical pixel density of
 // the widget's screen (or the primary screen), in device-independent pixels.
 // A phone-sized screen that reports no physical size is taken at a phone's

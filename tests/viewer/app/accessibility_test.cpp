@@ -2,6 +2,7 @@
 // person can reach or read has a name, the image-only command-bar buttons
 // their Korean labels.
 #include <QAccessible>
+#include <QPushButton>
 #include <functional>
 #include <memory>
 #include <QToolBar>
@@ -10,6 +11,7 @@
 #include "viewer/dialogs/dicdefinedlg.h"
 #include "viewer/dialogs/dicmanagedlg.h"
 #include "viewer/dialogs/fontselectdlg.h"
+#include "platform/ui/screen.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace {
@@ -70,4 +72,44 @@ TEST_F(Accessibility, EveryControlOfEveryDialogHasAName)
         dialog->DoModal();
         EXPECT_TRUE(unnamed.isEmpty()) << c.what << ": " << unnamed.join(", ").toStdString();
     }
+}
+
+// Under a phone shell the dialogs have no title bar: one whose template has
+// no Cancel button gets a "닫기" of its own below what its layout covers.
+TEST_F(Accessibility, WithoutTitleBarsEveryDialogCanBeClosed)
+{
+    platform::ui::OverrideLeavesTitleBarsToShell(true);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<platform::ui::CDialog>()> make;
+        bool closeOfItsOwn;
+    } const cases[] = {
+        {"word search", [] { return std::make_unique<CWordSearchDlg>(); }, true},
+        {"about", [] { return std::make_unique<CAboutDlg>(); }, true},
+        {"management", [] { return std::make_unique<CDicManageDlg>(); }, false},
+        {"font", [] { return std::make_unique<CFontSelectDlg>(); }, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<platform::ui::CDialog> dialog = c.make();
+        QPushButton* close = nullptr;
+        m_user.Drive([&](QDialog& d) {
+            EXPECT_TRUE(d.windowFlags() & Qt::FramelessWindowHint) << c.what;
+            close = d.findChild<QPushButton*>(QStringLiteral("closeWithoutTitleBar"));
+            if (!close) {
+                d.reject();
+                return;
+            }
+            EXPECT_EQ(close->text(), Q("닫기"));
+            EXPECT_TRUE(d.rect().contains(close->geometry())) << c.what;
+            for (QWidget* other : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other != close && other->isVisibleTo(&d)) {
+                    EXPECT_FALSE(other->geometry().intersects(close->geometry()))
+                        << c.what << ": " << other->metaObject()->className();
+                }
+            close->click();
+        });
+        EXPECT_EQ(dialog->DoModal(), platform::ui::IDCANCEL) << c.what;
+        EXPECT_EQ(close != nullptr, c.closeOfItsOwn) << c.what;
+    }
+    platform::ui::OverrideLeavesTitleBarsToShell(std::nullopt);
 }
