@@ -1,0 +1,487 @@
+#!/usr/bin/python3
+"""Seven dictionaries Debian ships, imported with sendaki's default options and
+read back with sendalo-lookup against the programs made for their formats:
+dict against a dictd of our own on a loopback port for the dictionary-server
+ones, sdcv for the .ifo ones.
+
+  debian_dictionaries.py check SENDAKI LOOKUP OUT_DIR [--samples N] [--seed S] [--only PACKAGE]
+  debian_dictionaries.py fetch OUT_DIR      (prints: name, format, base path)
+
+The packages are fetched with `apt-get download` into OUT_DIR/debs (kept there
+for the next run) and unpacked with `dpkg -x`; nothing of them is committed.
+For each dictionary, N entries sampled with a fixed seed, its named accented
+and IPA headwords and a few more sampled from those that are not ASCII are
+looked up in both. Exit 0: every dictionary matched; 1: some did not (a
+summary per dictionary says which and shows the first differences); 77: apt
+could not download a package or a tool is missing (a skip).
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import random
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+import unicodedata
+
+SKIP = 77
+
+
+class Dictionary:
+    def __init__(self, name, package, form, base, named):
+        self.name, self.package, self.form, self.base, self.named = name, package, form, base, named
+
+
+# The base path is the source without its extensions, inside the package.
+DICTIONARIES = [
+    Dictionary("English-Japanese", "dict-freedict-eng-jpn", "dictd", "usr/share/dictd/freedict-eng-jpn",
+               ["père davids tit", "salé", "alfvén wave", "częstochowa"]),
+    Dictionary("Japanese-English", "dict-freedict-jpn-eng", "dictd", "usr/share/dictd/freedict-jpn-eng", []),
+    Dictionary("English-German", "dict-freedict-eng-deu", "dictd", "usr/share/dictd/freedict-eng-deu",
+               ["père davids tit", "père davids deer"]),
+    Dictionary("English (large)", "dict-gcide", "dictd", "usr/share/dictd/gcide", []),
+    Dictionary("hacker's glossary", "dict-jargon", "dictd", "usr/share/dictd/jargon", []),
+    Dictionary("Czech", "stardict-czech", "ifo", "usr/share/stardict/dic/czech-cizi", []),
+    Dictionary("French", "stardict-xmlittre", "ifo", "usr/share/stardict/dic/XMLittre", ["salé"]),
+]
+
+NON_ASCII_SAMPLES = 20
+SHOWN_DIFFERENCES = 3
+REFERENCE_TOOLS = ["apt-get", "dpkg", "dictd", "dict", "sdcv"]
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(SKIP)
+
+
+# ---- fetching ----------------------------------------------------------------
+
+def fetch(out, dictionaries):
+    """Unpacks each package into OUT/root/PACKAGE; returns {package: root}."""
+    debs = os.path.join(out, "debs")
+    os.makedirs(debs, exist_ok=True)
+    roots = {}
+    for d in dictionaries:
+        have = [f for f in os.listdir(debs) if f.startswith(d.package + "_") and f.endswith(".deb")]
+        if not have:
+            run = subprocess.run(["apt-get", "download", "-q", d.package], cwd=debs,
+                                 capture_output=True, text=True)
+            have = [f for f in os.listdir(debs) if f.startswith(d.package + "_") and f.endswith(".deb")]
+            if run.returncode != 0 or not have:
+                skip("apt-get download %s failed: %s" % (d.package, (run.stderr or run.stdout).strip()[-300:]))
+        root = os.path.join(out, "root", d.package)
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+        subprocess.run(["dpkg", "-x", os.path.join(debs, sorted(have)[-1]), root], check=True)
+        roots[d.package] = root
+    return roots
+
+
+def source_file(root, d):
+    base = os.path.join(root, d.base)
+    main = base + (".index" if d.form == "dictd" else ".ifo")
+    data = base + ".dict.dz" if os.path.exists(base + ".dict.dz") else base + ".dict"
+    return main, data
+
+
+# ---- the headwords of a source ------------------------------------------------
+
+def dictd_headwords(index_path):
+    words = []
+    with open(index_path, "rb") as f:
+        for line in f:
+            word = line.rstrip(b"\r\n").split(b"\t", 1)[0]
+            if word.startswith(b"00-database-") or word.startswith(b"00database"):
+                continue
+            words.append(word)
+    return words
+
+
+def ifo_headwords(ifo_path):
+    idx = ifo_path[:-4] + ".idx"
+    offset_bytes = 4
+    with open(ifo_path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.strip() == "idxoffsetbits=64":
+                offset_bytes = 8
+    data = open(idx, "rb").read()
+    words, i = [], 0
+    while i < len(data):
+        end = data.index(b"\0", i)
+        words.append(data[i:end])
+        i = end + 1 + offset_bytes + 4
+    return words
+
+
+def lookup_key(word):
+    """The look-up's rule for one headword: trailing blanks dropped, NFC,
+    full case folding (accents count)."""
+    return unicodedata.normalize("NFC", unicodedata.normalize("NFC", word.rstrip(" \t\r\n\v\f")).casefold())
+
+
+# ---- the references -------------------------------------------------------------
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Dictd:
+    """A dictd of the test's own: its own configuration, a loopback port, ended at exit."""
+
+    def __init__(self, out, bases):
+        self.dir = os.path.join(out, "dictd")
+        os.makedirs(self.dir, exist_ok=True)
+        self.port = free_port()
+        conf = os.path.join(self.dir, "dictd.conf")
+        with open(conf, "w") as f:
+            f.write("global {\n  listen_to 127.0.0.1\n  port %d\n}\n" % self.port)
+            f.write("access {\n  allow 127.0.0.1\n}\n")
+            for name, (index, data) in bases.items():
+                f.write('database %s {\n  data "%s"\n  index "%s"\n}\n' % (name, data, index))
+        self.log = open(os.path.join(self.dir, "dictd.log"), "w")
+        # Root's dictd reads the files as user dictd: they must be readable by all.
+        self.process = subprocess.Popen(["dictd", "-c", conf, "--locale", "C.UTF-8", "-d", "nodetach"],
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("dictd ended at start (exit %s), see %s" % (self.process.returncode, self.log.name))
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError("dictd does not answer on port %d" % self.port)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def dict_definitions(port, database, word, env):
+    """What dict prints for the word, one string per definition, without the
+    client's own heading and two-space indent."""
+    run = subprocess.run(["dict", "-h", "127.0.0.1", "-p", str(port), "-d", database,
+                          "-C", "-f", word], capture_output=True, env=env)
+    if run.returncode == 20:  # no definitions
+        return []
+    if run.returncode != 0:
+        raise RuntimeError("dict %r: exit %d: %s" % (word, run.returncode, run.stderr.decode(errors="replace")))
+    lines = run.stdout.decode("utf-8", errors="replace").split("\n")
+    heading = "127.0.0.1\t%d\t%s\t" % (port, database)
+    definitions = []
+    for line in lines[1:]:  # "N definitions found"
+        if line.startswith(heading):
+            definitions.append([])
+        elif definitions:
+            definitions[-1].append(line[2:] if line.startswith("  ") else line)
+    return ["\n".join(d) for d in definitions]
+
+
+def sdcv_definitions(data_dir, spellings, env):
+    """What sdcv prints for each exact spelling of the word (its search is
+    exact per spelling); its Pango markup is already plain text."""
+    definitions = []
+    for spelling in spellings:
+        run = subprocess.run(["sdcv", "-n", "-x", "-e", "-j", "-2", data_dir, spelling],
+                             capture_output=True, env=env)
+        if run.returncode not in (0, 2):
+            raise RuntimeError("sdcv %r: exit %d" % (spelling, run.returncode))
+        for item in json.loads(run.stdout.decode("utf-8", errors="replace") or "[]"):
+            if item.get("word") == spelling:
+                definitions.append(item.get("definition", ""))
+    return definitions
+
+
+# ---- the documented clean-ups ------------------------------------------------
+
+def is_blank(line):
+    return line.strip() == ""
+
+
+def indent(line):
+    return len(line) - len(line.lstrip(" \t"))
+
+
+def starts_item(line):
+    """A numbered or bulleted item: "1.", "2)", "a.", "(b)", "-", "*", "•"."""
+    s = line.lstrip(" \t")
+    if s[:1] in ("-", "*", "•", "·") and s[1:2] in (" ", "\t"):
+        return True
+    head = s.split(" ", 1)[0]
+    if head.startswith("(") and head.endswith(")") and 2 < len(head) <= 5:
+        return True
+    return len(head) >= 2 and head[-1] in ".)" and (head[:-1].isdigit() or (len(head) == 2 and head[0].isalpha()))
+
+
+def joined_lines(lines):
+    """Hard-wrapped paragraphs joined back: a line joins the one before it when
+    both hold text, it has the same indentation and does not begin an item."""
+    out = []
+    for line in lines:
+        if (out and not is_blank(out[-1]) and not is_blank(line) and indent(line) == indent(out[-1])
+                and not starts_item(line)):
+            out[-1] = out[-1].rstrip() + " " + line.lstrip()
+        else:
+            out.append(line)
+    return out
+
+
+def trimmed(lines):
+    lines = [l.rstrip() for l in lines]
+    while lines and lines[0] == "":
+        lines.pop(0)
+    while lines and lines[-1] == "":
+        lines.pop()
+    return "\n".join(lines)
+
+
+def cleaned_dictd(headword, text):
+    lines = text.split("\n")
+    while lines and is_blank(lines[0]):
+        lines.pop(0)
+    if lines and lookup_key(lines[0].strip()) == lookup_key(headword.strip()):
+        lines.pop(0)
+    return trimmed(joined_lines(lines))
+
+
+def cleaned_ifo(text):
+    return trimmed(text.split("\n"))
+
+
+def lookup_definition(text):
+    """The look-up's entry without its headword line, compared as the
+    references are (trailing blanks of a line and outer blank lines aside)."""
+    return trimmed(text.split("\n")[1:])
+
+
+# ---- one dictionary ---------------------------------------------------------------
+
+class Result:
+    def __init__(self, d):
+        self.d = d
+        self.source_entries = 0
+        self.imported = False
+        self.import_message = ""
+        self.entries = None
+        self.checked = 0
+        self.matched = 0
+        self.named = []        # (word, verdict)
+        self.non_ascii = [0, 0]  # checked, matched
+        self.differences = []  # (word, reason, reference, lookup)
+
+    @property
+    def ok(self):
+        return (self.imported and self.checked > 0 and self.matched == self.checked
+                and all(v == "same" for _, v in self.named) and self.non_ascii[0] == self.non_ascii[1])
+
+
+def sample_words(d, words, samples, seed):
+    rng = random.Random("%s/%s" % (seed, d.package))
+    usable = sorted({w for w in words if w.strip()})
+    decoded = []
+    for w in usable:
+        try:
+            decoded.append(w.decode("utf-8"))
+        except UnicodeDecodeError:
+            pass
+    chosen = rng.sample(decoded, min(samples, len(decoded)))
+    others = sorted(set(decoded) - set(chosen))
+    non_ascii = [w for w in others if not w.isascii()]
+    extra = rng.sample(non_ascii, min(NON_ASCII_SAMPLES, len(non_ascii)))
+    return chosen, extra
+
+
+def lookup_all(lookup, data, words, env):
+    """sendalo-lookup's JSON answer for each word, the words read from a pipe."""
+    feed = "".join(w + "\n" for w in words).encode()
+    run = subprocess.run([lookup, "--json", "-", data], input=feed, capture_output=True, env=env)
+    answers = [json.loads(line) for line in run.stdout.decode("utf-8", errors="replace").splitlines() if line]
+    if len(answers) != len(words):
+        raise RuntimeError("sendalo-lookup gave %d answers for %d words (exit %d): %s" %
+                           (len(answers), len(words), run.returncode, run.stderr.decode(errors="replace")[-300:]))
+    return answers
+
+
+def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_options):
+    r = Result(d)
+    main, data = source_file(root, d)
+    words = dictd_headwords(main) if d.form == "dictd" else ifo_headwords(main)
+    r.source_entries = len(words)
+    groups = {}
+    for w in words:
+        try:
+            text = w.decode("utf-8")
+        except UnicodeDecodeError:
+            continue
+        groups.setdefault(lookup_key(text), set()).add(text)
+
+    target = os.path.join(out, "imported", d.package)
+    os.makedirs(target, exist_ok=True)
+    sdd, sdx = os.path.join(target, "dict.sdd"), os.path.join(target, "dict.sdx")
+    for f in (sdd, sdx):
+        if os.path.exists(f):
+            os.remove(f)
+    run = subprocess.run([programs[0], "import", main, "--data", sdd, "--index", sdx] + import_options,
+                         capture_output=True, env=env)
+    message = [l for l in (run.stdout + run.stderr).decode("utf-8", errors="replace").strip().splitlines()
+               if l.strip() and l != "파일변환을 시작합니다."]
+    r.imported = run.returncode == 0 and os.path.exists(sdd) and os.path.exists(sdx)
+    r.import_message = (message[-1] if r.imported else " / ".join(message[:3]))[:300] if message else ""
+    if not r.imported:
+        return r
+
+    chosen, extra = sample_words(d, words, samples, seed)
+    named = [w for w in d.named]
+    queries = chosen + extra + named
+    answers = lookup_all(programs[1], sdd, queries, env)
+    if answers:
+        r.entries = answers[0].get("entries")
+
+    def reference(word):
+        spellings = sorted(groups.get(lookup_key(word), {word}))
+        if d.form == "dictd":
+            return [cleaned_dictd(word, t) for t in dict_definitions(dictd.port, d.package, word, env)]
+        return [cleaned_ifo(t) for t in sdcv_definitions(os.path.dirname(main), spellings, env)]
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        references = list(pool.map(reference, queries))
+
+    for i, (word, answer, ref) in enumerate(zip(queries, answers, references)):
+        matches = answer.get("matches") or ([answer] if answer.get("found") else [])
+        got = [lookup_definition(m.get("text", "")) for m in matches]
+        expected_count = len(groups.get(lookup_key(word), ()))
+        reason = None
+        if not ref:
+            reason = "the reference finds nothing"
+        elif not got:
+            reason = "not found"
+        else:
+            left = list(ref)
+            for g in got:
+                if g in left:
+                    left.remove(g)
+                else:
+                    reason = "text differs"
+                    break
+            if reason is None and len(got) != expected_count:
+                reason = "%d entries, the source has %d" % (len(got), expected_count)
+        same = reason is None
+        if i < len(chosen):
+            r.checked += 1
+            r.matched += same
+        elif i < len(chosen) + len(extra):
+            r.non_ascii[0] += 1
+            r.non_ascii[1] += same
+        else:
+            r.named.append((word, "same" if same else reason))
+        if not same and len(r.differences) < SHOWN_DIFFERENCES:
+            r.differences.append((word, reason, ref, got))
+    return r
+
+
+# ---- the report ---------------------------------------------------------------------
+
+def first_difference(a, b):
+    """The first line where the two differ, with a stretch around the first
+    differing character of it."""
+    la, lb = a.split("\n"), b.split("\n")
+    for n in range(max(len(la), len(lb))):
+        x = la[n] if n < len(la) else "(end)"
+        y = lb[n] if n < len(lb) else "(end)"
+        if x != y:
+            c = next((i for i in range(min(len(x), len(y))) if x[i] != y[i]), min(len(x), len(y)))
+            start = max(0, c - 40)
+            return n + 1, c + 1, x[start:c + 80], y[start:c + 80]
+    return None
+
+
+def report(r):
+    d = r.d
+    print("== %s (%s, %s): %d source entries" % (d.name, d.package, os.path.basename(d.base), r.source_entries))
+    if not r.imported:
+        print("   import: FAILED: %s" % r.import_message)
+        return
+    print("   import: done, %s entries in the dictionary; sendaki: %s" % (r.entries, r.import_message))
+    print("   sample: %d of %d entries as the reference prints them" % (r.matched, r.checked))
+    print("   non-ASCII headwords: %d of %d as the reference" % (r.non_ascii[1], r.non_ascii[0]))
+    for word, verdict in r.named:
+        print("   named %r: %s" % (word, verdict))
+    for word, reason, ref, got in r.differences:
+        print("   - %r: %s" % (word, reason))
+        if ref and got:
+            diff = first_difference(ref[0], got[0])
+            if diff:
+                print("       line %d, column %d, reference: %r" % diff[:3])
+                print("       line %d, column %d, look-up:   %r" % (diff[0], diff[1], diff[3]))
+    print("   verdict: %s" % ("as the reference" if r.ok else "DIFFERS"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["check", "fetch"])
+    parser.add_argument("dirs", nargs="+", metavar="PATH")
+    parser.add_argument("--samples", type=int, default=300)
+    parser.add_argument("--seed", default="24")
+    parser.add_argument("--only", action="append", help="a package name; may be repeated")
+    parser.add_argument("--import-option", action="append", default=[],
+                        help="an option added to sendaki import, to try the checks on an older build")
+    args = parser.parse_args()
+    chosen = [d for d in DICTIONARIES if not args.only or d.package in args.only]
+    tools = ["apt-get", "dpkg"] if args.mode == "fetch" else REFERENCE_TOOLS
+    for tool in tools:
+        if shutil.which(tool) is None:
+            skip("%s is not installed" % tool)
+
+    if args.mode == "fetch":
+        out = os.path.abspath(args.dirs[0])
+        roots = fetch(out, chosen)
+        for d in chosen:
+            main_file, data = source_file(roots[d.package], d)
+            print("%s\t%s\t%s\t%s" % (d.name, d.form, main_file, data))
+        return 0
+
+    if len(args.dirs) != 3:
+        parser.error("check needs SENDAKI LOOKUP OUT_DIR")
+    programs = [os.path.abspath(p) for p in args.dirs[:2]]
+    out = os.path.abspath(args.dirs[2])
+    os.makedirs(out, exist_ok=True)
+    os.chmod(out, 0o755)
+    roots = fetch(out, chosen)
+    home = os.path.join(out, "home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, LC_ALL="C.UTF-8", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), SENDALO_INI=os.path.join(home, "sendalo.ini"))
+    bases = {d.package: source_file(roots[d.package], d) for d in chosen if d.form == "dictd"}
+    dictd = Dictd(out, bases) if bases else None
+    started = time.time()
+    try:
+        results = [check_dictionary(d, roots[d.package], programs, out, dictd, env, args.samples, args.seed,
+                                   args.import_option)
+                   for d in chosen]
+    finally:
+        if dictd:
+            dictd.stop()
+    for r in results:
+        report(r)
+    good = sum(r.ok for r in results)
+    print("summary: %d of %d dictionaries as their references (%d s)" % (good, len(results), time.time() - started))
+    return 0 if good == len(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
