@@ -322,13 +322,16 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
     main, data = source_file(root, d)
     words = dictd_headwords(main) if d.form == "dictd" else ifo_headwords(main)
     r.source_entries = len(words)
+    # The entries that one look-up finds: their number, and their spellings.
     groups = {}
     for w in words:
         try:
             text = w.decode("utf-8")
         except UnicodeDecodeError:
             continue
-        groups.setdefault(lookup_key(text), set()).add(text)
+        group = groups.setdefault(lookup_key(text), [0, set()])
+        group[0] += 1
+        group[1].add(text)
 
     target = os.path.join(out, "imported", d.package)
     os.makedirs(target, exist_ok=True)
@@ -353,7 +356,7 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
         r.entries = answers[0].get("entries")
 
     def reference(word):
-        spellings = sorted(groups.get(lookup_key(word), {word}))
+        spellings = sorted(groups.get(lookup_key(word), [0, {word}])[1])
         if d.form == "dictd":
             return [cleaned_dictd(word, t) for t in dict_definitions(dictd.port, d.package, word, env)]
         return [cleaned_ifo(t) for t in sdcv_definitions(os.path.dirname(main), spellings, env)]
@@ -364,7 +367,7 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
     for i, (word, answer, ref) in enumerate(zip(queries, answers, references)):
         matches = answer.get("matches") or ([answer] if answer.get("found") else [])
         got = [lookup_definition(m.get("text", "")) for m in matches]
-        expected_count = len(groups.get(lookup_key(word), ()))
+        expected_count = groups.get(lookup_key(word), [0])[0]
         reason = None
         if not ref:
             reason = "the reference finds nothing"
