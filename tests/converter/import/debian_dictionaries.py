@@ -40,14 +40,17 @@ class Dictionary:
 # The base path is the source without its extensions, inside the package.
 DICTIONARIES = [
     Dictionary("English-Japanese", "dict-freedict-eng-jpn", "dictd", "usr/share/dictd/freedict-eng-jpn",
-               ["père davids tit", "salé", "alfvén wave", "częstochowa"]),
-    Dictionary("Japanese-English", "dict-freedict-jpn-eng", "dictd", "usr/share/dictd/freedict-jpn-eng", []),
+               ["père davids tit", "salé", "alfvén wave", "częstochowa", "dvořák", "a coruña"]),
+    Dictionary("Japanese-English", "dict-freedict-jpn-eng", "dictd", "usr/share/dictd/freedict-jpn-eng",
+               ["αヘリックス", "あいがけカレー"]),
     Dictionary("English-German", "dict-freedict-eng-deu", "dictd", "usr/share/dictd/freedict-eng-deu",
-               ["père davids tit", "père davids deer"]),
+               ["père davids tit", "abacá"]),
     Dictionary("English (large)", "dict-gcide", "dictd", "usr/share/dictd/gcide", []),
     Dictionary("hacker's glossary", "dict-jargon", "dictd", "usr/share/dictd/jargon", []),
-    Dictionary("Czech", "stardict-czech", "ifo", "usr/share/stardict/dic/czech-cizi", []),
-    Dictionary("French", "stardict-xmlittre", "ifo", "usr/share/stardict/dic/XMLittre", ["salé"]),
+    Dictionary("Czech", "stardict-czech", "ifo", "usr/share/stardict/dic/czech-cizi",
+               ["abbé", "abuzéř", "absorpční"]),
+    # Typed in lower case: its headwords are capitals.
+    Dictionary("French", "stardict-xmlittre", "ifo", "usr/share/stardict/dic/XMLittre", ["salé", "abaissé"]),
 ]
 
 NON_ASCII_SAMPLES = 20
@@ -117,6 +120,12 @@ def ifo_headwords(ifo_path):
         words.append(data[i:end])
         i = end + 1 + offset_bytes + 4
     return words
+
+
+def base_form(word):
+    """The word without its accents: decomposed, the nonspacing marks dropped."""
+    return unicodedata.normalize("NFC", "".join(
+        c for c in unicodedata.normalize("NFD", word) if unicodedata.category(c) != "Mn"))
 
 
 def lookup_key(word):
@@ -281,13 +290,16 @@ class Result:
         self.checked = 0
         self.matched = 0
         self.named = []        # (word, verdict)
+        self.unaccented = []   # (word typed without its accents, verdict)
         self.non_ascii = [0, 0]  # checked, matched
         self.differences = []  # (word, reason, reference, lookup)
 
     @property
     def ok(self):
         return (self.imported and self.checked > 0 and self.matched == self.checked
-                and all(v == "same" for _, v in self.named) and self.non_ascii[0] == self.non_ascii[1])
+                and all(v == "same" for _, v in self.named)
+                and all(v.startswith("finds") for _, v in self.unaccented)
+                and self.non_ascii[0] == self.non_ascii[1])
 
 
 def sample_words(d, words, samples, seed):
@@ -306,14 +318,15 @@ def sample_words(d, words, samples, seed):
     return chosen, extra
 
 
-def lookup_all(lookup, data, words, env):
+def lookup_all(lookup, data, words, env, options=()):
     """sendalo-lookup's JSON answer for each word, the words read from a pipe."""
     feed = "".join(w + "\n" for w in words).encode()
-    run = subprocess.run([lookup, "--json", "-", data], input=feed, capture_output=True, env=env)
+    run = subprocess.run([lookup, "--json", *options, "-", data], input=feed, capture_output=True, env=env)
     answers = [json.loads(line) for line in run.stdout.decode("utf-8", errors="replace").splitlines() if line]
     if len(answers) != len(words):
-        raise RuntimeError("sendalo-lookup gave %d answers for %d words (exit %d): %s" %
-                           (len(answers), len(words), run.returncode, run.stderr.decode(errors="replace")[-300:]))
+        said = [l for l in run.stderr.decode(errors="replace").splitlines() if l.strip()]
+        raise RuntimeError("sendalo-lookup %s gave %d answers for %d words (exit %d): %s" %
+                           (" ".join(options), len(answers), len(words), run.returncode, said[0] if said else ""))
     return answers
 
 
@@ -394,6 +407,19 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
             r.named.append((word, "same" if same else reason))
         if not same and len(r.differences) < SHOWN_DIFFERENCES:
             r.differences.append((word, reason, ref, got))
+
+    # The accent-insensitive option: the named headwords typed without their accents.
+    accented = [w for w in named if base_form(w) != w]
+    if accented:
+        try:
+            answers = lookup_all(programs[1], sdd, [base_form(w) for w in accented], env, ["--ignore-accents"])
+        except RuntimeError as e:
+            answers = [{"error": str(e)}] * len(accented)
+        for word, answer in zip(accented, answers):
+            matches = answer.get("matches") or ([answer] if answer.get("found") else [])
+            found = any(lookup_key(m.get("headword", "")) == lookup_key(word) for m in matches)
+            r.unaccented.append((base_form(word), "finds %r" % word if found else
+                                 "does not find %r%s" % (word, ": " + answer["error"][:200] if "error" in answer else "")))
     return r
 
 
@@ -418,12 +444,15 @@ def report(r):
     print("== %s (%s, %s): %d source entries" % (d.name, d.package, os.path.basename(d.base), r.source_entries))
     if not r.imported:
         print("   import: FAILED: %s" % r.import_message)
+        print("   verdict: NOT IMPORTED")
         return
     print("   import: done, %s entries in the dictionary; sendaki: %s" % (r.entries, r.import_message))
     print("   sample: %d of %d entries as the reference prints them" % (r.matched, r.checked))
     print("   non-ASCII headwords: %d of %d as the reference" % (r.non_ascii[1], r.non_ascii[0]))
     for word, verdict in r.named:
         print("   named %r: %s" % (word, verdict))
+    for word, verdict in r.unaccented:
+        print("   --ignore-accents %r: %s" % (word, verdict))
     for word, reason, ref, got in r.differences:
         print("   - %r: %s" % (word, reason))
         if ref and got:
