@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,3 +249,60 @@ TEST(Utf8Dictionary, KeptBlankLinesInEitherEncoding)
 }
 
 } // namespace
+
+namespace {
+
+// Random keys from characters that stress the forms: ASCII of both cases,
+// precomposed and decomposed accents, a letter whose mark-less form has a
+// higher code point (ά -> α), full folding (ß), Hangul as syllables and as
+// jamo, Hanja, an emoji, and a damaged byte.
+std::vector<std::string> RandomKeys(unsigned seed, int count)
+{
+    static const std::vector<std::string> pieces = {
+        "a", "A", "e", "E", "s", "z", " ", "-", "é", "É", "e\xCC\x81", "\xCC\x81", "ά", "α", "ß", "ss",
+        "가", "나", "똠", "\xE1\x84\x82\xE1\x85\xA1", "丁", "😀", "\xFF", "ǆ", "Ǆ"};
+    std::mt19937 random(seed);
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) {
+        std::string key;
+        const int length = static_cast<int>(random() % 5);
+        for (int j = 0; j < length; ++j)
+            key += pieces[random() % pieces.size()];
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(Utf8Dictionary, OrderIsATotalOrderAndPrefixesAreRangesOfIt)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::vector<std::string> keys = RandomKeys(seed, 200);
+        for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+            const int order = CompareHeadwordKeys(DictEncoding::Utf8, keys[i], keys[i + 1]);
+            const int byKey = Utf8SortKey(keys[i]).compare(Utf8SortKey(keys[i + 1]));
+            ASSERT_EQ(order, (byKey > 0) - (byKey < 0)) << keys[i] << " / " << keys[i + 1];
+            ASSERT_EQ(order, -CompareHeadwordKeys(DictEncoding::Utf8, keys[i + 1], keys[i]));
+        }
+        std::sort(keys.begin(), keys.end(),
+                  [](const auto& a, const auto& b) { return CompareHeadwordKeys(DictEncoding::Utf8, a, b) < 0; });
+        for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+            ASSERT_LE(CompareHeadwordKeys(DictEncoding::Utf8, keys[i], keys[i + 1]), 0);
+            // The base forms never go down: accents are a second level only.
+            ASSERT_LE(CompareHeadwordKeys(DictEncoding::Utf8, keys[i], keys[i + 1], AccentRule::Ignore), 0)
+                << keys[i] << " / " << keys[i + 1];
+        }
+        // Where a search without accents lands, the keys of that base prefix
+        // follow one another.
+        for (const std::string& prefix : RandomKeys(seed + 100, 20)) {
+            bool seen = false, ended = false;
+            for (const std::string& key : keys) {
+                const bool match = HeadwordKeyStartsWith(DictEncoding::Utf8, key, prefix, AccentRule::Ignore);
+                ASSERT_FALSE(match && ended) << prefix << ": " << key;
+                seen = seen || match;
+                ended = ended || (seen && !match);
+            }
+        }
+    }
+}
