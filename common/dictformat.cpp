@@ -193,15 +193,11 @@ const char* DictEncodingName(DictEncoding encoding)
 
 namespace {
 
-// The ASCII keys of a UTF-8 dictionary compare without ICU: their sort key
-// is the lower-case key twice, which orders as the lower-case key once.
-bool BothAscii(std::string_view a, std::string_view b)
+// The plain keys of a UTF-8 dictionary compare without ICU: their sort key
+// is the folded key twice, which orders as the folded key once.
+bool BothPlain(std::string_view a, std::string_view b)
 {
-    for (std::string_view s : {a, b})
-        for (char c : s)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return false;
-    return true;
+    return IsPlainUtf8Key(a) && IsPlainUtf8Key(b);
 }
 
 int CompareAsciiFolded(std::string_view a, std::string_view b)
@@ -232,7 +228,7 @@ int CompareHeadwordKeys(DictEncoding encoding, std::string_view a, std::string_v
         return CompareHeadwordKeys(a, b);
     a = Utf8KeyBytes(a);
     b = Utf8KeyBytes(b);
-    if (BothAscii(a, b))
+    if (BothPlain(a, b))
         return CompareAsciiFolded(a, b);
     if (accents == AccentRule::Ignore)
         return Sign(Utf8BaseForm(a).compare(Utf8BaseForm(b)));
@@ -245,7 +241,7 @@ bool HeadwordKeyStartsWith(DictEncoding encoding, std::string_view key, std::str
         return HeadwordKeyStartsWith(key, prefix);
     key = Utf8KeyBytes(key);
     prefix = Utf8KeyBytes(prefix);
-    if (BothAscii(key, prefix))
+    if (BothPlain(key, prefix))
         return prefix.size() <= key.size() && CompareAsciiFolded(key.substr(0, prefix.size()), prefix) == 0;
     const std::string k = accents == AccentRule::Ignore ? Utf8BaseForm(key) : Utf8FoldedForm(key);
     const std::string p = accents == AccentRule::Ignore ? Utf8BaseForm(prefix) : Utf8FoldedForm(prefix);

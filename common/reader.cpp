@@ -321,6 +321,36 @@ namespace {
 constexpr std::int64_t BLOCK_ENTRIES = 128;
 constexpr std::int64_t BLOCK_READ = 2 * BLOCK_ENTRIES;
 
+// The word compared with keys, its UTF-8 form worked out once a search.
+class WordOrder {
+public:
+    WordOrder(std::string_view word, DictEncoding encoding, AccentRule accents)
+        : m_word(word), m_encoding(encoding), m_accents(accents)
+    {
+        m_formed = encoding == DictEncoding::Utf8 && !IsPlainUtf8Key(word);
+        if (m_formed)
+            m_form = Form(word);
+    }
+    int Compare(std::string_view key) const
+    {
+        if (!m_formed)
+            return CompareHeadwordKeys(m_encoding, m_word, key, m_accents);
+        const int order = m_form.compare(Form(key));
+        return (order > 0) - (order < 0);
+    }
+
+private:
+    std::string Form(std::string_view key) const
+    {
+        return m_accents == AccentRule::Ignore ? Utf8BaseForm(key) : Utf8SortKey(key);
+    }
+    std::string_view m_word;
+    DictEncoding m_encoding;
+    AccentRule m_accents;
+    bool m_formed = false;
+    std::string m_form;
+};
+
 // One step of the search. Until a key equals the word this is the search
 // the viewer's list was built on, and its probe is the result; after that
 // the search goes on to the left, as for a word just before it, so that lo
@@ -352,6 +382,7 @@ HeadwordPlace FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_
 {
     HeadwordPlace place{-1, -1};
     bool failed = false;
+    const WordOrder wordOrder(word, encoding, accents);
     const std::int64_t count = ReadEntryCount(index);
     cache.Prepare(count);
     HeadwordSearchCache::LastSearch& last = cache.Last();
@@ -423,7 +454,7 @@ HeadwordPlace FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_
                     last.headwords.push_back({mid, offset, headword});
             }
         }
-        const int order = CompareHeadwordKeys(encoding, word, key, accents);
+        const int order = wordOrder.Compare(key);
         StepToward(order, mid, lo, hi, place);
         // Past the cached levels the node no longer matters.
         node = node < (1u << HeadwordSearchCache::LEVELS) ? 2 * node + (order > 0) : NO_NODE;
@@ -445,6 +476,7 @@ HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_v
     }
     HeadwordPlace place{-1, -1};
     bool failed = false;
+    const WordOrder wordOrder(word, encoding, accents);
     const std::int64_t count = ReadEntryCount(index);
     std::int64_t lo = 0, hi = count, mid = 0;
     while (lo <= hi) {
@@ -458,8 +490,7 @@ HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_v
             break;
         }
         const std::string headword = ReadHeadwordBytes(data, offset);
-        StepToward(CompareHeadwordKeys(encoding, word, TrimHeadwordKey(encoding, headword), accents), mid, lo, hi,
-                   place);
+        StepToward(wordOrder.Compare(TrimHeadwordKey(encoding, headword)), mid, lo, hi, place);
     }
     if (indexReads)
         *indexReads = reads;

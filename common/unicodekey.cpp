@@ -9,9 +9,38 @@
 
 namespace {
 
-bool IsAscii(std::string_view s)
+// A precomposed Hangul syllable (U+AC00 to U+D7A3) at s[i]: it has no case,
+// no mark and no other normal form.
+bool IsHangulSyllableAt(std::string_view s, std::size_t i)
 {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (i + 3 > s.size())
+        return false;
+    const auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]),
+               c = static_cast<unsigned char>(s[i + 2]);
+    if ((b & 0xC0) != 0x80 || (c & 0xC0) != 0x80)
+        return false;
+    if (a == 0xEA)
+        return b >= 0xB0;
+    if (a == 0xEB || a == 0xEC)
+        return true;
+    if (a == 0xED)
+        return b < 0x9E || (b == 0x9E && c <= 0xA3);
+    return false;
+}
+
+// Keys of ASCII and Hangul syllables only, most keys of most dictionaries
+// here: their forms are the key with A-Z folded, without ICU.
+bool IsPlain(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        else if (IsHangulSyllableAt(s, i))
+            i += 3;
+        else
+            return false;
+    }
+    return true;
 }
 
 std::string AsciiLower(std::string_view s)
@@ -125,7 +154,7 @@ std::string_view Utf8KeyBytes(std::string_view key)
 std::string Utf8FoldedForm(std::string_view key)
 {
     key = Utf8KeyBytes(key);
-    if (IsAscii(key))
+    if (IsPlain(key))
         return AsciiLower(key);
     return ToUtf8(Normalize(FoldedNfd(key), Form::Nfc));
 }
@@ -133,7 +162,7 @@ std::string Utf8FoldedForm(std::string_view key)
 std::string Utf8BaseForm(std::string_view key)
 {
     key = Utf8KeyBytes(key);
-    if (IsAscii(key))
+    if (IsPlain(key))
         return AsciiLower(key);
     return ToUtf8(Normalize(WithoutMarks(FoldedNfd(key)), Form::Nfc));
 }
@@ -141,7 +170,7 @@ std::string Utf8BaseForm(std::string_view key)
 std::string Utf8SortKey(std::string_view key)
 {
     key = Utf8KeyBytes(key);
-    if (IsAscii(key)) {
+    if (IsPlain(key)) {
         std::string lower = AsciiLower(key);
         std::string sortKey;
         sortKey.reserve(2 * lower.size() + 1);
@@ -155,9 +184,14 @@ std::string Utf8SortKey(std::string_view key)
     return sortKey;
 }
 
+bool IsPlainUtf8Key(std::string_view key)
+{
+    return IsPlain(Utf8KeyBytes(key));
+}
+
 std::string Utf8Nfc(std::string_view text)
 {
-    if (IsAscii(text))
+    if (IsPlain(text))
         return std::string(text);
     return ToUtf8(Normalize(FromUtf8(text), Form::Nfc));
 }

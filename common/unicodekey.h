@@ -20,6 +20,10 @@ std::string Utf8SortKey(std::string_view key);
 // U+FFFD, as they do in the forms above.
 std::string Utf8Nfc(std::string_view text);
 
+// A key of ASCII and precomposed Hangul syllables only: its forms are the
+// key with A-Z folded to a-z, so that plain keys compare as those bytes.
+bool IsPlainUtf8Key(std::string_view key);
+
 // The part of the key its order looks at: the bytes before a zero byte.
 std::string_view Utf8KeyBytes(std::string_view key);
 
