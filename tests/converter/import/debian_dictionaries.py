@@ -330,6 +330,24 @@ def lookup_all(lookup, data, words, env, options=()):
     return answers
 
 
+def lookup_printed(lookup, data, words, env):
+    """What sendalo-lookup prints for each word read from a pipe: the part
+    after its `== WORD ==` line."""
+    feed = "".join(w + "\n" for w in words).encode()
+    run = subprocess.run([lookup, "-", data], input=feed, capture_output=True, env=env)
+    text = run.stdout.decode("utf-8", errors="replace")
+    heads = ["== %s ==\n" % w for w in words]
+    starts, at = [], 0
+    for head in heads:
+        at = text.find(head, at)
+        if at < 0:
+            raise RuntimeError("sendalo-lookup printed no line %r" % head.strip())
+        starts.append(at)
+        at += len(head)
+    ends = starts[1:] + [len(text)]
+    return [text[start + len(head):end] for head, start, end in zip(heads, starts, ends)]
+
+
 def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_options):
     r = Result(d)
     main, data = source_file(root, d)
@@ -365,6 +383,7 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
     named = [w for w in d.named]
     queries = chosen + extra + named
     answers = lookup_all(programs[1], sdd, queries, env)
+    printed = lookup_printed(programs[1], sdd, queries, env)
     if answers:
         r.entries = answers[0].get("entries")
 
@@ -377,9 +396,11 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         references = list(pool.map(reference, queries))
 
-    for i, (word, answer, ref) in enumerate(zip(queries, answers, references)):
+    for i, (word, answer, ref, shown) in enumerate(zip(queries, answers, references, printed)):
         matches = answer.get("matches") or ([answer] if answer.get("found") else [])
         got = [lookup_definition(m.get("text", "")) for m in matches]
+        # The JSON is compared; the printed entries, a blank line between them, must be the same.
+        as_printed = "\n\n".join(m.get("text", "").rstrip("\n") for m in matches)
         expected_count = groups.get(lookup_key(word), [0])[0]
         reason = None
         if not ref:
@@ -396,6 +417,8 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
                     break
             if reason is None and len(got) != expected_count:
                 reason = "%d entries, the source has %d" % (len(got), expected_count)
+            if reason is None and shown.rstrip("\n") != as_printed:
+                reason = "printed otherwise than in its JSON"
         same = reason is None
         if i < len(chosen):
             r.checked += 1
