@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dictformat.h"
+#include "platform/ui/keypad.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/scripted_responder.h"
 #include "tests/viewer/search/open_dictionary.h"
@@ -183,6 +184,19 @@ TEST(WordSearchUtf8, TheOptionHasARowOfItsOwnBelowTheList)
             EXPECT_LE(option.bottom(), dlg.height() - 1) << size.width();
             EXPECT_EQ(option.left(), list.left());
             EXPECT_EQ(option.right(), bar.right());
+        }
+        // With the keypad below the list, between the two.
+        for (auto* button : dlg.findChildren<QPushButton*>())
+            if (button->text() == Q("자판"))
+                button->click();
+        const auto* keypad = dlg.findChild<platform::ui::Keypad*>();
+        ASSERT_NE(keypad, nullptr);
+        ASSERT_TRUE(keypad->isVisible());
+        EXPECT_GT(dlg.Option()->geometry().top(), dlg.List()->geometry().bottom());
+        EXPECT_LT(dlg.Option()->geometry().bottom(), keypad->geometry().top());
+        const QString out = qEnvironmentVariable("SENDA_TEST_OUT");
+        if (!out.isEmpty()) {
+            EXPECT_TRUE(dlg.grab().save(out + "/wordsearch-accents-option.png"));
         }
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(dlg.Option());
         ASSERT_NE(face, nullptr);
