@@ -4,8 +4,11 @@
 #include <QJsonArray>
 
 #include "common/dictformat.h"
+#include "platform/codepage.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/viewer/lookup/run_lookup.h"
+#include "viewer/settings/inifile.h"
+#include "viewer/settings/settingskeys.h"
 
 namespace {
 
@@ -185,6 +188,31 @@ TEST_F(LookupUtf8Test, BytesThatAreNoUtf8ShowAsReplacementCharacters)
     r = RunLookup({"--json", "zebra", files.dataPath});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ParseJson(r.out)["text"].toString(), Q("zebra\n\uFFFD broken \uFFFD bytes \uFFFD\uFFFD\uFFFD\n\n"));
+}
+
+// Registered dictionaries of both encodings answer one word, each in its own.
+TEST(LookupBothEncodings, RegisteredDictionariesOfEachEncodingAnswerTogether)
+{
+    TempDir dir;
+    WriteDictionary(dir, "ko", Build("나무\n줄기가 단단한 식물\n\n", DictEncoding::Cp949));
+    WriteDictionary(dir, "fr", Build("나무\narbre\n\nsalé\nsalted\n\n", DictEncoding::Utf8));
+    CIniFile ini;
+    ini.SetPath(platform::FromUtf8(dir.File("sendalo.ini")));
+    const std::u16string folder = platform::FromUtf8(dir.Path());
+    ASSERT_TRUE(WriteDicList(ini, {{u"국어", folder, u"ko.sdx", u"ko.sdd"}, {u"불한", folder, u"fr.sdx", u"fr.sdd"}}));
+    ASSERT_EQ(ini.Save(), 0);
+    RunOptions options;
+    options.settings = dir.File("sendalo.ini");
+    RunResult r = RunLookup({"나무"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[국어]\n나무\n줄기가 단단한 식물\n\n[불한]\n나무\narbre\n");
+    // A word that code page 949 cannot hold is absent there, found here.
+    r = RunLookup({"--json", "SALÉ"}, options);
+    const QJsonArray answers = ParseJson(r.out)["dictionaries"].toArray();
+    ASSERT_EQ(answers.size(), 2) << r.out;
+    EXPECT_FALSE(answers[0].toObject()["found"].toBool());
+    EXPECT_TRUE(answers[1].toObject()["found"].toBool());
+    EXPECT_EQ(answers[1].toObject()["headword"].toString(), Q("salé"));
 }
 
 TEST(LookupUtf8Files, ARecordInsideTheMarkIsDamage)
