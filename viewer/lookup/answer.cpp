@@ -187,7 +187,8 @@ private:
         return m_query.whole && CompareHeadwordKeys(m_query.ansi, TrimHeadwordKey(bytes)) == 0;
     }
     // Whether the headword begins with the word, accents counted or not; and
-    // whether it still lies in the range that the headwords which do lie in.
+    // whether it still stands among those whose base form begins with the
+    // word's, where every headword that begins with it stands.
     bool Begins(std::string_view bytes, AccentRule accents) const
     {
         if (Utf8())
