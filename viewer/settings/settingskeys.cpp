@@ -151,3 +151,13 @@ bool WriteFontInfo(CIniFile& ini, const FontInfo& font)
     ok = ini.SetValue(FONT_INFO, FONT_ITALIC, font.bItalic ? u"1" : u"0") && ok;
     return ok;
 }
+
+bool ReadSearchIgnoresAccents(const CIniFile& ini)
+{
+    return platform::_wtol(ini.GetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, DEFAULT_SEARCH_IGNORE_ACCENTS)) != 0;
+}
+
+bool WriteSearchIgnoresAccents(CIniFile& ini, bool ignore)
+{
+    return ini.SetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, ignore ? u"1" : u"0");
+}

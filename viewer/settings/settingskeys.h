@@ -25,12 +25,16 @@ inline constexpr std::u16string_view FONT_FACE = u"FONT_FACE";
 inline constexpr std::u16string_view FONT_SIZE = u"FONT_SIZE"; // points
 inline constexpr std::u16string_view FONT_BOLD = u"FONT_BOLD";
 inline constexpr std::u16string_view FONT_ITALIC = u"FONT_ITALIC";
+// The word search's own options.
+inline constexpr std::u16string_view SEARCH_INFO = u"SEARCH_INFO";
+inline constexpr std::u16string_view SEARCH_IGNORE_ACCENTS = u"SEARCH_IGNORE_ACCENTS"; // 0 or 1
 
 inline constexpr std::u16string_view DEFAULT_DIC_COUNT = u"0";
 inline constexpr std::u16string_view DEFAULT_FONT_FACE = u"Tahoma";
 inline constexpr std::u16string_view DEFAULT_FONT_SIZE = u"9";
 inline constexpr std::u16string_view DEFAULT_FONT_BOLD = u"0";
 inline constexpr std::u16string_view DEFAULT_FONT_ITALIC = u"0";
+inline constexpr std::u16string_view DEFAULT_SEARCH_IGNORE_ACCENTS = u"0";
 
 // A stored size outside MIN..MAX reads as FONT_SIZE_FALLBACK.
 inline constexpr std::int32_t FONT_SIZE_MIN = 0;
@@ -115,3 +119,8 @@ bool KeepsInSettingsFile(std::u16string_view value);
 FontInfo ReadFontInfo(const CIniFile& ini);
 // The size is written as given; the range rule applies on reading only.
 bool WriteFontInfo(CIniFile& ini, const FontInfo& font);
+
+// Whether the word search finds headwords whatever their accents (sale as
+// salé); off unless the user turned it on.
+bool ReadSearchIgnoresAccents(const CIniFile& ini);
+bool WriteSearchIgnoresAccents(CIniFile& ini, bool ignore);

@@ -384,3 +384,54 @@ TEST_F(EntryViewTest, AWordTooLongToWrapAtItsBoundariesWrapsAnywhere)
     }
     EXPECT_EQ(Text().size(), Entry(0).size());
 }
+
+// A UTF-8 dictionary in the view: its entries, a kept blank line shown as
+// the empty line it stands for, and the search's accents option kept in the
+// settings file from one search to the next.
+TEST_F(EntryViewTest, AUtf8DictionaryAndTheAccentsOptionKeptInTheSettings)
+{
+    const std::string text = "sale\na selling\n\nsalé\nsalted\n\u3000\nof food\n\nÉclair\na pastry\n\n";
+    WriteDictionary(m_dir, "fr", BuildDictionary(text, DictEncoding::Utf8));
+    WriteSettings(m_iniPath, {{"프랑스어", m_dir.Path(), "fr.sdx", "fr.sdd"}});
+    ASSERT_TRUE(Start());
+    m_user.Drive(SearchAndPick("ÉCLAIR"));
+    Command(ID_DIC_FIRST);
+    ASSERT_TRUE(View()->IsDicOpen());
+    EXPECT_EQ(Text(), Q("Éclair\na pastry\n\n"));
+
+    // Off at first; turned on, it finds sale for salé, and stays on.
+    const auto option = [](QDialog& dialog) {
+        return static_cast<platform::ui::CDialog&>(dialog).Item<QAbstractButton>(CWordSearchDlg::IDC_IGNORE_ACCENTS);
+    };
+    bool wasChecked = true;
+    m_user.Drive([&](QDialog& dialog) {
+        wasChecked = option(dialog)->isChecked();
+        option(dialog)->click();
+        SearchAndPick("salé")(dialog);
+    });
+    Command(ID_WORD_SEARCH);
+    EXPECT_FALSE(wasChecked);
+    EXPECT_EQ(Text(), Q("sale\na selling\n\n"));
+    const auto stored = [&] {
+        CIniFile ini;
+        ini.SetPath(platform::FromUtf8(m_iniPath));
+        EXPECT_EQ(ini.Load(), 0);
+        EXPECT_EQ(ReadMenuDictionaries(ini).size(), 1u); // the rest of the file as it was
+        return ReadSearchIgnoresAccents(ini);
+    };
+    EXPECT_TRUE(stored());
+
+    // Kept over a cancel too.
+    m_user.Drive([&](QDialog& dialog) {
+        wasChecked = option(dialog)->isChecked();
+        option(dialog)->click();
+        dialog.reject();
+    });
+    Command(ID_WORD_SEARCH);
+    EXPECT_TRUE(wasChecked);
+    EXPECT_FALSE(stored());
+    // Off, salé is salé again.
+    m_user.Drive(SearchAndPick("salé"));
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(Text(), Q("salé\nsalted\n\nof food\n\n"));
+}

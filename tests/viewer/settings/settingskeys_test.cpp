@@ -156,6 +156,31 @@ TEST(SettingsKeys, FontFlagsReadAsNonZeroAndWriteAsOneOrZero)
     EXPECT_EQ(ReadFontInfo(ini), (FontInfo{u"A", 9, false, true}));
 }
 
+TEST(SettingsKeys, TheSearchsAccentsOptionIsOffUnlessStoredOn)
+{
+    TempDir dir;
+    const struct {
+        const char16_t* text;
+        bool ignore;
+    } cases[] = {
+        {u"", false},
+        {u"[SEARCH_INFO]\nSEARCH_IGNORE_ACCENTS=1\n", true},
+        {u"[search_info]\nsearch_ignore_accents=2\n", true},
+        {u"[SEARCH_INFO]\nSEARCH_IGNORE_ACCENTS=x\n", false},
+        {u"[FONT_INFO]\nSEARCH_IGNORE_ACCENTS=1\n", false}, // another section's
+    };
+    for (const auto& c : cases) {
+        const CIniFile ini = LoadText(dir, c.text);
+        EXPECT_EQ(ReadSearchIgnoresAccents(ini), c.ignore) << std::u16string_view(c.text).size();
+    }
+    CIniFile ini = LoadText(dir, EXAMPLE);
+    EXPECT_TRUE(WriteSearchIgnoresAccents(ini, true));
+    EXPECT_EQ(ini.GetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, u""), u"1");
+    EXPECT_TRUE(WriteSearchIgnoresAccents(ini, false));
+    EXPECT_EQ(ini.GetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, u""), u"0");
+    EXPECT_EQ(ReadDicCount(ini), 2); // the rest of the file as it was
+}
+
 // Cancelling the font dialog on a file without fonts still writes them, and
 // the font keys do not disturb the dictionaries.
 TEST(SettingsKeys, FontSaveKeepsDictionaries)
