@@ -185,7 +185,7 @@ def dict_definitions(port, database, word, env):
     """What dict prints for the word, one string per definition, without the
     client's own heading and two-space indent."""
     run = subprocess.run(["dict", "-h", "127.0.0.1", "-p", str(port), "-d", database,
-                          "-C", "-f", word], capture_output=True, env=env)
+                          "-C", "-f", "--", word], capture_output=True, env=env)
     if run.returncode == 20:  # no definitions
         return []
     if run.returncode != 0:
@@ -205,18 +205,28 @@ def sdcv_definitions(data_dir, spellings, env):
     """What sdcv prints for each exact spelling of the word (its search is
     exact per spelling); its Pango markup is already plain text."""
     definitions = []
+    decoder = json.JSONDecoder()
     for spelling in spellings:
-        run = subprocess.run(["sdcv", "-n", "-x", "-e", "-j", "-2", data_dir, spelling],
+        # After "--" it may also answer for "--" itself: every answer is read.
+        words = ["--", spelling] if spelling.startswith("-") else [spelling]
+        run = subprocess.run(["sdcv", "-n", "-x", "-e", "-j", "-2", data_dir, *words],
                              capture_output=True, env=env)
         if run.returncode not in (0, 2):
             raise RuntimeError("sdcv %r: exit %d" % (spelling, run.returncode))
-        for item in json.loads(run.stdout.decode("utf-8", errors="replace") or "[]"):
-            if item.get("word") == spelling:
-                definitions.append(item.get("definition", ""))
+        text, at = run.stdout.decode("utf-8", errors="replace"), 0
+        while True:
+            while at < len(text) and text[at].isspace():
+                at += 1
+            if at == len(text):
+                break
+            items, at = decoder.raw_decode(text, at)
+            definitions += [item.get("definition", "") for item in items if item.get("word") == spelling]
     return definitions
 
 
 # ---- the documented clean-ups ------------------------------------------------
+# As the README states them for dictionary-server definitions, written here
+# afresh from its words so that the import is held to what it says.
 
 def is_blank(line):
     return line.strip() == ""
@@ -226,25 +236,64 @@ def indent(line):
     return len(line) - len(line.lstrip(" \t"))
 
 
+def letters_and_digits(text):
+    return "".join(c for c in text.casefold() if c.isalnum())
+
+
+def repeated_headword_lines(lines, headword):
+    """How many first lines (up to a blank one) only repeat the headword,
+    compared by their letters and digits, small and capital alike."""
+    wanted, have = letters_and_digits(headword), ""
+    if not wanted:
+        return 0
+    for n, line in enumerate(lines):
+        if is_blank(line):
+            return 0
+        have += letters_and_digits(line)
+        if have == wanted:
+            return n + 1
+        if not wanted.startswith(have):
+            return 0
+    return 0
+
+
 def starts_item(line):
-    """A numbered or bulleted item: "1.", "2)", "a.", "(b)", "-", "*", "•"."""
+    """A list marker: 1. 2) (a) [3] - * • #."""
     s = line.lstrip(" \t")
-    if s[:1] in ("-", "*", "•", "·") and s[1:2] in (" ", "\t"):
+    if s.startswith("•"):
         return True
-    head = s.split(" ", 1)[0]
-    if head.startswith("(") and head.endswith(")") and 2 < len(head) <= 5:
-        return True
-    return len(head) >= 2 and head[-1] in ".)" and (head[:-1].isdigit() or (len(head) == 2 and head[0].isalpha()))
+    if s[:1] in ("-", "*", "#"):
+        return s[1:2] in ("", " ")
+    for opening, closing in (("(", ")"), ("[", "]")):
+        if s.startswith(opening):
+            end = s.find(closing)
+            return 1 < end <= 4 and all(c.isascii() and c.isalnum() for c in s[1:end])
+    digits = len(s) - len(s.lstrip("0123456789"))
+    return 0 < digits <= 4 and s[digits:digits + 1] in (".", ")") and s[digits + 1:digits + 2] in ("", " ")
 
 
 def joined_lines(lines):
-    """Hard-wrapped paragraphs joined back: a line joins the one before it when
-    both hold text, it has the same indentation and does not begin an item."""
+    """A line joins the line before it, with one space, where the source broke
+    a paragraph at its width: the definition has a line of 60 characters or
+    more (its width is its longest line); the line before is more than half
+    that width; the line's first word would not have fitted after it within
+    the width; the line begins with no list marker; and it has the indentation
+    of the line before, or one at most 8 columns more or less when the line
+    before begins a paragraph (after a blank line or at the start) or an item."""
+    lines = [l.rstrip() for l in lines]
+    width = max((len(l) for l in lines), default=0)
     out = []
-    for line in lines:
-        if (out and not is_blank(out[-1]) and not is_blank(line) and indent(line) == indent(out[-1])
-                and not starts_item(line)):
-            out[-1] = out[-1].rstrip() + " " + line.lstrip()
+    for n, line in enumerate(lines):
+        before = lines[n - 1] if n > 0 else None
+        joins = False
+        if width >= 60 and before is not None and not is_blank(before) and not is_blank(line) \
+                and not starts_item(line):
+            first_word = line.split()[0]
+            begins = n == 1 or is_blank(lines[n - 2]) or starts_item(before)
+            joins = (2 * len(before) > width and len(before) + 1 + len(first_word) > width and
+                     (indent(line) == indent(before) or (begins and abs(indent(line) - indent(before)) <= 8)))
+        if joins:
+            out[-1] = out[-1] + " " + line.lstrip()
         else:
             out.append(line)
     return out
@@ -263,8 +312,7 @@ def cleaned_dictd(headword, text):
     lines = text.split("\n")
     while lines and is_blank(lines[0]):
         lines.pop(0)
-    if lines and lookup_key(lines[0].strip()) == lookup_key(headword.strip()):
-        lines.pop(0)
+    del lines[:repeated_headword_lines(lines, headword)]
     return trimmed(joined_lines(lines))
 
 
