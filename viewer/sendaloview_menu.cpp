@@ -1,6 +1,7 @@
 // The dictionary-selection submenu and the opening of a dictionary.
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -34,7 +35,18 @@ void CSendaloView::SetDictionaryMenu(QMenu* menu)
         disconnect(m_pDictionaryMenu, &QMenu::aboutToShow, this, nullptr);
     m_pDictionaryMenu = menu;
     if (menu)
-        connect(menu, &QMenu::aboutToShow, this, &CSendaloView::RefreshDictionaryMenu);
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            RefreshDictionaryMenu();
+            // A long list opens scrolled to the dictionary that is open, once
+            // it shows (Qt scrolls a menu back to its top as it shows it).
+            QTimer::singleShot(0, m_pDictionaryMenu, [menu = m_pDictionaryMenu] {
+                if (!menu || !menu->isVisible() || menu->activeAction())
+                    return;
+                for (QAction* action : menu->actions())
+                    if (action->isChecked())
+                        menu->setActiveAction(action);
+            });
+        });
 }
 
 QMenu* CSendaloView::GetDictionaryMenu() const

@@ -6,8 +6,9 @@ class QMenu;
 
 namespace platform::ui {
 
-// Arrows at the menu's ends scroll it (a finger's size on a touch screen),
-// as do the wheel and the arrow keys; a menu that fits shows as before.
+// Arrows at the menu's ends scroll it while the pointer rests on one or a
+// finger holds it (a finger's size on a touch screen), as do the wheel and
+// the arrow keys; a menu that fits shows as before.
 void MakeMenuScroll(QMenu* menu);
 
 } // namespace platform::ui

@@ -94,7 +94,8 @@ TEST_F(OnScreen, MainWindowWithAnEntryAndTheAboutBoxFitTheScreen)
 
 // A user with 300 dictionaries: the menu is one column inside the screen that
 // scrolls to the last item, in the registry's order with its numbers (one
-// left out where a record is incomplete).
+// left out where a record is incomplete), and opens scrolled to the
+// dictionary that is open.
 TEST_F(OnScreen, AMenuOfThreeHundredDictionariesScrollsInsideTheScreen)
 {
     WriteDictionary(m_dir.Path(), "words", NumberedEntries(30));
@@ -129,6 +130,24 @@ TEST_F(OnScreen, AMenuOfThreeHundredDictionariesScrollsInsideTheScreen)
     EXPECT_EQ(last->text(), Q("사전 299"));
     EXPECT_EQ(menu->actionGeometry(last).x(), menu->actionGeometry(items.front()).x()); // one column
     EXPECT_FALSE(menu->rect().contains(menu->actionGeometry(last)));
+    // A finger on the lower arrow: held, it scrolls; lifted, it stops.
+    const auto firstShown = [&] {
+        for (int k = 0; k < static_cast<int>(items.size()); ++k)
+            if (menu->rect().contains(menu->actionGeometry(items[k])))
+                return k;
+        return -1;
+    };
+    const QPoint arrow(menu->width() / 2, menu->height() - 3);
+    QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, arrow);
+    QTest::qWait(300);
+    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, arrow);
+    QTest::qWait(20);
+    const int held = firstShown();
+    EXPECT_GT(held, 0);
+    QTest::qWait(500);
+    EXPECT_EQ(firstShown(), held);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(CheckedItems().isEmpty()); // nothing chosen on the way
     QTest::keyClick(menu, Qt::Key_End);
     EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last)));
     Shoot(*menu, "menu-300-end");
@@ -140,6 +159,9 @@ TEST_F(OnScreen, AMenuOfThreeHundredDictionariesScrollsInsideTheScreen)
     EXPECT_EQ(Caption(), Q("센달로-사전 299"));
     EXPECT_EQ(CheckedItems(), QStringList{Q("사전 299")});
     popUp();
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last)));
+    EXPECT_FALSE(menu->rect().contains(menu->actionGeometry(items.front())));
+    EXPECT_EQ(menu->activeAction(), last);
     menu->close();
 }
 
