@@ -395,7 +395,7 @@ TEST_F(EntryViewTest, AUtf8DictionaryAndTheAccentsOptionKeptInTheSettings)
     WriteSettings(m_iniPath, {{"프랑스어", m_dir.Path(), "fr.sdx", "fr.sdd"}});
     ASSERT_TRUE(Start());
     m_user.Drive(SearchAndPick("ÉCLAIR"));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     ASSERT_TRUE(View()->IsDicOpen());
     EXPECT_EQ(Text(), Q("Éclair\na pastry\n\n"));
 
