@@ -304,6 +304,8 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
             return fail(CannotWrite(data));
         complete = !scan->Stopped();
     }
+    if (end == ScanEnd::NoRoom)
+        return fail(NO_ROOM_FOR_WORDS);
     if (end == ScanEnd::ReadFailed && input.ZeroByteLine() != 0)
         return fail(ZeroByteMessage(textPath, input.ZeroByteLine()));
     if (end == ScanEnd::ReadFailed && stream)

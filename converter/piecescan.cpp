@@ -38,7 +38,7 @@ struct Group {
     // Under the reading's mutex:
     bool read = false;     // the bytes are in, the pieces handed out
     bool last = false;     // nothing follows
-    bool noSlot = false;   // a write failed: no bytes
+    bool noSlot = false;   // a write failed, or no room (end says): no bytes
     ScanEnd end = ScanEnd::Text;
 };
 
@@ -220,8 +220,15 @@ private:
                     return;
             }
             Group& group = m_groups[n % m_groups.size()];
-            if (!ReadGroup(group, total) || group.last)
+            try {
+                if (!ReadGroup(group, total) || group.last)
+                    return;
+            } catch (const std::bad_alloc&) {
+                // No room for the group's pieces on this thread: the scan
+                // ends as it ends for lack of room anywhere else.
+                Publish(group, true, true, ScanEnd::NoRoom);
                 return;
+            }
         }
     }
 
@@ -314,7 +321,7 @@ ScanEnd ScanInPieces(TextInput& text, TextScan& scan, DataWriter& writer, std::u
     for (std::uint64_t n = 0;; ++n) {
         Group& group = reading->Await(n);
         if (group.noSlot)
-            return ScanEnd::Text; // a write failed
+            return group.end; // a write failed, or no room to read on
         for (std::size_t i = 0; i < group.count; ++i) {
             workers.Wait(group.pieces[i]);
             if (!Collect(scan, group.pieces[i])) {

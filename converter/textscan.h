@@ -34,7 +34,7 @@ public:
 };
 
 // How the reading of a text ended.
-enum class ScanEnd { Text, ReadFailed, TooLarge };
+enum class ScanEnd { Text, ReadFailed, TooLarge, NoRoom };
 
 // What a look through the whole lines of a piece of text found: the lines
 // after the piece's first LF, up to and including its last.
