@@ -44,10 +44,10 @@ struct Group {
 
 // A piece whose lines find no room is left to the scan's Feed, which says so
 // where the scan of one thread would.
-void LookThrough(Piece& piece)
+void LookThrough(Piece& piece, DictEncoding encoding)
 {
     try {
-        ScanLines(piece.bytes, piece.size, piece.start, piece.lines);
+        ScanLines(piece.bytes, piece.size, piece.start, piece.lines, encoding);
     } catch (const std::bad_alloc&) {
         piece.lines.headwords.clear();
         piece.lines.found = false;
@@ -59,7 +59,7 @@ void LookThrough(Piece& piece)
 // no threads at all, every piece is.
 class Workers {
 public:
-    explicit Workers(unsigned threads)
+    Workers(unsigned threads, DictEncoding encoding) : m_encoding(encoding)
     {
         try {
             for (unsigned i = 0; i < threads; ++i)
@@ -107,7 +107,7 @@ public:
             Piece* next = m_queue.front();
             m_queue.pop_front();
             lock.unlock();
-            LookThrough(*next);
+            LookThrough(*next, m_encoding);
             lock.lock();
             next->done = true;
         }
@@ -124,13 +124,14 @@ private:
             Piece* next = m_queue.front();
             m_queue.pop_front();
             lock.unlock();
-            LookThrough(*next);
+            LookThrough(*next, m_encoding);
             lock.lock();
             next->done = true;
             m_done.notify_one();
         }
     }
 
+    const DictEncoding m_encoding;
     std::mutex m_mutex;
     std::condition_variable m_work; // pieces queued, and the end
     std::condition_variable m_done; // a piece looked through
@@ -311,7 +312,7 @@ ScanEnd ScanInPieces(TextInput& text, TextScan& scan, DataWriter& writer, std::u
     std::vector<Group> groups(GroupsInFlight(threads));
     // This thread collects what the workers found, and looks through pieces
     // while it waits; one more reads.
-    Workers workers(threads > 2 ? threads - 2 : 1);
+    Workers workers(threads > 2 ? threads - 2 : 1, scan.Encoding());
     std::unique_ptr<Reading> reading;
     try {
         reading = std::make_unique<Reading>(text, writer, workers, groups, maxTextSize, pieceBytes);
