@@ -480,6 +480,13 @@ platform::Cp949Encoder::Stop ValidUtf8Prefix(std::string_view in, std::size_t& v
             ++p;
             continue;
         }
+        // Three bytes whose lead has no range of its own to check (Hangul,
+        // Hanja): one test each, as a text of them runs.
+        while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && p[0] != 0xE0 && p[0] != 0xED &&
+               ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40)
+            p += 3;
+        if (p == end || *p < 0x80)
+            continue;
         bool cut;
         const std::size_t length = Utf8Length(p, static_cast<std::size_t>(end - p), cut);
         if (length == 0) {
