@@ -260,6 +260,8 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     bool produced = false;
     std::thread producer;
     try {
+        if (!options.makeTextMeanwhile)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         producer = std::thread([&] {
             produced = produce(streamed);
             try {
@@ -301,8 +303,10 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     ConvertOutcome converted = ConvertOutcome::Failed;
     if (produced && !thrown)
         converted = ConvertToDictionary({text.GetBytesPath(), paths.data, paths.index},
-                                        SourceReading{EncodingChoice::Cp949, UnencodablePolicy::Fail, options.stored}, held,
-                                        options.limits);
+                                        SourceReading{options.stored == DictEncoding::Utf8 ? EncodingChoice::Utf8
+                                                                                           : EncodingChoice::Cp949,
+                                                      UnencodablePolicy::Fail, options.stored},
+                                        held, options.limits);
     return conclude(produced, converted, writer, held);
 }
 

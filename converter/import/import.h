@@ -37,6 +37,9 @@ struct ImportOptions {
     // What the dictionary holds. The command line and the window store
     // UTF-8 unless asked; code page 949 here, as before there was a choice.
     DictEncoding stored = DictEncoding::Cp949;
+    // The text made on a thread of its own while the conversion reads it;
+    // without one (tests ask so) into a file first.
+    bool makeTextMeanwhile = true;
 };
 
 // Done only when the whole source became a complete dictionary (and the
