@@ -83,6 +83,9 @@ public:
     Cp949Decoder& operator=(const Cp949Decoder&) = delete;
 
     Cp949Encoder::Stop Convert(std::string_view& in, std::string& out);
+    // False when the system's converter could not be had (short of memory),
+    // and every Convert stops at Invalid.
+    bool IsOpen() const { return m_cd != reinterpret_cast<void*>(-1); }
 
 private:
     void* m_cd;

@@ -153,7 +153,7 @@ void CSendaloView::ResetDictionary()
     m_strDicPath.clear();
     m_strIndexFile.clear();
     m_strDataFile.clear();
-    m_nCheckedDicCmd = -1;
+    m_nCheckedDic = -1;
     m_session.Close();
     SetWindowText(u"");
     ShowWhatToDo();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/dictformat.h"
 #include "tests/support/address_limit.h"
 #include "tests/support/importsources.h"
 #include "tests/support/tempdir.h"
@@ -153,7 +154,7 @@ TEST(ImportMemory, RecordsOverOneStretchAreImportedWithinTheBudget)
         const ChildRun run = Sendaki(dir, {"import", source, "--data", "d.sdd", "--index", "d.sdx"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
-        EXPECT_EQ(fs::file_size(dir.File("d.sdd")), textBytes);
+        EXPECT_EQ(fs::file_size(dir.File("d.sdd")), UTF8_MARK.size() + textBytes); // UTF-8 unless asked
         EXPECT_EQ(fs::file_size(dir.File("d.sdx")), COUNT * 4);
     }
 }

@@ -200,13 +200,10 @@ public:
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strDataFile)),
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile))});
         }
-        m_pastMenu = CountDictionariesPastMenu(ini);
         return true;
     }
     const std::string& Path() const { return m_path; }
     const std::vector<DictionarySource>& All() const { return m_list; }
-    // Registered past the viewer's menu, so neither listed nor looked in.
-    std::size_t PastMenu() const { return m_pastMenu; }
     // Those of the name, as the settings file keeps it (no blanks at its end).
     std::vector<DictionarySource> Named(const std::string& name) const
     {
@@ -222,7 +219,6 @@ public:
 private:
     std::string m_path;
     std::vector<DictionarySource> m_list;
-    std::size_t m_pastMenu = 0;
 };
 
 // A dictionary of the run: open, or the trouble that kept it closed.
@@ -402,8 +398,6 @@ private:
         if (m_style.json)
             out += "]}\n";
         WriteOut(m_style, out);
-        if (m_registry.PastMenu() > 0)
-            ::SayTrouble(m_style, nullptr, PastMenuNote(m_registry.PastMenu()));
         if (std::fflush(m_style.out) != 0)
             return EXIT_TROUBLE;
         return m_trouble ? EXIT_TROUBLE : EXIT_FOUND;

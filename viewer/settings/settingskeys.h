@@ -41,10 +41,6 @@ inline constexpr std::int32_t FONT_SIZE_MIN = 0;
 inline constexpr std::int32_t FONT_SIZE_MAX = 20;
 inline constexpr std::int32_t FONT_SIZE_FALLBACK = 9;
 
-// Dictionary numbers 0..240 have a command in the dictionary menu
-// (65280..65520); nothing limits the count stored in the file.
-inline constexpr std::int32_t MAX_DICTIONARIES = 241;
-
 struct DicInfo {
     std::u16string strName;      // menu text and window title
     std::u16string strPath;      // folder holding both files
@@ -98,18 +94,13 @@ std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info);
 std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t count);
 
 struct NumberedDicInfo {
-    std::int32_t nNumber; // n of its "DIC%d" section
+    std::int32_t nNumber = -1; // n of its "DIC%d" section
     DicInfo info;
+    bool operator==(const NumberedDicInfo&) const = default;
 };
 // The dictionaries the dictionary menu offers, in its order: the complete
-// ones among the numbers below the count that have a menu command.
+// ones among the numbers below the count.
 std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini);
-
-// The complete dictionaries numbered past the menu's commands (MAX_DICTIONARIES
-// and up, below the count): registered, but never offered.
-std::size_t CountDictionariesPastMenu(const CIniFile& ini);
-// The words for them after a listing: "N more registered dictionaries ...".
-std::string PastMenuNote(std::size_t past);
 
 // Whether a value comes back from the settings file as it went in: a line
 // break (CR, LF) would end its line and begin another, a NUL ends it for

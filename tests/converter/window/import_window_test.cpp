@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "converter/window/sendaki.h"
 #include "converter/window/sendakiview.h"
 #include "platform/file.h"
+#include "tests/converter/fake_ui.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/importsources.h"
 #include "tests/support/scripted_responder.h"
@@ -45,24 +47,11 @@ protected:
     CSendakiView* view = nullptr;
 };
 
-// The headwords of a dictionary by the reading rules, in index order.
-std::vector<std::string> Headwords(const std::string& dataPath, const std::string& indexPath)
-{
-    platform::File data, index;
-    EXPECT_TRUE(data.Open(dataPath) && index.Open(indexPath));
-    std::vector<std::string> words;
-    for (std::int64_t k = 0; k < ReadEntryCount(index); ++k) {
-        std::uint32_t offset = 0;
-        EXPECT_TRUE(ReadEntryOffset(index, k, offset));
-        words.push_back(ReadHeadwordBytes(data, offset));
-    }
-    return words;
-}
-
 TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
 {
     const std::vector<SourceEntry> entries = {{"나무", "tree"}, {"apple", "a fruit"}, {"漢字", "한자"}};
-    const std::vector<std::string> sorted = {"apple", Cp949("나무"), Cp949("漢字")};
+    // UTF-8 unless asked: in code point order, Hanja before Hangul.
+    const std::vector<std::string> sorted = {"apple", "漢字", "나무"};
     const struct {
         const char* title;
         std::string source;
@@ -80,8 +69,16 @@ TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
         EXPECT_EQ(Text(IDC_EDIT_INDEX_PATH).toStdString(), index);
         Click(IDC_BUTTON_CONVERT);
         EXPECT_EQ(Text(IDC_EDIT_STATUS), U("파일변환을 마쳤습니다."));
-        EXPECT_EQ(Headwords(data, index), sorted);
+        EXPECT_EQ(HeadwordsInIndexOrder(data, index), sorted);
+        EXPECT_TRUE(ReadFileBytes(data).starts_with(Scrambled(std::string(UTF8_MARK))));
     }
+    // Code page 949 when the box is cleared, in its order.
+    user.ChooseFile(QString::fromStdString(dir.File("list.tsv")));
+    Click(IDC_BUTTON_SELECT_TEXT);
+    view->Item<QCheckBox>(IDC_CHECK_STORE_UTF8)->setChecked(false);
+    Click(IDC_BUTTON_CONVERT);
+    EXPECT_EQ(HeadwordsInIndexOrder(dir.File("list.sdd"), dir.File("list.sdx")),
+              (std::vector<std::string>{"apple", Cp949("나무"), Cp949("漢字")}));
     EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join(" | ").toStdString();
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
 

@@ -119,7 +119,7 @@ TEST(SettingsKeys, DictionaryCountAndRecords)
                                       DicInfo{u"n", u"p", u"", u"d"}, DicInfo{u"n", u"p", u"i", u""}})
         EXPECT_FALSE(missingOne.IsComplete());
     EXPECT_EQ(DicSectionName(10), u"DIC10");
-    EXPECT_EQ(DicSectionName(MAX_DICTIONARIES - 1), u"DIC240");
+    EXPECT_EQ(DicSectionName(1000000), u"DIC1000000");
 }
 
 TEST(SettingsKeys, FontSizeRuleOnReading)
