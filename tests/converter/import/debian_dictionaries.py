@@ -20,6 +20,7 @@ import concurrent.futures
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -272,14 +273,27 @@ def starts_item(line):
     return 0 < digits <= 4 and s[digits:digits + 1] in (".", ")") and s[digits + 1:digits + 2] in ("", " ")
 
 
+def in_columns(line):
+    """A run of three spaces between words, as in tables and diagrams, other
+    than before a closing attribution --Name."""
+    text = line.strip()
+    runs = list(re.finditer(r"(?<=\S) {3,}(?=\S)", text))
+    if not runs:
+        return False
+    last = runs[-1]
+    return len(runs) > 1 or not text[last.end():].startswith("--")
+
+
 def joined_lines(lines):
     """A line joins the line before it, with one space, where the source broke
     a paragraph at its width: the definition has a line of 60 characters or
     more (its width is its longest line); the line before is more than half
     that width; the line's first word would not have fitted after it within
-    the width; the line begins with no list marker; and it has the indentation
-    of the line before, or one at most 8 columns more or less when the line
-    before begins a paragraph (after a blank line or at the start) or an item."""
+    the width; the line begins with no list marker; neither line is laid out in
+    columns; and it has the indentation of the line before, or one at most 8
+    columns more or less when the line before begins a block (at the start,
+    after a blank line, with a list marker, or indented otherwise than the line
+    before it)."""
     lines = [l.rstrip() for l in lines]
     width = max((len(l) for l in lines), default=0)
     out = []
@@ -287,9 +301,10 @@ def joined_lines(lines):
         before = lines[n - 1] if n > 0 else None
         joins = False
         if width >= 60 and before is not None and not is_blank(before) and not is_blank(line) \
-                and not starts_item(line):
+                and not starts_item(line) and not in_columns(line) and not in_columns(before):
             first_word = line.split()[0]
-            begins = n == 1 or is_blank(lines[n - 2]) or starts_item(before)
+            begins = (n == 1 or is_blank(lines[n - 2]) or starts_item(before)
+                      or indent(before) != indent(lines[n - 2]))
             joins = (2 * len(before) > width and len(before) + 1 + len(first_word) > width and
                      (indent(line) == indent(before) or (begins and abs(indent(line) - indent(before)) <= 8)))
         if joins:
