@@ -16,6 +16,7 @@ summary per dictionary says which and shows the first differences); 77: apt
 could not download a package or a tool is missing (a skip).
 """
 import argparse
+import collections
 import concurrent.futures
 import json
 import os
@@ -96,14 +97,16 @@ def source_file(root, d):
 
 # ---- the headwords of a source ------------------------------------------------
 
+# Each source entry as (headword, where its definition is).
+
 def dictd_headwords(index_path):
     words = []
     with open(index_path, "rb") as f:
         for line in f:
-            word = line.rstrip(b"\r\n").split(b"\t", 1)[0]
+            word, _, place = line.rstrip(b"\r\n").partition(b"\t")
             if word.startswith(b"00-database-") or word.startswith(b"00database"):
                 continue
-            words.append(word)
+            words.append((word, place))
     return words
 
 
@@ -118,7 +121,7 @@ def ifo_headwords(ifo_path):
     words, i = [], 0
     while i < len(data):
         end = data.index(b"\0", i)
-        words.append(data[i:end])
+        words.append((data[i:end], data[end + 1:end + 1 + offset_bytes + 4]))
         i = end + 1 + offset_bytes + 4
     return words
 
@@ -414,18 +417,22 @@ def lookup_printed(lookup, data, words, env):
 def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_options):
     r = Result(d)
     main, data = source_file(root, d)
-    words = dictd_headwords(main) if d.form == "dictd" else ifo_headwords(main)
-    r.source_entries = len(words)
-    # The entries that one look-up finds: their number, and their spellings.
+    entries = dictd_headwords(main) if d.form == "dictd" else ifo_headwords(main)
+    words = [w for w, _ in entries]
+    r.source_entries = len(entries)
+    # The entries that one look-up finds: their number, their spellings, and
+    # how many of them point at the definition of another, which dictd gives
+    # once.
     groups = {}
-    for w in words:
+    for w, place in entries:
         try:
             text = w.decode("utf-8")
         except UnicodeDecodeError:
             continue
-        group = groups.setdefault(lookup_key(text), [0, set()])
+        group = groups.setdefault(lookup_key(text), [0, set(), set()])
         group[0] += 1
         group[1].add(text)
+        group[2].add(place)
 
     target = os.path.join(out, "imported", d.package)
     os.makedirs(target, exist_ok=True)
@@ -453,7 +460,13 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
     def reference(word):
         spellings = sorted(groups.get(lookup_key(word), [0, {word}])[1])
         if d.form == "dictd":
-            return [cleaned_dictd(word, t) for t in dict_definitions(dictd.port, d.package, word, env)]
+            # Each spelling asked for (dictd may not take "Word" for "word "),
+            # a definition that several give counted once.
+            merged = collections.Counter()
+            for spelling in spellings:
+                merged |= collections.Counter(cleaned_dictd(spelling, t)
+                                              for t in dict_definitions(dictd.port, d.package, spelling, env))
+            return list(merged.elements())
         return [cleaned_ifo(t) for t in sdcv_definitions(os.path.dirname(main), spellings, env)]
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
@@ -464,20 +477,22 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
         got = [lookup_definition(m.get("text", "")) for m in matches]
         # The JSON is compared; the printed entries, a blank line between them, must be the same.
         as_printed = "\n\n".join(m.get("text", "").rstrip("\n") for m in matches)
-        expected_count = groups.get(lookup_key(word), [0])[0]
+        group = groups.get(lookup_key(word), [0, set(), set()])
+        expected_count, repeated = group[0], group[0] - len(group[2])
         reason = None
         if not ref:
             reason = "the reference finds nothing"
         elif not got:
             reason = "not found"
         else:
-            left = list(ref)
+            left, surplus = list(ref), []
             for g in got:
                 if g in left:
                     left.remove(g)
                 else:
-                    reason = "text differs"
-                    break
+                    surplus.append(g)
+            if len(surplus) > repeated or any(g not in ref for g in surplus):
+                reason = "text differs"
             if reason is None and len(got) != expected_count:
                 reason = "%d entries, the source has %d" % (len(got), expected_count)
             if reason is None and shown.rstrip("\n") != as_printed:
