@@ -232,12 +232,17 @@ def sdcv_definitions(data_dir, spellings, env):
 # As the README states them for dictionary-server definitions, written here
 # afresh from its words so that the import is held to what it says.
 
+# Blanks are spaces and tabs: a no-break space is part of the text, and of
+# the word it stands in.
+BLANKS = " \t"
+
+
 def is_blank(line):
-    return line.strip() == ""
+    return line.strip(BLANKS) == ""
 
 
 def indent(line):
-    return len(line) - len(line.lstrip(" \t"))
+    return len(line) - len(line.lstrip(BLANKS))
 
 
 def letters_and_digits(text):
@@ -279,7 +284,7 @@ def starts_item(line):
 def in_columns(line):
     """A run of three spaces between words, as in tables and diagrams, other
     than before a closing attribution --Name."""
-    text = line.strip()
+    text = line.strip(BLANKS)
     runs = list(re.finditer(r"(?<=\S) {3,}(?=\S)", text))
     if not runs:
         return False
@@ -296,29 +301,30 @@ def joined_lines(lines):
     columns; and it has the indentation of the line before, or one at most 8
     columns more or less when the line before begins a block (at the start,
     after a blank line, with a list marker, or indented otherwise than the line
-    before it)."""
-    lines = [l.rstrip() for l in lines]
+    before it) and was not itself joined to the line before it."""
+    lines = [l.rstrip(BLANKS + "\r") for l in lines]
     width = max((len(l) for l in lines), default=0)
-    out = []
+    out, joined_before = [], False
     for n, line in enumerate(lines):
         before = lines[n - 1] if n > 0 else None
         joins = False
         if width >= 60 and before is not None and not is_blank(before) and not is_blank(line) \
                 and not starts_item(line) and not in_columns(line) and not in_columns(before):
-            first_word = line.split()[0]
-            begins = (n == 1 or is_blank(lines[n - 2]) or starts_item(before)
-                      or indent(before) != indent(lines[n - 2]))
+            first_word = re.split("[ \t]", line.lstrip(BLANKS))[0]
+            begins = not joined_before and (n == 1 or is_blank(lines[n - 2]) or starts_item(before)
+                                            or indent(before) != indent(lines[n - 2]))
             joins = (2 * len(before) > width and len(before) + 1 + len(first_word) > width and
                      (indent(line) == indent(before) or (begins and abs(indent(line) - indent(before)) <= 8)))
         if joins:
-            out[-1] = out[-1] + " " + line.lstrip()
+            out[-1] = out[-1] + " " + line.lstrip(BLANKS)
         else:
             out.append(line)
+        joined_before = joins
     return out
 
 
 def trimmed(lines):
-    lines = [l.rstrip() for l in lines]
+    lines = [l.rstrip(BLANKS + "\r") for l in lines]
     while lines and lines[0] == "":
         lines.pop(0)
     while lines and lines[-1] == "":
