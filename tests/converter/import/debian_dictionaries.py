@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Seven dictionaries Debian ships, imported with sendaki's default options and
 read back with sendalo-lookup against the programs made for their formats:
-dict against a dictd of our own on a loopback port for the dictionary-server
-ones, sdcv for the .ifo ones.
+a dictd of our own on a loopback port for the dictionary-server ones (asked
+in its protocol), sdcv for the .ifo ones.
 
   debian_dictionaries.py check SENDAKI LOOKUP OUT_DIR [--samples N] [--seed S] [--only PACKAGE]
   debian_dictionaries.py fetch OUT_DIR      (prints: name, format, base path)
@@ -57,7 +57,7 @@ DICTIONARIES = [
 
 NON_ASCII_SAMPLES = 20
 SHOWN_DIFFERENCES = 3
-REFERENCE_TOOLS = ["apt-get", "dpkg", "dictd", "dict", "sdcv"]
+REFERENCE_TOOLS = ["apt-get", "dpkg", "dictd", "sdcv"]
 
 
 def skip(why):
@@ -185,24 +185,41 @@ class Dictd:
         self.log.close()
 
 
-def dict_definitions(port, database, word, env):
-    """What dict prints for the word, one string per definition, without the
-    client's own heading and two-space indent."""
-    run = subprocess.run(["dict", "-h", "127.0.0.1", "-p", str(port), "-d", database,
-                          "-C", "-f", "--", word], capture_output=True, env=env)
-    if run.returncode == 20:  # no definitions
-        return []
-    if run.returncode != 0:
-        raise RuntimeError("dict %r: exit %d: %s" % (word, run.returncode, run.stderr.decode(errors="replace")))
-    lines = run.stdout.decode("utf-8", errors="replace").split("\n")
-    heading = "127.0.0.1\t%d\t%s\t" % (port, database)
-    definitions = []
-    for line in lines[1:]:  # "N definitions found"
-        if line.startswith(heading):
-            definitions.append([])
-        elif definitions:
-            definitions[-1].append(line[2:] if line.startswith("  ") else line)
-    return ["\n".join(d) for d in definitions]
+def dictd_definitions(port, database, word):
+    """What dictd gives for the word, one string per definition, asked in its
+    own protocol (DEFINE). The dict client is not used: it breaks lines over
+    about 4 KB (the German dictionary's lists of see-also words)."""
+    quoted = '"%s"' % word.replace("\\", "\\\\").replace('"', '\\"')
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as s:
+        # Both commands at once: waiting for each answer costs a delayed
+        # acknowledgement (some 40 ms) a word.
+        s.sendall(("DEFINE %s %s\r\nQUIT\r\n" % (database, quoted)).encode())
+        reply = s.makefile("rb")
+
+        def line():
+            got = reply.readline()
+            if not got:
+                raise RuntimeError("dictd closed the connection asking for %r" % word)
+            return got[:-2] if got.endswith(b"\r\n") else got.rstrip(b"\n")
+
+        if not line().startswith(b"220"):
+            raise RuntimeError("dictd did not greet")
+        status = line()
+        definitions = []
+        if status.startswith(b"150"):
+            while True:
+                status = line()
+                if status.startswith(b"250"):
+                    break
+                if not status.startswith(b"151"):
+                    raise RuntimeError("dictd %r: %r" % (word, status))
+                text = []
+                while (got := line()) != b".":
+                    text.append((got[1:] if got.startswith(b"..") else got).decode("utf-8", errors="replace"))
+                definitions.append("\n".join(text))
+        elif not status.startswith(b"552"):  # 552: no match
+            raise RuntimeError("dictd %r: %r" % (word, status))
+    return definitions
 
 
 def sdcv_definitions(data_dir, spellings, env):
@@ -457,6 +474,9 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
 
     chosen, extra = sample_words(d, words, samples, seed)
     named = [w for w in d.named]
+    # Typed as a user types them: without the blanks a source leaves after some.
+    chosen = [w.rstrip(BLANKS) for w in chosen]
+    extra = [w.rstrip(BLANKS) for w in extra]
     queries = chosen + extra + named
     answers = lookup_all(programs[1], sdd, queries, env)
     printed = lookup_printed(programs[1], sdd, queries, env)
@@ -471,7 +491,7 @@ def check_dictionary(d, root, programs, out, dictd, env, samples, seed, import_o
             merged = collections.Counter()
             for spelling in spellings:
                 merged |= collections.Counter(cleaned_dictd(spelling, t)
-                                              for t in dict_definitions(dictd.port, d.package, spelling, env))
+                                              for t in dictd_definitions(dictd.port, d.package, spelling))
             return list(merged.elements())
         return [cleaned_ifo(t) for t in sdcv_definitions(os.path.dirname(main), spellings, env)]
 
