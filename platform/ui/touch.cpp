@@ -70,6 +70,11 @@ bool HasTouchScreen()
 {
     if (TouchOverride())
         return *TouchOverride();
+    // A phone shell's screen is a finger's, whatever its seat lists: a
+    // touch screen may come up after the program, and a seat of virtual
+    // devices lists a pointer only.
+    if (LeavesTitleBarsToShell())
+        return true;
     for (const QInputDevice* device : QInputDevice::devices())
         if (device->type() == QInputDevice::DeviceType::TouchScreen)
             return true;
