@@ -32,6 +32,10 @@ int CDialog::DoModal()
         setWindowFlag(Qt::FramelessWindowHint);
         AddCloseControlWithoutTitleBar();
         size.setHeight(size.height() + m_nCloseStrip);
+        // A phone shell's dialogs take the screen: none of the window it
+        // blocks is left to tap, which would take the keyboard from it (and
+        // with it Escape and the back key).
+        size = size.expandedTo(AvailableScreenSize(this));
     }
     resize(FitToScreen(size, this));
     if (OnInitDialog()) {
@@ -146,7 +150,8 @@ void CDialog::keyPressEvent(QKeyEvent* event)
             SendCommand(IDOK);
         return;
     }
-    if (plain && event->key() == Qt::Key_Escape) {
+    // A phone's back key (or the shell's back gesture, which sends it) too.
+    if (plain && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
         SendCommand(IDCANCEL);
         return;
     }

@@ -36,8 +36,8 @@
 //
 // Defaults: OnInitDialog shows the members (UpdateData(false)); OnOK takes
 // them back and ends with IDOK; OnCancel ends with IDCANCEL. Enter presses
-// the focused or default push button, else sends IDOK; Escape and the close
-// button send IDCANCEL. The dialog opens at its template size, narrowed to
+// the focused or default push button, else sends IDOK; Escape, the back key
+// and the close button send IDCANCEL. The dialog opens at its template size, narrowed to
 // the screen's width (and height) when the screen is smaller, and its frame
 // is kept on the screen when it is shown; OnSize runs
 // on every size change, the first included.
