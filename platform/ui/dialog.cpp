@@ -101,6 +101,19 @@ void CDialog::AddCloseControlWithoutTitleBar()
     m_pClose->show();
 }
 
+QPushButton* CDialog::TakeCloseControl()
+{
+    if (!m_pClose)
+        return nullptr;
+    if (!m_bCloseTaken) {
+        m_bCloseTaken = true;
+        const int strip = m_nCloseStrip;
+        m_nCloseStrip = 0;
+        resize(width(), height() - strip);
+    }
+    return m_pClose;
+}
+
 void CDialog::OnSize(unsigned, int, int) {}
 
 void CDialog::accept()
@@ -118,7 +131,7 @@ void CDialog::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const QSize size = event->size();
     OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, size.width(), size.height() - m_nCloseStrip);
-    if (m_pClose)
+    if (m_pClose && !m_bCloseTaken)
         m_pClose->move(size.width() - m_pClose->width() - 5, size.height() - m_pClose->height() - 5);
 }
 

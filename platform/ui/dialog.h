@@ -71,6 +71,11 @@ protected:
     virtual void OnCancel();
     virtual void OnSize(unsigned type, int cx, int cy);
 
+    // For a dialog that lays out the "닫기" of a dialog without a title bar
+    // itself (see AddCloseControlWithoutTitleBar): the button, its strip
+    // given back to the dialog; null where there is none.
+    QPushButton* TakeCloseControl();
+
     void accept() override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -84,6 +89,7 @@ private:
     void AddCloseControlWithoutTitleBar();
     QPushButton* m_pClose = nullptr;
     int m_nCloseStrip = 0; // the strip's height
+    bool m_bCloseTaken = false;
 };
 
 } // namespace platform::ui
