@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QContextMenuEvent>
@@ -115,6 +117,14 @@ void FingerSizeControls(QWidget* root)
             // A combo box's own field is sized with its box.
             if (qobject_cast<QLineEdit*>(widget) && qobject_cast<QComboBox*>(widget->parentWidget()))
                 continue;
+            // A check box or radio button is hit on its box and label only
+            // (and so read by screen readers): the box a finger's size.
+            if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+                widget->setStyleSheet(QStringLiteral("QCheckBox::indicator, QRadioButton::indicator "
+                                                     "{ width: %1px; height: %1px; }")
+                                          .arg(tap));
+                widget->setMinimumWidth(widget->sizeHint().width());
+            }
             widget->setMinimumSize(widget->minimumSize().expandedTo(QSize(tap, tap)));
             // The list a box drops down too.
             if (auto* box = qobject_cast<QComboBox*>(widget); box && !dynamic_cast<TallRows*>(box->itemDelegate()))
