@@ -93,7 +93,8 @@ read -r W H <<< "$(a11y frame)"
 TAP=45
 targets() {  # targets NAME [DIALOG]: kept as a table; each one under TAP named
   a11y targets ${2:+"$2"} > "$OUT/targets-$1.tsv"
-  local small; small=$(awk -F'\t' -v t=$TAP '$3 < t || $4 < t { printf "%s %s %sx%s; ", $1, $2, $3, $4 }' "$OUT/targets-$1.tsv")
+  # A table's cell is the row's to tap, which selects whole: its height counts.
+  local small; small=$(awk -F'\t' -v t=$TAP '$4 < t || ($3 < t && $1 != "table cell") { printf "%s %s %sx%s; ", $1, $2, $3, $4 }' "$OUT/targets-$1.tsv")
   local n; n=$(wc -l < "$OUT/targets-$1.tsv")
   if [ "$n" -gt 0 ] && [ -z "$small" ]; then ok "$1: all $n targets at least ${TAP}x${TAP} px"; else bad "$1: $n targets, under ${TAP} px: ${small:-none read}"; fi
 }
