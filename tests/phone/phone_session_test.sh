@@ -145,11 +145,13 @@ closed_search && ok "a tap on 닫기 closed the search, which has no title bar" 
 
 # A modal dialog takes the screen: a tap low on it, then Escape closes it; the back key too.
 tap "menu item" 센달로 && tap "menu item" "센달로에 대하여" && sleep 0.8
-if dialog_up "센달로에 대하여"; then targets about "센달로에 대하여"; else bad "taps on 센달로 > 센달로에 대하여: no about box"; fi
-shot 07-about
-ptr click 360 1300; sleep 0.5
-timeout 5 wtype -k Escape; sleep 0.8
-dialog_up "센달로에 대하여" && bad "a tap low on the about box, then Escape: still open" || ok "a tap low on the about box, then Escape closed it"
+if dialog_up "센달로에 대하여"; then
+  targets about "센달로에 대하여"
+  shot 07-about
+  ptr click 360 1300; sleep 0.5
+  timeout 5 wtype -k Escape; sleep 0.8
+  dialog_up "센달로에 대하여" && bad "a tap low on the about box, then Escape: still open" || ok "a tap low on the about box, then Escape closed it"
+else bad "taps on 센달로 > 센달로에 대하여: no about box"; fi
 tap "menu item" 센달로 && tap "menu item" "센달로에 대하여" && sleep 0.8
 if ! dialog_up "센달로에 대하여"; then bad "no about box the second time"; else
   timeout 5 wtype -k XF86Back; sleep 0.8
