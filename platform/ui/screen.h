@@ -47,6 +47,11 @@ inline constexpr double TAP_TARGET_MM = 7.0;
 inline constexpr double PHONE_DPI = 160.0;
 int TapTargetPixels(const QWidget* widget = nullptr);
 
+// Whether a screen's physical density (dots per device-independent inch) is
+// Qt's stand-in for an output that reports no size: 100 per inch of device
+// pixels on X, of device-independent ones under Wayland.
+bool IsStandInDensity(double dpi, double devicePixelRatio);
+
 // Replaces the screen's physical density (dots per inch, device-independent)
 // for TapTargetPixels; nullopt restores it. For tests, whose offscreen
 // screens have no physical size of their own.

@@ -4,6 +4,7 @@
 // available geometry and each control inside its window.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <QScrollBar>
 #include <QImage>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -255,6 +259,17 @@ void ExpectFingerSized(QWidget& window, const std::string& what, int tap)
         ++targets;
         EXPECT_GE(widget->width(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
         EXPECT_GE(widget->height(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        // A check box answers on its box and label only.
+        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(widget);
+            option.text = static_cast<QAbstractButton*>(widget)->text();
+            const QRect hit = widget->style()->subElementRect(
+                qobject_cast<QCheckBox*>(widget) ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect,
+                &option, widget);
+            EXPECT_GE(hit.height(), tap) << "where " << widget->objectName().toStdString() << " answers";
+            EXPECT_GE(hit.width(), tap) << "where " << widget->objectName().toStdString() << " answers";
+        }
         // A box's list, a window of its own when it drops down.
         if (auto* box = qobject_cast<QComboBox*>(widget); box && box->count() > 0) {
             EXPECT_GE(box->view()->sizeHintForRow(0), tap) << "list of " << widget->objectName().toStdString();
