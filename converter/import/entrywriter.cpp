@@ -108,7 +108,8 @@ struct EntryWriter::Slice {
         std::size_t bytes = 0;
         std::uint64_t lines = 0;
         bool longHeadword = false;
-        bool unencodable = false;
+        // Characters code page 949 lacks: written as equivalents, as '?'.
+        std::uint32_t mapped = 0, replaced = 0;
     };
     std::vector<EntryJob> jobs; // found in the share, in order
     std::string findError;      // the refusal of a line after them, if any
@@ -361,18 +362,20 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         definitionStart = text.size();
         text += definition;
     } else {
-        std::size_t inHeadword = 0, inDefinition = 0;
-        bool valid = AppendUtf8AsCp949(head, text, inHeadword);
+        std::size_t inHeadword = 0, inDefinition = 0, mappedInHeadword = 0, mappedInDefinition = 0;
+        bool valid = AppendUtf8AsCp949(head, text, inHeadword, &mappedInHeadword);
         headEnd = text.size();
         text += '\n';
         definitionStart = text.size();
-        valid = valid && AppendUtf8AsCp949(definition, text, inDefinition);
+        valid = valid && AppendUtf8AsCp949(definition, text, inDefinition, &mappedInDefinition);
         if (!valid) {
             text.resize(start);
             slice.error = InvalidUtf8(job.number);
             return false;
         }
-        entry.unencodable = inHeadword + inDefinition > 0;
+        // An entry is at most 16 MiB.
+        entry.mapped = static_cast<std::uint32_t>(mappedInHeadword + mappedInDefinition);
+        entry.replaced = static_cast<std::uint32_t>(inHeadword + inDefinition);
     }
     const std::size_t headBytes = headEnd - start;
     if (!HasContent(std::string_view(text).substr(start, headBytes))) {
@@ -754,8 +757,8 @@ bool EntryWriter::Merge(int which)
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];
             const std::uint64_t number = entry.number;
-            if (entry.unencodable) {
-                m_unencodable.Add(number);
+            if (entry.mapped + entry.replaced > 0) {
+                m_unencodable.Add(number, entry.mapped, entry.replaced);
                 // Under Fail the text goes on only to find the places to name.
                 if (m_policy == UnencodablePolicy::Fail && m_unencodable.Full())
                     return Finish();

@@ -228,14 +228,21 @@ TEST_F(Import, EveryFormatBecomesTheDictionaryItsEntriesMake)
 
 TEST_F(Import, ReplacedCharactersAreWarnedOfByEntry)
 {
-    const std::string source = WriteIndexDictionary(dir.Path(), "a", ENTRIES);
+    std::vector<SourceEntry> entries = ENTRIES;
+    entries.push_back({"dash", "a\u00A0b \u2014 c"});
+    const std::string source = WriteIndexDictionary(dir.Path(), "a", entries);
     ImportOptions options;
     options.unencodable = UnencodablePolicy::Replace;
     RecordingObserver observer;
-    ASSERT_EQ(ImportToDictionary(PathsFor(source, false), observer, options), ConvertOutcome::Done);
-    // The two header lines come first: the fourth entry is line 6.
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer, options), ConvertOutcome::Done);
+    // The two header lines come first: the fourth entry is line 6. The
+    // fifth lost nothing: its characters have equivalents.
     EXPECT_EQ(observer.All(), "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + source + ": 줄 6\n"
-                              "Warning: characters that code page 949 cannot hold were written as ? - " + source + ": line 6\n");
+                              "Warning: characters that code page 949 cannot hold were written as ? - " + source + ": line 6\n"
+                              "경고: 코드 페이지 949에 없는 문자 2자는 같은 뜻의 문자로, 1자는 ?로 썼습니다 - " + source + "\n"
+                              "Warning: of the characters that code page 949 cannot hold, 2 were written as their equivalents "
+                              "there and 1 as ? - " + source + "\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(ENTRIES_TEXT + "dash\na b ― c\n\n"));
 }
 
 TEST_F(Import, UnencodableCharactersFailNamingTheFirstTenPlaces)
