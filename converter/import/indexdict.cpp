@@ -59,6 +59,11 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
                 error = CannotImport(m_index, "line " + std::to_string(number) + ": " + what);
                 return false;
             };
+            // A line that makes no entry, though the index goes on.
+            const auto bad = [&](const char* what) {
+                recordFault = what;
+                return refuse(what);
+            };
             if (!endsWithLf)
                 return refuse("no line end: the file is truncated");
             if (line.ends_with('\r'))
@@ -80,22 +85,26 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             }
             std::uint64_t size = 0;
             if (count < 3 || !DecodeNumber(fields[1], parsed.offset) || !DecodeNumber(fields[2], size))
-                return refuse("not a headword, an offset and a length");
+                return bad("not a headword, an offset and a length");
             parsed.skip = IsHeaderEntry(fields[0]);
             if (parsed.skip)
                 return true;
-            if (size > MAX_ENTRY_BYTES)
+            if (size > MAX_ENTRY_BYTES) {
+                recordFault = ENTRY_TOO_LARGE;
                 return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+            }
             parsed.size = static_cast<std::uint32_t>(size);
             parsed.headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
             if (HoldsZeroByte(parsed.headword))
-                return refuse(ZERO_IN_HEADWORD);
+                return bad(ZERO_IN_HEADWORD);
             return true;
         }
         bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
         {
             if (!m_dict->Read(job.offset, job.size, definition, error, *m_cursor)) {
                 error += " (" + m_index + " line " + std::to_string(job.number) + ")";
+                if (m_cursor->beyondEnd)
+                    recordFault = DEFINITION_BEYOND_END;
                 return false;
             }
             return Checked(definition, job, error);
@@ -113,12 +122,14 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
         }
 
     private:
-        bool Checked(const std::string& definition, const EntryJob& job, std::string& error) const
+        bool Checked(const std::string& definition, const EntryJob& job, std::string& error)
         {
-            if (!HoldsZeroByte(definition))
-                return true;
-            error = CannotImport(m_index, "line " + std::to_string(job.number) + ": " + ZERO_IN_DEFINITION);
-            return false;
+            if (HoldsZeroByte(definition)) {
+                error = CannotImport(m_index, "line " + std::to_string(job.number) + ": " + ZERO_IN_DEFINITION);
+                recordFault = ZERO_IN_DEFINITION;
+                return false;
+            }
+            return true;
         }
 
         std::shared_ptr<DefinitionFile> m_dict;

@@ -18,6 +18,8 @@ inline bool HoldsZeroByte(std::string_view text)
 }
 inline constexpr const char* ZERO_IN_HEADWORD = "a zero (NUL) byte in the headword";
 inline constexpr const char* ZERO_IN_DEFINITION = "a zero (NUL) byte in the definition";
+// Another fault of one record, as the warning of records left out names it.
+inline constexpr const char* DEFINITION_BEYOND_END = "its definition lies beyond the end of its file";
 
 // Headword, a tab, the definition with \n, \t and \\ escapes; UTF-8 or code
 // page 949, as the choice says or by the rule of every source text.

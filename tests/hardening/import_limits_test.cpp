@@ -160,7 +160,7 @@ TEST(ImportMemory, RecordsOverOneStretchAreImportedWithinTheBudget)
 
 // A record that claims more than an entry may hold is refused before
 // anything is read for it, however many such records there are.
-TEST(ImportMemory, ADefinitionLargerThanAnEntryIsRefusedNamingIt)
+TEST(ImportMemory, ADefinitionLargerThanAnEntryIsLeftOutOrRefusedNamingIt)
 {
     constexpr std::size_t COUNT = 16384;
     TempDir dir;
@@ -170,13 +170,14 @@ TEST(ImportMemory, ADefinitionLargerThanAnEntryIsRefusedNamingIt)
         idx += IdxRecord("word" + std::to_string(i), 0, 63u << 20);
     dir.Write("big.idx", idx);
     dir.Write("big.ifo", Ifo(COUNT, idx.size()));
-    dir.Write("big.sdd", "earlier data");
+    // Each is left out before anything of it is read.
     const ChildRun run = Sendaki(dir, {"import", "big.ifo", "--data", "big.sdd", "--index", "big.sdx"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Cannot import - " + dir.File("big.idx") + ": entry 2: an entry larger than 16 MiB\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(": entry 2 (an entry larger than 16 MiB), entry 3 (an entry larger than 16 MiB)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("\n1 entry, " + std::to_string(COUNT - 1) + " skipped - "), std::string::npos) << run.err;
     EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
-    EXPECT_EQ(ReadFileBytes(dir.File("big.sdd")), "earlier data");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.dict.dz", "big.idx", "big.ifo", "big.sdd"}));
 }
 
 // Short of memory at any point of an import, in any thread: "단어 저장공간

@@ -158,14 +158,17 @@ TEST_F(EncodingWindow, CharactersCodePage949LacksAreNamedAndMayBecomeQuestionMar
             const std::string whereEnglish = imported ? ": lines 1, 2" : ": lines 1, 5";
             // The UTF-8 question of a text first; the warning after a yes.
             if (imported)
-                yes ? ChooseAndConvert(path, {IDYES, IDOK}) : ChooseAndConvert(path, {IDNO});
+                yes ? ChooseAndConvert(path, {IDYES, IDOK, IDOK}) : ChooseAndConvert(path, {IDNO});
             else
                 yes ? ChooseAndConvert(path, {IDYES, IDYES, IDOK}) : ChooseAndConvert(path, {IDYES, IDNO});
             std::vector<ScriptedResponder::Record> boxes;
             for (const auto& r : user.Shown())
                 if (r.kind == ScriptedResponder::Kind::MessageBox)
                     boxes.push_back(r);
-            ASSERT_EQ(boxes.size(), std::size_t(imported ? 1 : 2) + (yes ? 1 : 0));
+            // An import that was done ends with its count of entries.
+            ASSERT_EQ(boxes.size(), std::size_t(imported ? 1 : 2) + (yes ? 1 : 0) + (imported && yes ? 1 : 0));
+            if (imported && yes)
+                boxes.pop_back();
             const auto& question = boxes[imported ? 0 : 1];
             EXPECT_EQ(question.text, QString::fromStdString("코드 페이지 949에 없는 문자가 있습니다 - " + path + where +
                                                             "\nCharacters that code page 949 cannot hold - " + path +
@@ -236,7 +239,7 @@ TEST_F(EncodingWindow, TheQuestionsOnTheScreen)
             EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(Cp949(WORDS)));
         } else {
             EXPECT_TRUE(shown[0].endsWith(U("\n\n이 문자들을 ?로 바꾸어 변환할까요?"))) << shown[0].toStdString();
-            EXPECT_EQ(shown.size(), 2); // then the warning
+            EXPECT_EQ(shown.size(), 3); // then the warning, and the count of entries
             EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled("caf?\ncoffee\n\n"));
         }
         EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));

@@ -14,6 +14,7 @@
 #include "converter/window/sendaki.h"
 #include "converter/window/sendakiview.h"
 #include "platform/file.h"
+#include "platform/ui/ids.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/importsources.h"
 #include "tests/support/scripted_responder.h"
@@ -78,11 +79,16 @@ TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
         const std::string data = dir.File(std::string(c.title) + ".sdd"), index = dir.File(std::string(c.title) + ".sdx");
         EXPECT_EQ(Text(IDC_EDIT_DATA_PATH).toStdString(), data);
         EXPECT_EQ(Text(IDC_EDIT_INDEX_PATH).toStdString(), index);
+        user.AnswerMessageBox(IDOK);
         Click(IDC_BUTTON_CONVERT);
         EXPECT_EQ(Text(IDC_EDIT_STATUS), U("파일변환을 마쳤습니다."));
         EXPECT_EQ(Headwords(data, index), sorted);
     }
-    EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join(" | ").toStdString();
+    // Each import tells what it came to, and nothing else.
+    QStringList told;
+    for (const auto& c : cases)
+        told << QString::fromStdString("항목 3개, 건너뜀 0개 - " + c.source + "\n3 entries, 0 skipped - " + c.source);
+    EXPECT_EQ(user.MessageTexts(), told) << user.MessageTexts().join(" | ").toStdString();
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
 
     const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QStringLiteral(SENDA_TEST_OUT_DEFAULT));
