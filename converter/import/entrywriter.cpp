@@ -358,7 +358,8 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
     if (head.find_first_of("\r\n") != std::string_view::npos)
         return skip("the headword holds a line break") || refuse("the headword holds a line break");
     source.recordFault = nullptr;
-    if (raw ? !source.FetchFrom(*raw, job, definition, slice.error) : !source.Fetch(batch, job, definition, slice.error))
+    if (raw ? !source.FetchFrom(batch, *raw, job, definition, slice.error)
+            : !source.Fetch(batch, job, definition, slice.error))
         return source.recordFault && skip(source.recordFault);
     if (head.size() + definition.size() > MAX_ENTRY_BYTES) {
         return skip(ENTRY_TOO_LARGE) || refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");

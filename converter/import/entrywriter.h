@@ -117,9 +117,10 @@ public:
         return false;
     }
     // As Fetch, from the bytes of the job's offset and size.
-    virtual bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error)
+    virtual bool FetchFrom(const EntryBatch& batch, std::string_view raw, const EntryJob& job, std::string& definition,
+                           std::string& error)
     {
-        (void)raw, (void)job, (void)definition;
+        (void)batch, (void)raw, (void)job, (void)definition;
         error = "not a source of raw definitions";
         return false;
     }

@@ -248,7 +248,7 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
             : m_dict(dict), m_cursor(dict->NewCursor()), m_files(files), m_sequence(sequence)
         {
         }
-        bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
+        bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) override
         {
             if (!m_dict->Read(job.offset, job.size, m_data, error, *m_cursor)) {
                 error += " (" + m_files.idx + " entry " + std::to_string(job.number) + ")";
@@ -256,7 +256,7 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
                     recordFault = DEFINITION_BEYOND_END;
                 return false;
             }
-            const bool fetched = FetchFrom(m_data, job, definition, error);
+            const bool fetched = FetchFrom(batch, m_data, job, definition, error);
             ReleaseIfLarge(m_data);
             return fetched;
         }
@@ -266,7 +266,8 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
             std::string unused;
             return m_dict->Read(offset, size, out, unused, *m_cursor);
         }
-        bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
+        bool FetchFrom(const EntryBatch&, std::string_view raw, const EntryJob& job, std::string& definition,
+                       std::string& error) override
         {
             if (!EntryText(raw, m_sequence, definition)) {
                 error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " entry " +

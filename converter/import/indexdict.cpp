@@ -99,7 +99,7 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
                 return bad(ZERO_IN_HEADWORD);
             return true;
         }
-        bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
+        bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) override
         {
             if (!m_dict->Read(job.offset, job.size, definition, error, *m_cursor)) {
                 error += " (" + m_index + " line " + std::to_string(job.number) + ")";
@@ -107,7 +107,7 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
                     recordFault = DEFINITION_BEYOND_END;
                 return false;
             }
-            return Checked(definition, job, error);
+            return Checked(batch, definition, job, error);
         }
         bool HasRaw() const override { return true; }
         bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out) override
@@ -115,20 +115,22 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             std::string unused;
             return m_dict->Read(offset, size, out, unused, *m_cursor);
         }
-        bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
+        bool FetchFrom(const EntryBatch& batch, std::string_view raw, const EntryJob& job, std::string& definition,
+                       std::string& error) override
         {
             definition.assign(raw);
-            return Checked(definition, job, error);
+            return Checked(batch, definition, job, error);
         }
 
     private:
-        bool Checked(const std::string& definition, const EntryJob& job, std::string& error)
+        bool Checked(const EntryBatch& batch, std::string& definition, const EntryJob& job, std::string& error)
         {
             if (HoldsZeroByte(definition)) {
                 error = CannotImport(m_index, "line " + std::to_string(job.number) + ": " + ZERO_IN_DEFINITION);
                 recordFault = ZERO_IN_DEFINITION;
                 return false;
             }
+            TidyDictdDefinition(batch.Headword(job), definition);
             return true;
         }
 

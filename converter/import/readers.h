@@ -38,3 +38,9 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
 // The text of the markup kinds of definition: tags dropped, line-breaking
 // tags as line breaks, character references decoded.
 std::string MarkupToText(std::string_view markup);
+
+// A dictionary-server definition as the viewer shows it best: its first
+// lines dropped when they only repeat the headword, and the lines of a
+// paragraph that the source broke at its width joined again (the rule is
+// in dictdtext.cpp and the README). Blank lines stay as they are.
+void TidyDictdDefinition(std::string_view headword, std::string& definition);
