@@ -178,6 +178,13 @@ TEST(ImportMemory, ADefinitionLargerThanAnEntryIsLeftOutOrRefusedNamingIt)
         << run.err;
     EXPECT_NE(run.err.find("\n1 entry, " + std::to_string(COUNT - 1) + " skipped - "), std::string::npos) << run.err;
     EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
+
+    dir.Write("big.sdd", "earlier data");
+    const ChildRun strict = Sendaki(dir, {"import", "big.ifo", "--data", "big.sdd", "--index", "big.sdx", "--strict"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.err, "Cannot import - " + dir.File("big.idx") + ": entry 2: an entry larger than 16 MiB\n");
+    EXPECT_LT(strict.peakKiB, MAX_PEAK_KIB);
+    EXPECT_EQ(ReadFileBytes(dir.File("big.sdd")), "earlier data");
 }
 
 // Short of memory at any point of an import, in any thread: "단어 저장공간

@@ -921,6 +921,24 @@ TEST_F(Import, CommandLine)
     EXPECT_EQ(exitCode, 2);
     EXPECT_NE(printed.find("unknown --unencodable: skip (fail or replace)"), std::string::npos) << printed;
 
+    // A line that makes no entry: left out, or with --strict the refusal.
+    dir.Write("tabless.tsv", "나무\ttree\nno tab\n");
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import tabless.tsv", exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_NE(printed.find(": line 2 (no tab between the headword and the definition)\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\n1 entry, 1 skipped - "), std::string::npos) << printed;
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import --strict tabless.tsv --data s.sdd --index s.sdx", exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(printed, "파일변환을 시작합니다.\nCannot import - " + dir.File("tabless.tsv") +
+                           ": line 2: no tab between the headword and the definition\n");
+    EXPECT_FALSE(fs::exists(dir.File("s.sdd")));
+    for (const char* arguments : {"import tabless.tsv --strict --strict", "import tabless.tsv --strict=yes",
+                                  "convert words.tsv --strict"}) {
+        printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' " + arguments, exitCode);
+        EXPECT_EQ(exitCode, 2) << arguments;
+        EXPECT_NE(printed.find("Usage:"), std::string::npos) << arguments;
+    }
+
     // A list's encoding as asked; UTF-16 lists are none.
     dir.Write("cp.tsv", "\xC7\xA1\t\xB0\xA1\n"); // valid UTF-8 as well
     printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import cp.tsv --encoding cp949 --text cp.txt", exitCode);
