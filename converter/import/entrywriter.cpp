@@ -361,9 +361,8 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
     if (raw ? !source.FetchFrom(batch, *raw, job, definition, slice.error)
             : !source.Fetch(batch, job, definition, slice.error))
         return source.recordFault && skip(source.recordFault);
-    if (head.size() + definition.size() > MAX_ENTRY_BYTES) {
+    if (head.size() + definition.size() > MAX_ENTRY_BYTES)
         return skip(ENTRY_TOO_LARGE) || refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
-    }
     Slice::Entry entry;
     entry.number = job.number;
     // Encoded straight into the slice's text, and taken out again if refused.

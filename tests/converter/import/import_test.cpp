@@ -426,6 +426,17 @@ TEST_F(Import, ScatteredDefinitionsKeepTheOrderOfTheIndexAndItsRefusals)
     std::swap(where, bad);
     EXPECT_EQ(badOffsets.All(), beyond(12000, dict.size()));
     std::swap(where, bad);
+    // Not strict: both left out, named in the order of the index.
+    RecordingObserver leftOut;
+    EXPECT_EQ(ImportToDictionary({source, dir.File("e.sdd"), dir.File("e.sdx"), {}}, leftOut), ConvertOutcome::Done);
+    EXPECT_NE(leftOut.All().find(": line 12001 (its definition lies beyond the end of its file), line 15001 (its "
+                                 "definition lies beyond the end of its file)\n"),
+              std::string::npos)
+        << leftOut.All();
+    EXPECT_NE(leftOut.All().find("\n" + std::to_string(COUNT - 2) + " entries, 2 skipped - "), std::string::npos)
+        << leftOut.All();
+    fs::remove(dir.File("e.sdd"));
+    fs::remove(dir.File("e.sdx"));
 
     // Cut in the middle of the definition that lies last.
     dir.Write("a.index", indexOf(where));
