@@ -2,16 +2,16 @@
 // into lines at a width of the source's: as the viewer wraps a definition
 // to its own width, both are undone here.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "converter/import/readers.h"
 
 namespace {
 
 struct Line {
-    std::string_view text; // without the line end and the spaces after it
+    std::string_view text;  // without the line end and the spaces after it
     std::size_t indent = 0;
     std::size_t length = 0; // in characters, with the indentation
 };
@@ -26,8 +26,13 @@ std::size_t Characters(std::string_view text)
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
 }
 
-Line LineOf(std::string_view text)
+// The line that begins at start, and where the next one begins (npos
+// after the last).
+Line LineAt(std::string_view definition, std::size_t start, std::size_t& next)
 {
+    const std::size_t lf = definition.find('\n', start);
+    next = lf == std::string_view::npos ? std::string_view::npos : lf + 1;
+    std::string_view text = definition.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     Line line;
@@ -102,12 +107,13 @@ bool IsSpace(char32_t c)
 
 // The letters and digits of a text, small, its words one space apart: the
 // headword as the source's index holds it (which drops punctuation and
-// lowers capitals) and as its definition writes it compare so.
-std::string Key(std::string_view text)
+// lowers capitals) and as its definition writes it compare so. Made up to
+// a little more than most bytes.
+std::string Key(std::string_view text, std::size_t most = std::string::npos)
 {
     std::string key;
     bool space = false;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0; i < text.size() && key.size() <= most;) {
         const auto b = static_cast<unsigned char>(text[i]);
         const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
@@ -135,23 +141,30 @@ std::string Key(std::string_view text)
     return key;
 }
 
-// The lines at the start (up to a blank one) that only repeat the headword,
-// perhaps broken over a few lines as a long one is: how many.
-std::size_t RepeatedHeadwordLines(const std::vector<Line>& lines, std::size_t first, std::string_view headword)
+// Where the definition begins once the lines at its start (up to a blank
+// one) that only repeat the headword are left out, perhaps broken over a
+// few lines as a long one is; from, when they are none.
+std::size_t AfterRepeatedHeadword(std::string_view definition, std::size_t from, std::string_view headword)
 {
     const std::string wanted = Key(headword);
     if (wanted.empty())
-        return 0;
+        return from;
     std::string key;
-    for (std::size_t i = first; i < lines.size() && i < first + 4 && !IsBlank(lines[i]); ++i) {
-        const std::string part = Key(lines[i].text);
+    std::size_t at = from;
+    for (int lines = 0; lines < 4 && at != std::string_view::npos; ++lines) {
+        std::size_t next = 0;
+        const Line line = LineAt(definition, at, next);
+        if (IsBlank(line))
+            return from;
+        const std::string part = Key(line.text, wanted.size());
         key += (key.empty() || part.empty() ? "" : " ") + part;
         if (key == wanted)
-            return i + 1 - first;
+            return next == std::string_view::npos ? definition.size() : next;
         if (!wanted.starts_with(key))
-            return 0;
+            return from;
+        at = next;
     }
-    return 0;
+    return from;
 }
 
 // A definition none of whose lines is this long was not broken at a width.
@@ -165,53 +178,53 @@ constexpr std::size_t MOST_INDENT_CHANGE = 8;
 
 void TidyDictdDefinition(std::string_view headword, std::string& definition)
 {
-    std::vector<Line> lines;
-    for (std::string_view rest = definition;;) {
-        const std::size_t lf = rest.find('\n');
-        lines.push_back(LineOf(rest.substr(0, lf)));
-        if (lf == std::string_view::npos)
-            break;
-        rest.remove_prefix(lf + 1);
-    }
-    std::size_t first = 0;
-    while (first < lines.size() && IsBlank(lines[first]))
-        ++first;
-    first += RepeatedHeadwordLines(lines, first, headword);
+    // Nothing is held line by line: a definition of many short lines takes
+    // no more memory than its bytes. The tidy text, never longer, is
+    // written over it as it is read.
+    std::size_t first = 0, next = 0;
+    while (first < definition.size() && IsBlank(LineAt(definition, first, next)) && next != std::string_view::npos)
+        first = next;
+    first = AfterRepeatedHeadword(definition, first, headword);
 
     std::size_t width = 0;
-    for (std::size_t i = first; i < lines.size(); ++i)
-        width = std::max(width, lines[i].length);
+    for (std::size_t at = first;; at = next) {
+        width = std::max(width, LineAt(definition, at, next).length);
+        if (next == std::string_view::npos)
+            break;
+    }
     const bool wrapped = width >= LEAST_WRAPPED_WIDTH;
 
-    std::string tidy;
-    tidy.reserve(definition.size());
     // The line before as the source has it, and whether it began a
     // paragraph or an item (its next line may be indented otherwise).
-    const Line* before = nullptr;
-    bool beforeBegins = true;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    bool any = false, beforeBlank = true, beforeBegins = true;
+    std::size_t beforeLength = 0, beforeIndent = 0;
+    std::size_t written = 0;
+    for (std::size_t at = first;; at = next) {
+        const Line line = LineAt(definition, at, next);
         const std::string_view words = line.text.substr(line.indent);
         // Broken there by the source: its first word would have gone on
         // the line before within the width, and that line is long enough
         // to have been filled (a short one and a word as long as the width
         // are no wrapped paragraph).
         const bool joined =
-            wrapped && before && !IsBlank(*before) && !IsBlank(line) && !BeginsWithListMarker(words) &&
-            before->length * 2 > width && before->length + 1 + FirstWordCharacters(line) > width &&
-            (line.indent == before->indent ||
-             (beforeBegins && std::max(line.indent, before->indent) - std::min(line.indent, before->indent) <=
+            wrapped && any && !beforeBlank && !IsBlank(line) && !BeginsWithListMarker(words) &&
+            beforeLength * 2 > width && beforeLength + 1 + FirstWordCharacters(line) > width &&
+            (line.indent == beforeIndent ||
+             (beforeBegins && std::max(line.indent, beforeIndent) - std::min(line.indent, beforeIndent) <=
                                   MOST_INDENT_CHANGE));
-        if (joined) {
-            (tidy += ' ') += words;
-            beforeBegins = false;
-        } else {
-            if (i > first)
-                tidy += '\n';
-            tidy += line.text;
-            beforeBegins = !before || IsBlank(*before) || BeginsWithListMarker(words);
-        }
-        before = &line;
+        // Behind what is read: the bytes moved are this line's own.
+        const std::string_view kept = joined ? words : line.text;
+        if (joined || any)
+            definition[written++] = joined ? ' ' : '\n';
+        std::memmove(definition.data() + written, kept.data(), kept.size());
+        written += kept.size();
+        beforeBegins = !joined && (!any || beforeBlank || BeginsWithListMarker(words));
+        any = true;
+        beforeBlank = IsBlank(line);
+        beforeLength = line.length;
+        beforeIndent = line.indent;
+        if (next == std::string_view::npos)
+            break;
     }
-    definition.swap(tidy);
+    definition.resize(written);
 }

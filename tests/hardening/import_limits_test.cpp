@@ -158,6 +158,27 @@ TEST(ImportMemory, RecordsOverOneStretchAreImportedWithinTheBudget)
     }
 }
 
+// A dictionary-server definition of millions of short lines is tidied in
+// the room of its bytes: nothing is held line by line.
+TEST(ImportMemory, ADefinitionOfManyLinesIsTidiedWithinTheBudget)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's memory is no measure of the program's";
+#endif
+    TempDir dir;
+    // A line as wide as a wrapped paragraph's, so that lines are joined,
+    // then 7 million short ones.
+    std::string definition = std::string(70, 'w') + "\n";
+    while (definition.size() < (14u << 20))
+        definition += "x\n";
+    dir.Write("many.dict", definition);
+    dir.Write("many.index", "many\tA\t" + Base64Number(definition.size()) + "\n");
+    const ChildRun run = Sendaki(dir, {"import", "many.index", "--data", "d.sdd", "--index", "d.sdx"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
+    EXPECT_EQ(fs::file_size(dir.File("d.sdd")), std::string("many\n").size() + definition.size() + 1);
+}
+
 // A record that claims more than an entry may hold is refused before
 // anything is read for it, however many such records there are.
 TEST(ImportMemory, ADefinitionLargerThanAnEntryIsLeftOutOrRefusedNamingIt)
