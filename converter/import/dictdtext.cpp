@@ -202,23 +202,25 @@ void TidyDictdDefinition(std::string_view headword, std::string& definition)
     for (std::size_t at = first;; at = next) {
         const Line line = LineAt(definition, at, next);
         const std::string_view words = line.text.substr(line.indent);
+        const bool item = BeginsWithListMarker(words);
         // Broken there by the source: its first word would have gone on
         // the line before within the width, and that line is long enough
         // to have been filled (a short one and a word as long as the width
         // are no wrapped paragraph).
         const bool joined =
-            wrapped && any && !beforeBlank && !IsBlank(line) && !BeginsWithListMarker(words) &&
+            wrapped && any && !beforeBlank && !IsBlank(line) && !item &&
             beforeLength * 2 > width && beforeLength + 1 + FirstWordCharacters(line) > width &&
             (line.indent == beforeIndent ||
              (beforeBegins && std::max(line.indent, beforeIndent) - std::min(line.indent, beforeIndent) <=
                                   MOST_INDENT_CHANGE));
-        // Behind what is read: the bytes moved are this line's own.
+        // Behind what is read: the bytes moved are this line's own, which
+        // are not looked at again.
         const std::string_view kept = joined ? words : line.text;
         if (joined || any)
             definition[written++] = joined ? ' ' : '\n';
         std::memmove(definition.data() + written, kept.data(), kept.size());
         written += kept.size();
-        beforeBegins = !joined && (!any || beforeBlank || BeginsWithListMarker(words));
+        beforeBegins = !joined && (!any || beforeBlank || item);
         any = true;
         beforeBlank = IsBlank(line);
         beforeLength = line.length;

@@ -50,6 +50,14 @@ TEST(TidyDictdDefinition, Cases)
          "internal error.\n"
          "    2. By extension, used for humans passing out.\n"
          "    (a) one\n    - two\n    * three\n    [3] four\n"},
+        {"an item's lines indented under its text", "x",
+         "   1. indicating the absence of any or all units under\n"
+         "      consideration; -- representing the number zero.\n"
+         "   (a) The piece of timber which terminates the keel at the\n"
+         "       fore end; the forefoot, and so on up to the width of it.\n",
+         "   1. indicating the absence of any or all units under consideration; -- representing the number zero.\n"
+         "   (a) The piece of timber which terminates the keel at the fore end; the forefoot, and so on up to the "
+         "width of it.\n"},
         {"short lines were never wrapped", "x", "   cat\n   dog\n   mouse\n", "   cat\n   dog\n   mouse\n"},
         {"a line whose first word would have fitted before stays", "x",
          "   A long line of an entry, broken on purpose where it ends: one that is full\n"
