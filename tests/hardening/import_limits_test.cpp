@@ -121,6 +121,13 @@ std::string Stretch(std::size_t size)
 }
 
 constexpr long MAX_PEAK_KIB = 100 * 1024;
+// A child's peak counts the pages of the test it was forked from, which a
+// sanitizer's run makes hundreds of MB: there only runaway growth shows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long PEAK_KIB_BOUND = 1024 * 1024;
+#else
+constexpr long PEAK_KIB_BOUND = MAX_PEAK_KIB;
+#endif
 
 // Many records over one stretch hold no more than any other source: each
 // definition is made into text and written before the next batch of them
@@ -198,13 +205,13 @@ TEST(ImportMemory, ADefinitionLargerThanAnEntryIsLeftOutOrRefusedNamingIt)
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("\n1 entry, " + std::to_string(COUNT - 1) + " skipped - "), std::string::npos) << run.err;
-    EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
+    EXPECT_LT(run.peakKiB, PEAK_KIB_BOUND);
 
     dir.Write("big.sdd", "earlier data");
     const ChildRun strict = Sendaki(dir, {"import", "big.ifo", "--data", "big.sdd", "--index", "big.sdx", "--strict"});
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_EQ(strict.err, "Cannot import - " + dir.File("big.idx") + ": entry 2: an entry larger than 16 MiB\n");
-    EXPECT_LT(strict.peakKiB, MAX_PEAK_KIB);
+    EXPECT_LT(strict.peakKiB, PEAK_KIB_BOUND);
     EXPECT_EQ(ReadFileBytes(dir.File("big.sdd")), "earlier data");
 }
 
