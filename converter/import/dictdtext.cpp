@@ -70,6 +70,22 @@ bool BeginsWithListMarker(std::string_view text)
            (digits + 1 == text.size() || text[digits + 1] == ' ');
 }
 
+// Spaces in a run inside a line set things in columns (a table, a
+// diagram): no wrapping made them. A run before a closing attribution
+// ("...her.        --Shak.") is only the quotation's way of ending.
+bool IsLaidOut(std::string_view words)
+{
+    for (std::size_t run = words.find("   "); run != std::string_view::npos; run = words.find("   ", run)) {
+        const std::size_t after = words.find_first_not_of(' ', run);
+        if (after == std::string_view::npos)
+            return false;
+        if (!words.substr(after).starts_with("--"))
+            return true;
+        run = after;
+    }
+    return false;
+}
+
 std::size_t FirstWordCharacters(const Line& line)
 {
     const std::string_view text = line.text.substr(line.indent);
@@ -194,25 +210,27 @@ void TidyDictdDefinition(std::string_view headword, std::string& definition)
     }
     const bool wrapped = width >= LEAST_WRAPPED_WIDTH;
 
-    // The line before as the source has it, and whether it began a
-    // paragraph or an item (its next line may be indented otherwise).
-    bool any = false, beforeBlank = true, beforeBegins = true;
+    // The line before as the source has it, whether it began a block (a
+    // paragraph, an item, or lines indented otherwise than those before:
+    // its next line may be indented otherwise), and whether it is laid out
+    // in columns.
+    bool any = false, beforeBlank = true, beforeBegins = true, beforeLaidOut = false;
     std::size_t beforeLength = 0, beforeIndent = 0;
     std::size_t written = 0;
     for (std::size_t at = first;; at = next) {
         const Line line = LineAt(definition, at, next);
         const std::string_view words = line.text.substr(line.indent);
         const bool item = BeginsWithListMarker(words);
+        const bool laidOut = IsLaidOut(words);
         // Broken there by the source: its first word would have gone on
         // the line before within the width, and that line is long enough
         // to have been filled (a short one and a word as long as the width
         // are no wrapped paragraph).
         const bool joined =
-            wrapped && any && !beforeBlank && !IsBlank(line) && !item &&
+            wrapped && any && !beforeBlank && !IsBlank(line) && !item && !laidOut && !beforeLaidOut &&
             beforeLength * 2 > width && beforeLength + 1 + FirstWordCharacters(line) > width &&
-            (line.indent == beforeIndent ||
-             (beforeBegins && std::max(line.indent, beforeIndent) - std::min(line.indent, beforeIndent) <=
-                                  MOST_INDENT_CHANGE));
+            (line.indent == beforeIndent || beforeBegins) &&
+            std::max(line.indent, beforeIndent) - std::min(line.indent, beforeIndent) <= MOST_INDENT_CHANGE;
         // Behind what is read: the bytes moved are this line's own, which
         // are not looked at again.
         const std::string_view kept = joined ? words : line.text;
@@ -220,7 +238,8 @@ void TidyDictdDefinition(std::string_view headword, std::string& definition)
             definition[written++] = joined ? ' ' : '\n';
         std::memmove(definition.data() + written, kept.data(), kept.size());
         written += kept.size();
-        beforeBegins = !joined && (!any || beforeBlank || item);
+        beforeBegins = !joined && (!any || beforeBlank || item || line.indent != beforeIndent);
+        beforeLaidOut = laidOut;
         any = true;
         beforeBlank = IsBlank(line);
         beforeLength = line.length;

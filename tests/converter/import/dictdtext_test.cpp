@@ -58,6 +58,29 @@ TEST(TidyDictdDefinition, Cases)
          "   1. indicating the absence of any or all units under consideration; -- representing the number zero.\n"
          "   (a) The piece of timber which terminates the keel at the fore end; the forefoot, and so on up to the "
          "width of it.\n"},
+        {"a paragraph after a line indented otherwise, continued less indented", "bash sb",
+         "bash sb.\n (harshly critizise) [fig.]\n"
+         "   über jdn. herziehen; lästern; ablästern [Jugendsprache]; gegen jdn.\n"
+         "vom Leder ziehen; sich über jdn. das Maul zerreißen; jdn. abwatschen\n"
+         "[Bayr.] [Ös.] {vt} [übtr.]\n",
+         " (harshly critizise) [fig.]\n"
+         "   über jdn. herziehen; lästern; ablästern [Jugendsprache]; gegen jdn. vom Leder ziehen; sich über jdn. das "
+         "Maul zerreißen; jdn. abwatschen [Bayr.] [Ös.] {vt} [übtr.]\n"},
+        {"lines laid out in columns stay", "x",
+         "    +------------------------------------------------------------------+\n"
+         "    | a  | one thing and another, with more of it as a table   |\n"
+         "    | b  | the other                                                   |\n"
+         "    o----)||(--+--|<----+   +---------o + D O\n"
+         "      L  )||(  |        |   |             C U\n",
+         "    +------------------------------------------------------------------+\n"
+         "    | a  | one thing and another, with more of it as a table   |\n"
+         "    | b  | the other                                                   |\n"
+         "    o----)||(--+--|<----+   +---------o + D O\n"
+         "      L  )||(  |        |   |             C U\n"},
+        {"a quotation's last line with its attribution", "x",
+         "            This is the monkey's own giving out; she is persuaded I will\n"
+         "            marry her.           --Shak.\n",
+         "            This is the monkey's own giving out; she is persuaded I will marry her.           --Shak.\n"},
         {"short lines were never wrapped", "x", "   cat\n   dog\n   mouse\n", "   cat\n   dog\n   mouse\n"},
         {"a line whose first word would have fitted before stays", "x",
          "   A long line of an entry, broken on purpose where it ends: one that is full\n"
