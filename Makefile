@@ -3,7 +3,7 @@ JOBS  ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-arm64 build run test test-arm64 fuzz package test-package clean
+.PHONY: all deps deps-arm64 build run test test-arm64 fuzz package package-arm64 test-package test-package-arm64 clean
 
 all: build
 
@@ -63,23 +63,36 @@ deps-arm64:
 test-arm64: build deps-arm64
 	@JOBS=$(JOBS) scripts/test-arm64 $(ARM64_BUILD) $(BUILD)
 
-# The Debian packages of sendaki, sendalo and sendalo-lookup, for this
-# machine and arm64: hardened release builds in $(PACKAGE_BUILD) and
-# $(PACKAGE_BUILD)-arm64 (a cross build), the .debs in $(PACKAGE_OUT).
+# The Debian packages of sendaki, sendalo and sendalo-lookup for this
+# machine's architecture: a hardened release build in $(PACKAGE_BUILD), the
+# .debs in $(PACKAGE_OUT). The arm64 ones only when asked (package-arm64):
+# they need arm64 as a second dpkg architecture and a cross toolchain, which
+# that target installs.
 PACKAGE_BUILD ?= build-package
 PACKAGE_OUT ?= out
-PACKAGE_ARCHES = $(shell dpkg --print-architecture) arm64
+NATIVE_ARCH := $(shell dpkg --print-architecture)
 
 package: deps
-	@scripts/install-deps --arm64
 	JOBS=$(JOBS) scripts/build-packages $(PACKAGE_BUILD) $(PACKAGE_OUT) $(CMAKE_FLAGS)
+
+# The same packages cross-built for arm64 in $(PACKAGE_BUILD)-arm64, beside
+# this machine's (on an arm64 machine they are the same).
+ifeq ($(NATIVE_ARCH),arm64)
+package-arm64: package
+else
+package-arm64: package deps-arm64
 	JOBS=$(JOBS) scripts/build-packages $(PACKAGE_BUILD)-arm64 $(PACKAGE_OUT) \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake $(CMAKE_FLAGS)
+endif
 
 # lintian, the files, the hardening, and the programs run from the
-# packages unpacked into a throw-away root.
+# packages unpacked into a throw-away root; test-package-arm64 checks both
+# architectures' packages and that they write the same dictionary.
 test-package: package
-	scripts/test-package $(PACKAGE_OUT) $(PACKAGE_ARCHES)
+	scripts/test-package $(PACKAGE_OUT) $(NATIVE_ARCH)
+
+test-package-arm64: package-arm64
+	scripts/test-package $(PACKAGE_OUT) $(sort $(NATIVE_ARCH) arm64)
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), in build-fuzz.
 FUZZ_SECONDS ?= 60

@@ -1,6 +1,9 @@
 #include "common/dictformat.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "common/unicodekey.h"
 
 void ScrambleBuffer(void* buffer, std::size_t count)
 {
@@ -166,4 +169,103 @@ std::uint32_t ReadIndexRecord(const std::uint8_t in[4])
 {
     return std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8) | (std::uint32_t(in[2]) << 16) |
            (std::uint32_t(in[3]) << 24);
+}
+
+DictEncoding EncodingOfDataStart(std::string_view firstBytes)
+{
+    return BeginsWithUtf8Mark(firstBytes) ? DictEncoding::Utf8 : DictEncoding::Cp949;
+}
+
+bool BeginsWithUtf8Mark(std::string_view text)
+{
+    return text.substr(0, UTF8_MARK.size()) == UTF8_MARK;
+}
+
+std::uint32_t TextStartOf(DictEncoding encoding)
+{
+    return encoding == DictEncoding::Utf8 ? static_cast<std::uint32_t>(UTF8_MARK.size()) : 0;
+}
+
+const char* DictEncodingName(DictEncoding encoding)
+{
+    return encoding == DictEncoding::Utf8 ? "UTF-8" : "code page 949";
+}
+
+namespace {
+
+// The plain keys of a UTF-8 dictionary compare without ICU: their sort key
+// is the folded key twice, which orders as the folded key once.
+bool BothPlain(std::string_view a, std::string_view b)
+{
+    return IsPlainUtf8Key(a) && IsPlainUtf8Key(b);
+}
+
+int CompareAsciiFolded(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto fold = [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+        };
+        const unsigned x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+int Sign(int n)
+{
+    return (n > 0) - (n < 0);
+}
+
+} // namespace
+
+int CompareHeadwordKeys(DictEncoding encoding, std::string_view a, std::string_view b, AccentRule accents)
+{
+    if (encoding == DictEncoding::Cp949)
+        return CompareHeadwordKeys(a, b);
+    a = Utf8KeyBytes(a);
+    b = Utf8KeyBytes(b);
+    if (BothPlain(a, b))
+        return CompareAsciiFolded(a, b);
+    if (accents == AccentRule::Ignore)
+        return Sign(Utf8BaseForm(a).compare(Utf8BaseForm(b)));
+    return Sign(Utf8SortKey(a).compare(Utf8SortKey(b)));
+}
+
+bool HeadwordKeyStartsWith(DictEncoding encoding, std::string_view key, std::string_view prefix, AccentRule accents)
+{
+    if (encoding == DictEncoding::Cp949)
+        return HeadwordKeyStartsWith(key, prefix);
+    key = Utf8KeyBytes(key);
+    prefix = Utf8KeyBytes(prefix);
+    if (BothPlain(key, prefix))
+        return prefix.size() <= key.size() && CompareAsciiFolded(key.substr(0, prefix.size()), prefix) == 0;
+    const std::string k = accents == AccentRule::Ignore ? Utf8BaseForm(key) : Utf8FoldedForm(key);
+    const std::string p = accents == AccentRule::Ignore ? Utf8BaseForm(prefix) : Utf8FoldedForm(prefix);
+    return k.starts_with(p);
+}
+
+std::string_view TrimHeadwordKey(DictEncoding encoding, std::string_view line)
+{
+    if (encoding == DictEncoding::Cp949)
+        return TrimHeadwordKey(line);
+    std::size_t end = line.size();
+    while (end > 0 && IsTextSpace(static_cast<std::uint8_t>(line[end - 1])))
+        --end;
+    return line.substr(0, end);
+}
+
+std::string_view KeptBlankLine(DictEncoding encoding)
+{
+    return encoding == DictEncoding::Utf8 ? std::string_view("\xE3\x80\x80") : std::string_view("\xA1\xA1");
+}
+
+bool IsKeptBlankLine(DictEncoding encoding, std::string_view line)
+{
+    while (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line == KeptBlankLine(encoding);
 }

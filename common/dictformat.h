@@ -58,5 +58,45 @@ std::uint64_t HeadwordOrderPrefix(std::string_view key);
 // character so that no byte of a double-byte character is taken for space.
 std::string_view TrimHeadwordKey(std::string_view line);
 
+// A dictionary's text is code page 949, or UTF-8 when its data file begins
+// with the mark: a byte-order mark and an LF, scrambled as every other byte.
+// As code page 949 those bytes would be a Hanja, a lead byte without its
+// trail and an LF, which no code page 949 text begins with; a converter
+// refuses to write a code page 949 text that does. The text follows the
+// mark, so that every record of a UTF-8 dictionary is at least its length.
+enum class DictEncoding { Cp949, Utf8 };
+inline constexpr std::string_view UTF8_MARK{"\xEF\xBB\xBF\n", 4};
+
+// By the first bytes of a data file, unscrambled: fewer than the mark's are
+// code page 949.
+DictEncoding EncodingOfDataStart(std::string_view firstBytes);
+bool BeginsWithUtf8Mark(std::string_view text);
+// Where the text begins in a data file: after the mark of a UTF-8 one.
+std::uint32_t TextStartOf(DictEncoding encoding);
+// "code page 949", "UTF-8": as messages name them.
+const char* DictEncodingName(DictEncoding encoding);
+
+// Whether accents count when a word is matched against UTF-8 headwords:
+// "sale" against "salé". Case never counts, nor normalization.
+enum class AccentRule { Count, Ignore };
+
+// The order and the prefix test of either encoding: the forms above for
+// code page 949, the sort key of unicodekey.h for UTF-8. Ignore compares the
+// base forms of UTF-8 keys only; under it every key whose base form is the
+// same compares equal, and code page 949 keys compare as they always do.
+int CompareHeadwordKeys(DictEncoding encoding, std::string_view a, std::string_view b,
+                        AccentRule accents = AccentRule::Count);
+bool HeadwordKeyStartsWith(DictEncoding encoding, std::string_view key, std::string_view prefix,
+                           AccentRule accents = AccentRule::Count);
+// Trailing whitespace bytes are the same in both (UTF-8 holds no such byte
+// inside a character).
+std::string_view TrimHeadwordKey(DictEncoding encoding, std::string_view line);
+
+// An empty line inside a definition would end the entry; a line that holds
+// only an ideographic space stands for one, and readers show it empty.
+std::string_view KeptBlankLine(DictEncoding encoding);
+// line without its LF and the CRs before it.
+bool IsKeptBlankLine(DictEncoding encoding, std::string_view line);
+
 void WriteIndexRecord(std::uint8_t out[4], std::uint32_t offset);
 std::uint32_t ReadIndexRecord(const std::uint8_t in[4]);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/dictformat.h"
+#include "common/unicodekey.h"
 
 std::int64_t ReadEntryCount(IReadSeek& index)
 {
@@ -133,8 +134,36 @@ std::vector<std::string> ReadHeadwordsBytes(IReadSeek& data, std::span<const std
     return headwords;
 }
 
+namespace {
+
+// Bytes at the end of a full chunk that start the next one instead, so that
+// no character is cut: by the count of high-bit bytes in code page 949 (odd:
+// the last may be a lead byte), by the character's own length in UTF-8.
+std::uint32_t GivenBack(std::string_view chunk, DictEncoding encoding)
+{
+    if (encoding == DictEncoding::Utf8)
+        return static_cast<std::uint32_t>(CutUtf8Tail(chunk));
+    std::uint32_t highBits = 0;
+    for (char c : chunk)
+        highBits += static_cast<std::uint8_t>(c) >> 7;
+    return highBits % 2;
+}
+
+} // namespace
+
+DictEncoding ReadDictEncoding(IReadSeek& data)
+{
+    char start[UTF8_MARK.size()];
+    if (!data.Seek(0))
+        return DictEncoding::Cp949;
+    const std::uint32_t got = data.Read(start, sizeof start);
+    ScrambleBuffer(start, got);
+    return EncodingOfDataStart(std::string_view(start, got));
+}
+
 bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
-                   const std::function<bool(std::string_view chunk)>& onChunk, std::uint64_t limit, bool* cut)
+                   const std::function<bool(std::string_view chunk)>& onChunk, std::uint64_t limit, bool* cut,
+                   DictEncoding encoding)
 {
     if (cut)
         *cut = false;
@@ -155,17 +184,17 @@ bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
         taken += got;
         at += got;
         ScrambleBuffer(chunk, got);
-        std::uint32_t highBits = 0;
-        for (std::uint32_t i = 0; i < got; ++i)
-            highBits += static_cast<std::uint8_t>(chunk[i]) >> 7;
         std::uint32_t n = got;
         // A short read is the last: a byte given back there would be lost (a
         // stray high byte makes the count odd however the text ends).
-        if (highBits % 2 == 1 && got == ENTRY_CHUNK) {
-            // The last byte may be a lead byte: it starts the next chunk instead.
-            data.SeekRelative(-1);
-            --at;
-            n = got - 1;
+        if (got == ENTRY_CHUNK) {
+            const std::uint32_t back = GivenBack(std::string_view(chunk, got), encoding);
+            if (back > 0) {
+                // They start the next chunk instead.
+                data.SeekRelative(-static_cast<std::int64_t>(back));
+                at -= back;
+                n = got - back;
+            }
         }
         for (std::uint32_t i = 0; i < n; ++i) {
             const char c = chunk[i];
@@ -190,7 +219,8 @@ bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
     }
 }
 
-std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset, std::uint64_t limit, bool* cut)
+std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset, std::uint64_t limit, bool* cut,
+                               DictEncoding encoding)
 {
     std::string text;
     ReadEntryText(
@@ -199,12 +229,13 @@ std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset, std::uint6
             text.append(chunk);
             return true;
         },
-        limit, cut);
+        limit, cut, encoding);
     return text;
 }
 
-IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength)
+IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength, DictEncoding encoding)
 {
+    const std::uint32_t textStart = TextStartOf(encoding);
     IndexFit fit;
     fit.indexLength = index.GetLength();
     fit.dataLength = dataLength;
@@ -219,7 +250,7 @@ IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength)
             const std::uint32_t whole = got / INDEX_RECORD_SIZE;
             for (std::uint32_t i = 0; i < whole; ++i) {
                 const std::uint32_t offset = ReadIndexRecord(block.get() + std::size_t(i) * INDEX_RECORD_SIZE);
-                if (!IsOffsetInData(offset, dataLength)) {
+                if (!IsOffsetInData(offset, dataLength, textStart)) {
                     if (fit.pastEnd++ == 0) {
                         fit.firstPastEnd = static_cast<std::int64_t>(done + i);
                         fit.firstPastEndOffset = offset;
@@ -290,6 +321,36 @@ namespace {
 constexpr std::int64_t BLOCK_ENTRIES = 128;
 constexpr std::int64_t BLOCK_READ = 2 * BLOCK_ENTRIES;
 
+// The word compared with keys, its UTF-8 form worked out once a search.
+class WordOrder {
+public:
+    WordOrder(std::string_view word, DictEncoding encoding, AccentRule accents)
+        : m_word(word), m_encoding(encoding), m_accents(accents)
+    {
+        m_formed = encoding == DictEncoding::Utf8 && !IsPlainUtf8Key(word);
+        if (m_formed)
+            m_form = Form(word);
+    }
+    int Compare(std::string_view key) const
+    {
+        if (!m_formed)
+            return CompareHeadwordKeys(m_encoding, m_word, key, m_accents);
+        const int order = m_form.compare(Form(key));
+        return (order > 0) - (order < 0);
+    }
+
+private:
+    std::string Form(std::string_view key) const
+    {
+        return m_accents == AccentRule::Ignore ? Utf8BaseForm(key) : Utf8SortKey(key);
+    }
+    std::string_view m_word;
+    DictEncoding m_encoding;
+    AccentRule m_accents;
+    bool m_formed = false;
+    std::string m_form;
+};
+
 // One step of the search. Until a key equals the word this is the search
 // the viewer's list was built on, and its probe is the result; after that
 // the search goes on to the left, as for a word just before it, so that lo
@@ -317,10 +378,11 @@ HeadwordPlace Finish(HeadwordPlace place, std::int64_t lastProbe, std::int64_t l
 // the plain search and compares the same keys; only where they come from
 // differs.
 HeadwordPlace FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_view word, int& reads,
-                                 HeadwordSearchCache& cache)
+                                 HeadwordSearchCache& cache, DictEncoding encoding, AccentRule accents)
 {
     HeadwordPlace place{-1, -1};
     bool failed = false;
+    const WordOrder wordOrder(word, encoding, accents);
     const std::int64_t count = ReadEntryCount(index);
     cache.Prepare(count);
     HeadwordSearchCache::LastSearch& last = cache.Last();
@@ -385,14 +447,14 @@ HeadwordPlace FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_
             bool whole = false;
             if (!(inBlock && haveSpan && span.Get(offset, headword, whole)))
                 headword = ReadHeadwordWindow(data, offset, whole);
-            key = TrimHeadwordKey(headword);
+            key = TrimHeadwordKey(encoding, headword);
             if (whole) {
                 cache.Keep(node, key);
                 if (inBlock)
                     last.headwords.push_back({mid, offset, headword});
             }
         }
-        const int order = CompareHeadwordKeys(word, key);
+        const int order = wordOrder.Compare(key);
         StepToward(order, mid, lo, hi, place);
         // Past the cached levels the node no longer matters.
         node = node < (1u << HeadwordSearchCache::LEVELS) ? 2 * node + (order > 0) : NO_NODE;
@@ -403,17 +465,18 @@ HeadwordPlace FindHeadwordCached(IReadSeek& index, IReadSeek& data, std::string_
 } // namespace
 
 HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads,
-                                HeadwordSearchCache* cache)
+                                HeadwordSearchCache* cache, DictEncoding encoding, AccentRule accents)
 {
     int reads = 0;
     if (cache) {
-        const HeadwordPlace found = FindHeadwordCached(index, data, word, reads, *cache);
+        const HeadwordPlace found = FindHeadwordCached(index, data, word, reads, *cache, encoding, accents);
         if (indexReads)
             *indexReads = reads;
         return found;
     }
     HeadwordPlace place{-1, -1};
     bool failed = false;
+    const WordOrder wordOrder(word, encoding, accents);
     const std::int64_t count = ReadEntryCount(index);
     std::int64_t lo = 0, hi = count, mid = 0;
     while (lo <= hi) {
@@ -427,7 +490,7 @@ HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_v
             break;
         }
         const std::string headword = ReadHeadwordBytes(data, offset);
-        StepToward(CompareHeadwordKeys(word, TrimHeadwordKey(headword)), mid, lo, hi, place);
+        StepToward(wordOrder.Compare(TrimHeadwordKey(encoding, headword)), mid, lo, hi, place);
     }
     if (indexReads)
         *indexReads = reads;
@@ -488,7 +551,8 @@ std::vector<std::string> ReadWindowHeadwordsBytes(IReadSeek& index, IReadSeek& d
     return lines;
 }
 
-std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word)
+std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word, DictEncoding encoding,
+                               AccentRule accents)
 {
-    return FindHeadwordPlace(index, data, word).first;
+    return FindHeadwordPlace(index, data, word, nullptr, nullptr, encoding, accents).first;
 }

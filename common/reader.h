@@ -26,6 +26,10 @@ public:
 inline constexpr std::uint32_t HEADWORD_READ = 256;
 inline constexpr std::uint32_t ENTRY_CHUNK = 1024;
 
+// The encoding of a dictionary, from the first bytes of its data file;
+// the file's position is left after them.
+DictEncoding ReadDictEncoding(IReadSeek& data);
+
 // Rule 1: index length / 4, rounded down.
 std::int64_t ReadEntryCount(IReadSeek& index);
 
@@ -53,7 +57,8 @@ inline constexpr std::uint64_t NO_READ_LIMIT = ~std::uint64_t(0);
 // and including its end mark. Each chunk goes to onChunk as the bytes before
 // its first zero byte, never splitting a double-byte character whose trail has
 // the high bit set. A short last read gives no byte back, whatever its count.
-// Returns false as soon as onChunk does.
+// Returns false as soon as onChunk does. In a UTF-8 dictionary the bytes of
+// a character that a full chunk cut are given back instead of the one byte.
 //
 // With a limit, no chunk is read that would take the bytes read from the
 // data file past it; cut, when given, tells whether the text stopped there
@@ -61,20 +66,22 @@ inline constexpr std::uint64_t NO_READ_LIMIT = ~std::uint64_t(0);
 // those above.
 bool ReadEntryText(IReadSeek& data, std::uint32_t offset,
                    const std::function<bool(std::string_view chunk)>& onChunk,
-                   std::uint64_t limit = NO_READ_LIMIT, bool* cut = nullptr);
+                   std::uint64_t limit = NO_READ_LIMIT, bool* cut = nullptr,
+                   DictEncoding encoding = DictEncoding::Cp949);
 
 // The whole entry text as one byte string (same rules, chunks joined).
 std::string ReadEntryTextBytes(IReadSeek& data, std::uint32_t offset, std::uint64_t limit = NO_READ_LIMIT,
-                               bool* cut = nullptr);
+                               bool* cut = nullptr, DictEncoding encoding = DictEncoding::Cp949);
 
 // Whether an index file fits its data file. A record points at a headword
 // line, so one at or past the data file's end belongs to another or a cut
 // file; bytes after the last whole record are no record. The one place of
 // both rules, for readers that check a probe at a time as for the check of
-// a whole index.
-inline bool IsOffsetInData(std::uint64_t offset, std::uint64_t dataLength)
+// a whole index. A record inside the mark of a UTF-8 data file points at no
+// line of its text either.
+inline bool IsOffsetInData(std::uint64_t offset, std::uint64_t dataLength, std::uint32_t textStart = 0)
 {
-    return offset < dataLength;
+    return offset >= textStart && offset < dataLength;
 }
 inline bool IsWholeRecords(std::uint64_t indexLength)
 {
@@ -84,7 +91,7 @@ inline bool IsWholeRecords(std::uint64_t indexLength)
 struct IndexFit {
     std::uint64_t indexLength = 0;
     std::uint64_t dataLength = 0;
-    std::uint64_t pastEnd = 0;             // records at or past the data file's end
+    std::uint64_t pastEnd = 0;             // records at or past the data file's end (or in its mark)
     std::int64_t firstPastEnd = -1;        // the first of them, -1 for none
     std::uint32_t firstPastEndOffset = 0;  // and its offset
     bool readFailed = false; // the index could not be read to its end: the counts cover what was
@@ -97,7 +104,7 @@ inline constexpr std::uint32_t INDEX_CHECK_BLOCK = 64 * 1024;
 
 // The index's records against a data file of the given length, read
 // sequentially; the index's position is left wherever the reading stopped.
-IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength);
+IndexFit CheckIndexFit(IReadSeek& index, std::uint64_t dataLength, DictEncoding encoding = DictEncoding::Cp949);
 
 // Rule 3 for several entries: each offset's headword as ReadHeadwordBytes
 // gives it. Headwords that lie close together in the data file come from one
@@ -168,6 +175,10 @@ struct HeadwordPlace {
     std::int64_t first = 0;
 };
 
+// Keys compare in the dictionary's encoding, word given in it too; accents
+// apply to UTF-8 dictionaries (under Ignore, first is where the words of
+// the same base form begin).
+//
 // About log2(N) + 2 probes: once a key is equal, the search goes on towards
 // the first equal one instead of stopping. indexReads, when given, receives
 // the number of reads of the index made.
@@ -177,14 +188,16 @@ struct HeadwordPlace {
 // from one read of their records and one of their headwords. What the search
 // read there stays in the cache for ReadWindowHeadwordsBytes.
 HeadwordPlace FindHeadwordPlace(IReadSeek& index, IReadSeek& data, std::string_view word, int* indexReads = nullptr,
-                                HeadwordSearchCache* cache = nullptr);
+                                HeadwordSearchCache* cache = nullptr, DictEncoding encoding = DictEncoding::Cp949,
+                                AccentRule accents = AccentRule::Count);
 
 // The probe of FindHeadwordPlace.
 std::int64_t FindHeadword(IReadSeek& index, IReadSeek& data, std::string_view word,
                           int* indexReads = nullptr, HeadwordSearchCache* cache = nullptr);
 
 // The first of FindHeadwordPlace, without a cache.
-std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word);
+std::int64_t FindFirstHeadword(IReadSeek& index, IReadSeek& data, std::string_view word,
+                               DictEncoding encoding = DictEncoding::Cp949, AccentRule accents = AccentRule::Count);
 
 // The headword lines of count entries from entry first, as a list window
 // shows them: their records from one sequential read of the index (fewer

@@ -1,6 +1,7 @@
 #include "converter/cli.h"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -22,7 +23,18 @@ public:
     {
     }
 
-    void Message(const std::string& text) override { m_err << text << std::endl; }
+    // A refusal of characters that code page 949 lacks names the ways on.
+    void HintStoreOptions() { m_storeHint = true; }
+
+    void Message(const std::string& text) override
+    {
+        m_err << text << std::endl;
+        if (m_storeHint && IsUnencodableRefusal(text))
+            m_err << "그 문자들을 그대로 두려면 --store utf-8(UTF-8 사전), ?로 바꾸려면 --unencodable replace.\n"
+                     "--store utf-8 keeps these characters (a UTF-8 dictionary); --unencodable replace writes ? "
+                     "in their place."
+                  << std::endl;
+    }
     void LongHeadwordLine(std::uint64_t lineNumber) override
     {
         if (!m_labelShown) {
@@ -46,6 +58,7 @@ private:
     std::ostream& m_err;
     bool m_replaceAllowed;
     bool m_namedText;
+    bool m_storeHint = false;
     bool m_labelShown = false;
 };
 
@@ -54,7 +67,8 @@ struct Arguments {
     std::string input;
     std::string data, index, out; // the options, empty when not given
     SourceReading reading{EncodingChoice::Auto, UnencodablePolicy::Fail};
-    TextEncoding written = TextEncoding::Cp949; // of totext
+    bool storeGiven = false;
+    std::optional<TextEncoding> written; // of totext: the dictionary's own unless given
     std::string text; // of import
     bool force = false;
     bool strict = false; // of import
@@ -76,11 +90,11 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
     }
     std::vector<std::string> options;
     if (args.command == "convert")
-        options = {"--data", "--index", "--encoding", "--unencodable"};
+        options = {"--data", "--index", "--encoding", "--unencodable", "--store"};
     else if (args.command == "totext")
         options = {"--out", "--encoding"};
     else if (args.command == "import")
-        options = {"--data", "--index", "--text", "--encoding", "--unencodable"};
+        options = {"--data", "--index", "--text", "--encoding", "--unencodable", "--store"};
     else
         return "unknown command: " + args.command;
 
@@ -139,6 +153,12 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
                 }
                 continue;
             }
+            if (name == "--store") {
+                if (!ParseStoredEncoding(value, args.reading.stored))
+                    return "unknown --store: " + value + " (utf-8 or cp949)";
+                args.storeGiven = true;
+                continue;
+            }
             if (name == "--unencodable") {
                 if (!ParseUnencodablePolicy(value, args.reading.unencodable))
                     return "unknown --unencodable: " + value + " (fail or replace)";
@@ -151,6 +171,9 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
             return "one input file only: " + arg;
         args.input = arg;
     }
+    // The sources of an import are Unicode: kept whole unless asked.
+    if (args.command == "import" && !args.storeGiven)
+        args.reading.stored = DictEncoding::Utf8;
     if (args.input.empty())
         return args.command == "convert" ? "missing text file"
                : args.command == "import" ? "missing file to import"
@@ -185,6 +208,7 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
                "      변환 창을 엽니다.\n";
     out << "  sendaki convert TEXT [--data FILE.sdd] [--index FILE.sdx]\n"
            "                 [--encoding auto|cp949|utf-8|utf-16] [--unencodable fail|replace]\n"
+           "                 [--store cp949|utf-8]\n"
            "      텍스트 파일을 센달로 사전으로 변환합니다. 파일을 지정하지 않으면 텍스트\n"
            "      파일과 같은 폴더에 제목.sdd(데이타)와 제목.sdx(인덱스)를 만듭니다.\n"
            "      30 bytes 이상인 단어의 줄 번호를 알려 줍니다.\n"
@@ -195,12 +219,17 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      손상된 UTF-8로 보고 잘못된 바이트의 줄을 알리며 실패합니다.\n"
            "      코드 페이지 949에 없는 문자가 있으면 그 줄(처음 10개)을 알리고 실패합니다.\n"
            "      --unencodable replace는 그 문자를 ?로 쓰고 줄을 경고로 알립니다.\n"
+           "      --store utf-8은 모든 문자를 그대로 두는 UTF-8 사전을 만듭니다(기본 cp949:\n"
+           "      코드 페이지 949 사전). 가나다 순서의 인덱스, 코드 페이지 949 텍스트는 UTF-8로\n"
+           "      바꿉니다.\n"
            "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
-           "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace] [--strict]\n"
+           "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace]\n"
+           "                [--store utf-8|cp949] [--strict]\n"
            "      다른 형식의 사전을 한 번에 센달로 사전으로 만듭니다: 탭으로 나눈 목록(표제어,\n"
            "      탭, 뜻풀이; 뜻풀이 안의 \\n \\t \\\\; UTF-8 또는 코드 페이지 949), FILE.ifo\n"
-           "      (+ .idx, .dict 또는 .dict.dz), FILE.index(+ .dict 또는 .dict.dz). --text는\n"
-           "      중간의 코드 페이지 949 텍스트도 남깁니다. 코드 페이지 949에 없는 문자가\n"
+           "      (+ .idx, .dict 또는 .dict.dz), FILE.index(+ .dict 또는 .dict.dz). 기본은\n"
+           "      UTF-8 사전이고, --store cp949이면 코드 페이지 949 사전입니다. --text는\n"
+           "      중간의 텍스트도 남깁니다. --store cp949에서 코드 페이지 949에 없는 문자가\n"
            "      있으면 실패하고, --unencodable replace이면 ?로 바꾸고 경고합니다. 줄 번호는\n"
            "      원본의 번호(목록과 .index의 줄, .idx의 항목)입니다.\n"
            "      --encoding은 목록을 읽는 방법입니다(기본 auto: convert와 같은 규칙).\n"
@@ -209,7 +238,8 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
            "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
-           "      --encoding utf-8은 텍스트를 UTF-8로 씁니다(기본은 코드 페이지 949).\n"
+           "      기본은 사전의 텍스트 그대로입니다(UTF-8 사전은 표시 뒤의 UTF-8 텍스트).\n"
+           "      --encoding utf-8 또는 cp949는 텍스트를 그 인코딩으로 바꾸어 씁니다.\n"
            "  sendaki --version\n"
            "      버전을 알려 줍니다.\n"
            "  종료 코드: 0 성공, 1 실패, 2 잘못된 사용법\n"
@@ -220,6 +250,7 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
                "      Opens the converter window.\n";
     out << "  sendaki convert TEXT [--data FILE.sdd] [--index FILE.sdx]\n"
            "                 [--encoding auto|cp949|utf-8|utf-16] [--unencodable fail|replace]\n"
+           "                 [--store cp949|utf-8]\n"
            "      Converts a text file into a dictionary. Without the options the data\n"
            "      file TITLE.sdd and the index file TITLE.sdx are written beside the\n"
            "      text. Lists the line numbers of headword lines longer than 30 bytes.\n"
@@ -231,14 +262,19 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      naming the line of the first such byte.\n"
            "      Characters that code page 949 cannot hold fail the conversion, naming\n"
            "      the first 10 lines; --unencodable replace writes ? and warns instead.\n"
+           "      --store utf-8 makes a UTF-8 dictionary that keeps every character, its\n"
+           "      index in 가나다 order, a code page 949 text decoded (default cp949: a\n"
+           "      code page 949 dictionary).\n"
            "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
-           "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace] [--strict]\n"
+           "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace]\n"
+           "                [--store utf-8|cp949] [--strict]\n"
            "      Makes a dictionary of another format in one step: a tab-separated list\n"
            "      (headword, tab, definition with \\n, \\t and \\\\; UTF-8 or code page\n"
            "      949), FILE.ifo (with .idx and .dict or .dict.dz), or FILE.index (with\n"
-           "      .dict or .dict.dz). --text also keeps the code page 949 text made on the\n"
-           "      way. Characters code page 949 cannot hold fail the import, or with\n"
-           "      --unencodable replace become ? with a warning. Line numbers are those\n"
+           "      .dict or .dict.dz). The dictionary is UTF-8 unless --store cp949 asks\n"
+           "      for code page 949. --text also keeps the text made on the way. With\n"
+           "      --store cp949, characters code page 949 cannot hold fail the import, or\n"
+           "      with --unencodable replace become ? with a warning. Line numbers are those\n"
            "      of the source (lines of a list or an .index, entries of an .idx).\n"
            "      --encoding says how a list is read (default auto: the rule of convert).\n"
            "      Records that make no entry (a line without a tab, an empty headword,\n"
@@ -247,7 +283,8 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      Converts a data file back into text, by default TITLE.txt beside it;\n"
            "      a TITLE.txt that holds something else is replaced only with --force.\n"
-           "      --encoding utf-8 writes the text as UTF-8 (default: code page 949).\n"
+           "      By default the text is the dictionary's own (a UTF-8 dictionary's after\n"
+           "      its mark); --encoding utf-8 or cp949 converts it to that encoding.\n"
            "  sendaki --version\n"
            "      Prints the version.\n"
            "  Exit status: 0 success, 1 failure, 2 usage error\n";
@@ -297,8 +334,10 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         ImportOptions options;
         options.unencodable = args.reading.unencodable;
         options.listEncoding = args.reading.encoding;
+        options.stored = args.reading.stored;
         options.strict = args.strict;
         ConsoleObserver observer(out, err, false);
+        observer.HintStoreOptions();
         outcome = ImportToDictionary(paths, observer, options);
     } else {
         ConvertPaths paths = DictionaryPathsBeside(FullPath(args.input));
@@ -307,6 +346,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         if (!args.index.empty())
             paths.index = FullPath(args.index);
         ConsoleObserver observer(out, err, false);
+        observer.HintStoreOptions();
         outcome = ConvertToDictionary(paths, args.reading, observer);
     }
     // The window's "press the button" text would be no help here: a failure

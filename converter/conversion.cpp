@@ -15,6 +15,7 @@
 #include "converter/datawriter.h"
 #include "converter/piecescan.h"
 #include "common/dictformat.h"
+#include "common/reader.h"
 #include "platform/file.h"
 #include "platform/lockfile.h"
 #include "platform/path.h"
@@ -133,16 +134,60 @@ std::uint64_t CountLineFeeds(const char* p, std::size_t n)
     return count;
 }
 
-// The text of a file, or of a stream when there is one. A zero byte stops
-// it: a dictionary's readers take one for the end of a headword or of an
-// entry's text, so that what follows it would be stored but never shown.
+std::string BeginsWithMark(const std::string& path)
+{
+    return "UTF-8 사전의 표시(EF BB BF 0A)로 시작하는 코드 페이지 949 텍스트입니다 - " + path +
+           "\nA code page 949 text that begins with the mark of a UTF-8 dictionary (EF BB BF 0A) - " + path +
+           ": its dictionary would read as UTF-8. It begins with a UTF-8 byte-order mark: without"
+           " --encoding cp949 it is read as UTF-8";
+}
+
+// The data file's bytes: the mark of a UTF-8 dictionary, then the text of a
+// file, or of a stream when there is one. A zero byte stops it: a
+// dictionary's readers take one for the end of a headword or of an entry's
+// text, so that what follows it would be stored but never shown. A code page
+// 949 text that begins with the mark's bytes stops it at once: its
+// dictionary would pass for a UTF-8 one.
 class SourceInput : public TextInput {
 public:
-    SourceInput(TextSource& source, TextStream* stream) : m_source(source), m_stream(stream) {}
+    SourceInput(TextSource& source, TextStream* stream, DictEncoding stored)
+        : m_source(source), m_stream(stream), m_stored(stored),
+          m_mark(stored == DictEncoding::Utf8 ? UTF8_MARK : std::string_view())
+    {
+    }
     std::uint32_t Read(char* buffer, std::uint32_t count) override
     {
-        if (m_zeroLine != 0)
+        if (m_zeroLine != 0 || m_beginsWithMark)
             return 0;
+        std::uint32_t marked = 0;
+        if (!m_mark.empty()) {
+            marked = static_cast<std::uint32_t>(std::min<std::size_t>(count, m_mark.size()));
+            std::memcpy(buffer, m_mark.data(), marked);
+            m_mark.remove_prefix(marked);
+            buffer += marked;
+            count -= marked;
+        }
+        const std::uint32_t got = ReadText(buffer, count);
+        if (m_stored == DictEncoding::Cp949 && !m_startSeen) {
+            m_startSeen = true;
+            if (BeginsWithUtf8Mark(std::string_view(buffer, got))) {
+                m_beginsWithMark = true;
+                return 0;
+            }
+        }
+        return marked + got;
+    }
+    bool HasFailed() const override
+    {
+        return m_beginsWithMark || m_zeroLine != 0 || (m_stream ? m_stream->HasFailed() : m_source.HasFailed());
+    }
+    // The line of the first zero byte, 0 for none so far.
+    std::uint64_t ZeroByteLine() const { return m_zeroLine; }
+    bool BeganWithMark() const { return m_beginsWithMark; }
+
+private:
+    std::uint32_t ReadText(char* buffer, std::uint32_t count)
+    {
         const std::uint32_t got = m_stream ? m_stream->Read(buffer, count) : m_source.Read(buffer, count);
         const void* zero = std::memchr(buffer, '\0', got);
         const auto before = zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - buffer) : got;
@@ -152,16 +197,13 @@ public:
         m_zeroLine = m_lines + 1;
         return before;
     }
-    bool HasFailed() const override
-    {
-        return m_zeroLine != 0 || (m_stream ? m_stream->HasFailed() : m_source.HasFailed());
-    }
-    // The line of the first zero byte, 0 for none so far.
-    std::uint64_t ZeroByteLine() const { return m_zeroLine; }
 
-private:
     TextSource& m_source;
     TextStream* m_stream;
+    DictEncoding m_stored;
+    std::string_view m_mark; // still to give
+    bool m_startSeen = false;
+    bool m_beginsWithMark = false;
     std::uint64_t m_lines = 0; // LFs before what Read gives next
     std::uint64_t m_zeroLine = 0;
 };
@@ -238,8 +280,9 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
             return refuse(CannotOpen(textPath, text));
         text.SetReadBuffer(READ_AHEAD);
         text.CheckEndAgainstWhatWasRead();
-        // A converted text is no longer than its source; the bytes read tell.
-        if (reading.encoding == EncodingChoice::Cp949 && text.GetLength() > maxTextSize)
+        // A converted text may be longer than its source; the bytes read tell.
+        if (reading.encoding == EncodingChoice::Cp949 && reading.stored == DictEncoding::Cp949 &&
+            text.GetLength() > maxTextSize)
             return refuse(TooLarge(textPath));
         if (SameFile(textPath, dataPath))
             return refuse(SourceOverwritten(dataPath));
@@ -267,7 +310,7 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     // their own, instead of all at once when the new files take their place.
     DropPagesMeanwhile dropOld({dataPath, indexPath});
 
-    WordList list(limits.maxWordMemory);
+    WordList list(limits.maxWordMemory, reading.stored);
     // A failure in the middle closes everything; closing uncommitted files
     // discards them.
     auto fail = [&](const std::string& message) {
@@ -282,12 +325,12 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     if (!stream && !source.Start())
         return fail(source.Refusal().empty() ? CannotRead(text) : source.Refusal());
     if (!stream && reading.encoding != EncodingChoice::Cp949 && source.Encoding() == TextEncoding::Cp949 &&
-        text.GetLength() > maxTextSize)
+        reading.stored == DictEncoding::Cp949 && text.GetLength() > maxTextSize)
         return fail(TooLarge(textPath));
 
     ScanEnd end;
     bool complete;
-    SourceInput input(source, stream);
+    SourceInput input(source, stream, reading.stored);
     {
         auto scan = std::make_unique<TextScan>(list, observer);
         const unsigned threads = ScanThreads(textPath, stream, limits);
@@ -304,6 +347,10 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
             return fail(CannotWrite(data));
         complete = !scan->Stopped();
     }
+    if (end == ScanEnd::NoRoom)
+        return fail(NO_ROOM_FOR_WORDS);
+    if (end == ScanEnd::ReadFailed && input.BeganWithMark())
+        return fail(BeginsWithMark(textPath));
     if (end == ScanEnd::ReadFailed && input.ZeroByteLine() != 0)
         return fail(ZeroByteMessage(textPath, input.ZeroByteLine()));
     if (end == ScanEnd::ReadFailed && stream)
@@ -333,11 +380,38 @@ ConvertOutcome WriteDictionary(const ConvertPaths& paths, const SourceReading& r
     return ConvertOutcome::Done;
 }
 
-// The text of a data file in blocks: its bytes unscrambled, as they stand or
-// converted to UTF-8.
+// How the text of a data file is written: its bytes as they stand, or
+// converted from one encoding into the other.
+enum class TextWriting { AsStored, Cp949ToUtf8, Utf8ToCp949 };
+
+// The encoding of the data file, read from its start; the file is left at
+// its start. False on a read failure.
+bool ReadStoredEncoding(platform::File& data, DictEncoding& encoding)
+{
+    encoding = ReadDictEncoding(data);
+    return !data.HasFailed() && data.Seek(0);
+}
+
+TextWriting WritingOf(DictEncoding stored, std::optional<TextEncoding> written)
+{
+    if (stored == DictEncoding::Cp949)
+        return written == TextEncoding::Utf8 ? TextWriting::Cp949ToUtf8 : TextWriting::AsStored;
+    return written == TextEncoding::Cp949 ? TextWriting::Utf8ToCp949 : TextWriting::AsStored;
+}
+
+// The text of a data file in blocks: its bytes unscrambled after the mark of
+// a UTF-8 one, as they stand or converted.
 class TextBlocks {
 public:
-    TextBlocks(platform::File& data, TextEncoding written) : m_data(data), m_utf8(written == TextEncoding::Utf8) {}
+    // data is open at its start.
+    TextBlocks(platform::File& data, DictEncoding stored, TextWriting writing)
+        : m_data(data), m_writing(writing), m_skip(TextStartOf(stored))
+    {
+        if (writing == TextWriting::Cp949ToUtf8)
+            m_decoder = OpenCp949Decoder();
+        else if (writing == TextWriting::Utf8ToCp949)
+            m_encoder = std::make_unique<platform::Cp949Encoder>(platform::UnicodeForm::Utf8);
+    }
 
     // The next block; false after the last one, or on a failure.
     bool Next(std::string_view& block)
@@ -349,22 +423,28 @@ public:
             return false;
         ScrambleBuffer(m_block, got);
         m_end = got < READ_BLOCK;
-        if (!m_utf8) {
-            block = std::string_view(m_block, got);
+        std::string_view bytes(m_block, got);
+        const std::size_t skip = std::min<std::size_t>(m_skip, bytes.size());
+        bytes.remove_prefix(skip);
+        m_skip -= skip;
+        if (m_writing == TextWriting::AsStored) {
+            block = bytes;
             return true;
         }
         m_converted.clear();
-        if (!Decode(std::string_view(m_block, got)))
+        if (!Convert(bytes))
             return false;
         block = m_converted;
         return true;
     }
-    bool Failed() const { return m_data.HasFailed() || m_invalidLine != 0; }
-    // Where the data file holds no code page 949 text, or 0.
-    std::uint64_t InvalidLine() const { return m_invalidLine; }
+    bool Failed() const { return m_data.HasFailed() || m_failedLine != 0; }
+    // Where the data file holds no text of its encoding, or a character the
+    // text written lacks; 0 for neither.
+    std::uint64_t FailedLine() const { return m_failedLine; }
+    bool Unencodable() const { return m_unencodable; }
 
 private:
-    bool Decode(std::string_view in)
+    bool Convert(std::string_view in)
     {
         std::string joined;
         if (!m_carry.empty()) {
@@ -373,44 +453,53 @@ private:
             in = joined;
         }
         const std::size_t from = m_converted.size();
-        const auto stop = m_decoder.Convert(in, m_converted);
+        std::size_t length = 0;
+        const auto stop = m_decoder ? m_decoder->Convert(in, m_converted) : m_encoder->Convert(in, m_converted, length);
         m_lines += static_cast<std::uint64_t>(std::count(m_converted.begin() + static_cast<std::ptrdiff_t>(from), m_converted.end(), '\n'));
-        if (stop == platform::Cp949Encoder::Stop::Cut && !m_end)
+        if (stop == platform::Cp949Encoder::Stop::Cut && !m_end) {
             m_carry.assign(in);
-        else if (stop != platform::Cp949Encoder::Stop::End)
-            m_invalidLine = m_lines + 1;
-        return m_invalidLine == 0;
+        } else if (stop != platform::Cp949Encoder::Stop::End) {
+            m_failedLine = m_lines + 1;
+            m_unencodable = stop == platform::Cp949Encoder::Stop::Unencodable;
+        }
+        return m_failedLine == 0;
     }
 
     platform::File& m_data;
-    bool m_utf8;
+    TextWriting m_writing;
+    std::size_t m_skip; // of the mark, still to come
     bool m_end = false;
     char m_block[READ_BLOCK];
-    platform::Cp949Decoder m_decoder;
+    std::unique_ptr<platform::Cp949Decoder> m_decoder;
+    std::unique_ptr<platform::Cp949Encoder> m_encoder;
     std::string m_converted;
-    std::string m_carry; // the lead byte of a character cut between blocks
+    std::string m_carry; // the first bytes of a character cut between blocks
     std::uint64_t m_lines = 0;
-    std::uint64_t m_invalidLine = 0;
+    std::uint64_t m_failedLine = 0;
+    bool m_unencodable = false;
 };
 
-std::string NotCodePage949(const std::string& dataPath, std::uint64_t line)
+std::string NotTextOf(const std::string& dataPath, DictEncoding stored, std::uint64_t line)
 {
+    if (stored == DictEncoding::Utf8)
+        return InvalidTextMessage(dataPath, TextEncoding::Utf8, line);
     return "코드 페이지 949 텍스트가 아닙니다 - " + dataPath + ": 줄 " + std::to_string(line) +
            "\nNot code page 949 text - " + dataPath + ": line " + std::to_string(line);
 }
 
 // Whether the file at path holds exactly the text of the data file; the data
 // file is read from its start and left there.
-bool HoldsTextOf(const std::string& path, platform::File& data, TextEncoding written)
+bool HoldsTextOf(const std::string& path, platform::File& data, DictEncoding stored, TextWriting writing)
 {
     platform::File existing;
-    if (!existing.OpenRegular(path) || (written == TextEncoding::Cp949 && existing.GetLength() != data.GetLength()))
+    if (!existing.OpenRegular(path) ||
+        (writing == TextWriting::AsStored && existing.GetLength() + TextStartOf(stored) != data.GetLength()))
         return false;
     existing.SetReadBuffer(READ_AHEAD);
     std::string other;
     bool same = true;
     {
-        TextBlocks blocks(data, written);
+        TextBlocks blocks(data, stored, writing);
         for (std::string_view block; same && blocks.Next(block);) {
             other.resize(block.size());
             same = existing.Read(other.data(), static_cast<std::uint32_t>(block.size())) == block.size() &&
@@ -423,7 +512,7 @@ bool HoldsTextOf(const std::string& path, platform::File& data, TextEncoding wri
 }
 
 ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPath, ConversionObserver& observer,
-                         TextEncoding written)
+                         std::optional<TextEncoding> written)
 {
     auto refuse = [&](const std::string& message) { return Refuse(observer, message); };
     platform::File data;
@@ -431,6 +520,10 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
         return refuse(CannotOpen(dataPath, data));
     data.SetReadBuffer(READ_AHEAD);
     data.CheckEndAgainstWhatWasRead();
+    DictEncoding stored;
+    if (!ReadStoredEncoding(data, stored))
+        return refuse(CannotRead(data));
+    const TextWriting writing = WritingOf(stored, written);
     if (SameFile(dataPath, textPath))
         return refuse(SourceOverwritten(textPath));
     OutputLocks locks;
@@ -442,7 +535,7 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
     const std::string target = platform::ResolveOutputPath(textPath, unused);
     struct stat st {};
     if (!observer.ReplacesWithoutAsking() && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (HoldsTextOf(target, data, written))
+        if (HoldsTextOf(target, data, stored, writing))
             return ConvertOutcome::Done; // already the text: nothing to write
         if (data.HasFailed())
             return refuse(CannotRead(data));
@@ -459,12 +552,17 @@ ConvertOutcome WriteText(const std::string& dataPath, const std::string& textPat
         data.Close();
         return refuse(message);
     };
-    TextBlocks blocks(data, written);
+    TextBlocks blocks(data, stored, writing);
     for (std::string_view block; blocks.Next(block);)
         if (!text.Write(block.data(), block.size()))
             return fail(CannotWrite(text));
-    if (blocks.InvalidLine() != 0)
-        return fail(NotCodePage949(dataPath, blocks.InvalidLine()));
+    if (blocks.Unencodable()) {
+        UnencodableLines lines;
+        lines.Add(blocks.FailedLine());
+        return fail(UnencodableRefusal(dataPath, lines));
+    }
+    if (blocks.FailedLine() != 0)
+        return fail(NotTextOf(dataPath, stored, blocks.FailedLine()));
     if (data.HasFailed())
         return fail(CannotRead(data));
     if (!text.Commit())
@@ -492,17 +590,18 @@ ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, const SourceReadin
 }
 
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, TextStream& text, ConversionObserver& observer,
-                                   const ConvertLimits& limits)
+                                   const ConvertLimits& limits, DictEncoding stored)
 {
     try {
-        return WriteDictionary(paths, SourceReading{}, &text, observer, limits);
+        return WriteDictionary(paths, SourceReading{EncodingChoice::Cp949, UnencodablePolicy::Fail, stored}, &text,
+                               observer, limits);
     } catch (const std::bad_alloc&) {
         return Refuse(observer, NO_ROOM_FOR_WORDS);
     }
 }
 
 ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& textPath, ConversionObserver& observer,
-                             TextEncoding written)
+                             std::optional<TextEncoding> written)
 {
     try {
         return WriteText(dataPath, textPath, observer, written);

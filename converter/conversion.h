@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "converter/transcode.h"
@@ -60,16 +61,19 @@ struct ConvertLimits {
 // into them, which is refused.
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, ConversionObserver& observer,
                                    const ConvertLimits& limits = {});
-// The same, the text read as reading says: a UTF-8 or UTF-16 text becomes
-// code page 949 on the way in, so that the data file holds the code page
-// 949 text and the index is that text's. Where code page 949 lacks a
-// character, the conversion fails naming the first lines, or writes '?' and
-// says where once the dictionary is complete.
+// The same, the text read as reading says. Stored as code page 949, a UTF-8
+// or UTF-16 text becomes code page 949 on the way in, so that the data file
+// holds the code page 949 text and the index is that text's; where code page
+// 949 lacks a character, the conversion fails naming the first lines, or
+// writes '?' and says where once the dictionary is complete. Stored as
+// UTF-8, the data file holds the mark and the text in UTF-8 (a code page 949
+// or UTF-16 text converted, a byte-order mark dropped), its index in the
+// order of Utf8SortKey.
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, const SourceReading& reading,
                                    ConversionObserver& observer, const ConvertLimits& limits = {});
 
-// A code page 949 text that another step makes while the conversion reads
-// it. Read gives up to count bytes, fewer only at its end or once it has
+// A text, of the encoding the dictionary stores, that another step makes
+// while the conversion reads it. Read gives up to count bytes, fewer only at its end or once it has
 // failed; its maker tells why it failed.
 class TextStream {
 public:
@@ -78,17 +82,19 @@ public:
     virtual bool HasFailed() const = 0;
 };
 
-// The same from a stream: paths.text only names the text in messages. A
-// failure of the stream fails the conversion without a message.
+// The same from a stream of that text: paths.text only names the text in
+// messages. A failure of the stream fails the conversion without a message.
 ConvertOutcome ConvertToDictionary(const ConvertPaths& paths, TextStream& text, ConversionObserver& observer,
-                                   const ConvertLimits& limits = {});
+                                   const ConvertLimits& limits = {}, DictEncoding stored = DictEncoding::Cp949);
 
 // A data file back into its text. An existing text is replaced only if the
 // observer allows, unless it holds the very bytes that would be written.
-// written is Cp949 (the bytes as they stand) or Utf8 (the text converted,
-// which fails at bytes that are no code page 949 text).
+// The text is the dictionary's own (the bytes as they stand, after the mark
+// of a UTF-8 one) unless written names the other encoding: then it is
+// converted, which fails at bytes that are no text of the dictionary's
+// encoding, and at characters code page 949 lacks.
 ConvertOutcome ConvertToText(const std::string& dataPath, const std::string& textPath,
-                             ConversionObserver& observer, TextEncoding written = TextEncoding::Cp949);
+                             ConversionObserver& observer, std::optional<TextEncoding> written = std::nullopt);
 
 // The data and index files of a text: its title + ".sdd" / ".sdx" in its
 // folder; a bare name gives bare names.

@@ -18,31 +18,43 @@ namespace {
 
 using Item = WordList::Item;
 
+// The order of the keys a list keeps: code page 949 keys by the headword
+// order, UTF-8 sort keys byte by byte.
+struct Cp949Order {
+    static bool Less(std::string_view a, std::string_view b) { return CompareHeadwordKeys(a, b) < 0; }
+};
+struct ByteOrder {
+    static bool Less(std::string_view a, std::string_view b) { return a < b; }
+};
+
+template <typename Order>
 bool KeyLess(const WordList& list, const Item& a, const Item& b)
 {
-    return CompareHeadwordKeys(list.Entry(a)->GetKey(), list.Entry(b)->GetKey()) < 0;
+    return Order::Less(list.Entry(a)->GetKey(), list.Entry(b)->GetKey());
 }
 
 // Prefixes decide where they differ; equal prefixes that hold a whole key
 // mean equal keys, and only the rest needs the keys themselves.
+template <typename Order>
 bool ItemLess(const WordList& list, const Item& a, const Item& b)
 {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
     if ((a.prefix & 0xFF) == 0)
         return false;
-    return KeyLess(list, a, b);
+    return KeyLess<Order>(list, a, b);
 }
 
 constexpr std::size_t SMALL_RUN = 32;
 constexpr std::size_t PREFETCH_ITEMS = 8;
 
+template <typename Order>
 void InsertionSort(const WordList& list, Item* a, std::size_t n)
 {
     for (std::size_t i = 1; i < n; ++i) {
         const Item v = a[i];
         std::size_t j = i;
-        for (; j > 0 && ItemLess(list, v, a[j - 1]); --j)
+        for (; j > 0 && ItemLess<Order>(list, v, a[j - 1]); --j)
             a[j] = a[j - 1];
         a[j] = v;
     }
@@ -53,6 +65,7 @@ inline unsigned Digit(std::uint64_t prefix, int depth)
     return static_cast<unsigned>(prefix >> (56 - 8 * depth)) & 0xFF;
 }
 
+template <typename Order>
 void RadixSort(const WordList& list, Item* a, std::size_t n, int depth);
 
 // One step of the in-place radix sort on the prefix bytes, most significant
@@ -60,19 +73,19 @@ void RadixSort(const WordList& list, Item* a, std::size_t n, int depth);
 // depth or below) that tells them apart, which are handed to sub(a, n,
 // depth) to be sorted. All items of a call share the prefix bytes above
 // depth. counted, when given, holds how many items have each byte at depth.
-template <typename Sub>
+template <typename Order, typename Sub>
 void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub,
                const std::size_t* counted = nullptr)
 {
     for (;;) {
         if (n <= SMALL_RUN) {
-            InsertionSort(list, a, n);
+            InsertionSort<Order>(list, a, n);
             return;
         }
         if (depth == 8) {
             // One prefix for all: either one whole key, or the keys decide.
             if ((a[0].prefix & 0xFF) != 0)
-                std::sort(a, a + n, [&list](const Item& x, const Item& y) { return KeyLess(list, x, y); });
+                std::sort(a, a + n, [&list](const Item& x, const Item& y) { return KeyLess<Order>(list, x, y); });
             return;
         }
         std::size_t count[256] = {};
@@ -120,10 +133,11 @@ void RadixStep(const WordList& list, Item* a, std::size_t n, int depth, Sub sub,
     }
 }
 
+template <typename Order>
 void RadixSort(const WordList& list, Item* a, std::size_t n, int depth)
 {
-    RadixStep(list, a, n, depth,
-              [&list](Item* b, std::size_t m, int deeper) { RadixSort(list, b, m, deeper); });
+    RadixStep<Order>(list, a, n, depth,
+                     [&list](Item* b, std::size_t m, int deeper) { RadixSort<Order>(list, b, m, deeper); });
 }
 
 } // namespace
@@ -215,6 +229,7 @@ using Crew = SortedIndex::Crew;
 // array and each is sorted as RadixSort would sort it, so the order is the
 // same whatever the threads and their timing. Large buckets are split again
 // into buckets of their own, so that no thread is left with most of the work.
+template <typename Order>
 class ParallelSort {
 public:
     ParallelSort(const WordList& list, Item* a, std::size_t n, unsigned threads, Crew& crew)
@@ -259,11 +274,11 @@ private:
             lock.unlock();
             if (task.n > m_split) {
                 const std::size_t* counted = task.depth == 0 ? m_rootCounts : nullptr;
-                RadixStep(
+                RadixStep<Order>(
                     m_list, task.a, task.n, task.depth,
                     [&](Item* a, std::size_t n, int depth) { found.push_back(Task{a, n, depth}); }, counted);
             } else {
-                RadixSort(m_list, task.a, task.n, task.depth);
+                RadixSort<Order>(m_list, task.a, task.n, task.depth);
             }
             lock.lock();
             --m_busy;
@@ -309,14 +324,23 @@ static_assert(ROUND_RECORDS * INDEX_RECORD_SIZE % WRITE_PIECE == 0);
 SortedIndex::SortedIndex(WordList& list)
     : m_list(list), m_threads(list.m_count < PARALLEL_SORT ? 1 : std::min(UsableCores(), MAX_SORT_THREADS))
 {
-    Item* const items = list.m_items;
-    const std::size_t count = list.m_count;
+    if (list.Encoding() == DictEncoding::Utf8)
+        Sort<ByteOrder>();
+    else
+        Sort<Cp949Order>();
+}
+
+template <typename Order>
+void SortedIndex::Sort()
+{
+    Item* const items = m_list.m_items;
+    const std::size_t count = m_list.m_count;
     if (m_threads < 2) {
-        RadixSort(list, items, count, 0);
+        RadixSort<Order>(m_list, items, count, 0);
         return;
     }
     m_crew = std::make_unique<Crew>(m_threads - 1);
-    ParallelSort(list, items, count, m_threads, *m_crew);
+    ParallelSort<Order>(m_list, items, count, m_threads, *m_crew);
 }
 
 SortedIndex::~SortedIndex() = default;

@@ -38,16 +38,16 @@ struct Group {
     // Under the reading's mutex:
     bool read = false;     // the bytes are in, the pieces handed out
     bool last = false;     // nothing follows
-    bool noSlot = false;   // a write failed: no bytes
+    bool noSlot = false;   // a write failed, or no room (end says): no bytes
     ScanEnd end = ScanEnd::Text;
 };
 
 // A piece whose lines find no room is left to the scan's Feed, which says so
 // where the scan of one thread would.
-void LookThrough(Piece& piece)
+void LookThrough(Piece& piece, DictEncoding encoding)
 {
     try {
-        ScanLines(piece.bytes, piece.size, piece.start, piece.lines);
+        ScanLines(piece.bytes, piece.size, piece.start, piece.lines, encoding);
     } catch (const std::bad_alloc&) {
         piece.lines.headwords.clear();
         piece.lines.found = false;
@@ -59,7 +59,7 @@ void LookThrough(Piece& piece)
 // no threads at all, every piece is.
 class Workers {
 public:
-    explicit Workers(unsigned threads)
+    Workers(unsigned threads, DictEncoding encoding) : m_encoding(encoding)
     {
         try {
             for (unsigned i = 0; i < threads; ++i)
@@ -107,7 +107,7 @@ public:
             Piece* next = m_queue.front();
             m_queue.pop_front();
             lock.unlock();
-            LookThrough(*next);
+            LookThrough(*next, m_encoding);
             lock.lock();
             next->done = true;
         }
@@ -124,13 +124,14 @@ private:
             Piece* next = m_queue.front();
             m_queue.pop_front();
             lock.unlock();
-            LookThrough(*next);
+            LookThrough(*next, m_encoding);
             lock.lock();
             next->done = true;
             m_done.notify_one();
         }
     }
 
+    const DictEncoding m_encoding;
     std::mutex m_mutex;
     std::condition_variable m_work; // pieces queued, and the end
     std::condition_variable m_done; // a piece looked through
@@ -220,8 +221,15 @@ private:
                     return;
             }
             Group& group = m_groups[n % m_groups.size()];
-            if (!ReadGroup(group, total) || group.last)
+            try {
+                if (!ReadGroup(group, total) || group.last)
+                    return;
+            } catch (const std::bad_alloc&) {
+                // No room for the group's pieces on this thread: the scan
+                // ends as it ends for lack of room anywhere else.
+                Publish(group, true, true, ScanEnd::NoRoom);
                 return;
+            }
         }
     }
 
@@ -304,7 +312,7 @@ ScanEnd ScanInPieces(TextInput& text, TextScan& scan, DataWriter& writer, std::u
     std::vector<Group> groups(GroupsInFlight(threads));
     // This thread collects what the workers found, and looks through pieces
     // while it waits; one more reads.
-    Workers workers(threads > 2 ? threads - 2 : 1);
+    Workers workers(threads > 2 ? threads - 2 : 1, scan.Encoding());
     std::unique_ptr<Reading> reading;
     try {
         reading = std::make_unique<Reading>(text, writer, workers, groups, maxTextSize, pieceBytes);
@@ -314,7 +322,7 @@ ScanEnd ScanInPieces(TextInput& text, TextScan& scan, DataWriter& writer, std::u
     for (std::uint64_t n = 0;; ++n) {
         Group& group = reading->Await(n);
         if (group.noSlot)
-            return ScanEnd::Text; // a write failed
+            return group.end; // a write failed, or no room to read on
         for (std::size_t i = 0; i < group.count; ++i) {
             workers.Wait(group.pieces[i]);
             if (!Collect(scan, group.pieces[i])) {

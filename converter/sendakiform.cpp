@@ -46,11 +46,14 @@ private:
     std::string m_unencodable;
 };
 
-// How the form reads the chosen text: a UTF-8 or UTF-16 one is converted
-// to code page 949 if the user says so, else taken as it stands. A text that
-// cannot be read is left to the conversion, which says why.
-SourceReading ChooseReading(const std::string& textPath, ISendakiUi& ui)
+// How the form reads the chosen text. Stored as UTF-8, every text keeps its
+// characters: no question. Stored as code page 949, a UTF-8 or UTF-16 one is
+// converted to code page 949 if the user says so, else taken as it stands.
+// A text that cannot be read is left to the conversion, which says why.
+SourceReading ChooseReading(const std::string& textPath, ISendakiUi& ui, DictEncoding stored)
 {
+    if (stored == DictEncoding::Utf8)
+        return {EncodingChoice::Auto, UnencodablePolicy::Fail, DictEncoding::Utf8};
     DetectedEncoding detected;
     if (!DetectSourceEncoding(textPath, detected))
         return {};
@@ -73,6 +76,7 @@ void SelectTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& ch
     fields.m_strTextPath = paths.text;
     fields.m_strDataPath = paths.data;
     fields.m_strIndexPath = paths.index;
+    fields.m_bStoreUtf8 = ImportsChosenFile(chosenPath);
     ui.DeleteAllLongWords();
     fields.m_strReversePath.clear();
     ShowStatus(fields, ui, SENDAKI_STATUS_READY);
@@ -109,24 +113,39 @@ int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLi
     }
     // An import reads its source by its format's rules: no question.
     const bool imports = ImportsChosenFile(fields.m_strTextPath);
-    SourceReading reading = imports ? SourceReading{} : ChooseReading(fields.m_strTextPath, ui);
+    const DictEncoding stored = fields.m_bStoreUtf8 ? DictEncoding::Utf8 : DictEncoding::Cp949;
+    SourceReading reading = imports ? SourceReading{EncodingChoice::Cp949, UnencodablePolicy::Fail, stored}
+                                    : ChooseReading(fields.m_strTextPath, ui, stored);
     ShowStatus(fields, ui, SENDAKI_STATUS_STARTED);
     const ConvertPaths paths{fields.m_strTextPath, fields.m_strDataPath, fields.m_strIndexPath};
     const auto convert = [&](FormObserver& observer) {
-        return imports ? ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer,
-                                            {reading.unencodable, limits})
-                       : ConvertToDictionary(paths, reading, observer, limits);
+        if (!imports)
+            return ConvertToDictionary(paths, reading, observer, limits);
+        ImportOptions options;
+        options.unencodable = reading.unencodable;
+        options.limits = limits;
+        options.stored = reading.stored;
+        return ImportToDictionary({paths.text, paths.data, paths.index, {}}, observer, options);
     };
     FormObserver observer(ui);
     observer.HoldUnencodableRefusal(true);
     ConvertOutcome outcome = convert(observer);
-    // Characters that code page 949 lacks: the user may have '?' written
-    // instead, as the command line's --unencodable replace does.
-    if (outcome != ConvertOutcome::Done && !observer.UnencodableRefusal().empty() &&
-        ui.AskReplaceUnencodable(observer.UnencodableRefusal(), SENDAKI_ASK_UNENCODABLE)) {
-        reading.unencodable = UnencodablePolicy::Replace;
-        FormObserver again(ui);
-        outcome = convert(again);
+    // Characters that code page 949 lacks: the user may keep them in a UTF-8
+    // dictionary, as the command line's --store utf-8 does, or have '?'
+    // written instead, as its --unencodable replace does.
+    if (outcome != ConvertOutcome::Done && !observer.UnencodableRefusal().empty()) {
+        const UnencodableAnswer answer =
+            ui.AskUnencodable(observer.UnencodableRefusal(), SENDAKI_ASK_UNENCODABLE_OR_UTF8);
+        if (answer != UnencodableAnswer::Leave) {
+            if (answer == UnencodableAnswer::StoreUtf8) {
+                reading.stored = DictEncoding::Utf8;
+                fields.m_bStoreUtf8 = true;
+            } else {
+                reading.unencodable = UnencodablePolicy::Replace;
+            }
+            FormObserver again(ui);
+            outcome = convert(again);
+        }
     }
     if (outcome != ConvertOutcome::Done) {
         ShowStatus(fields, ui, SENDAKI_STATUS_READY);

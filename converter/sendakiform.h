@@ -14,7 +14,22 @@ struct SendakiFields {
     std::string m_strReversePath; // data file to convert back
     std::string m_strStatus;      // status line
     std::string m_strTextName;    // file name of the text written back
+    bool m_bStoreUtf8 = false;    // the dictionary holds UTF-8 (check box), else code page 949
 };
+
+// What the user makes of characters that code page 949 lacks.
+enum class UnencodableAnswer { Leave, StoreUtf8, Replace };
+
+// Put after the refusal that names the lines with characters that code page
+// 949 lacks.
+inline constexpr const char* SENDAKI_ASK_UNENCODABLE = "이 문자들을 ?로 바꾸어 변환할까요?";
+// The same with a UTF-8 dictionary offered: yes, no or cancel.
+inline constexpr const char* SENDAKI_ASK_UNENCODABLE_OR_UTF8 =
+    "UTF-8 사전으로 만들어 이 문자들을 그대로 둘까요?\n"
+    "예: UTF-8로 저장, 아니요: 이 문자들을 ?로 바꾸어 코드 페이지 949로 저장, 취소: 변환하지 않음";
+
+// The check box of the stored encoding.
+inline constexpr const char* SENDAKI_STORE_UTF8 = "UTF-8로 저장";
 
 // What the handlers need of the window: an OK message box, the list view of
 // over-long headword lines, and showing the fields in the controls.
@@ -50,15 +65,19 @@ public:
         MessageBox(refusal);
         return false;
     }
+    // The same with a UTF-8 dictionary offered too, which keeps them; by
+    // default the question above.
+    virtual UnencodableAnswer AskUnencodable(const std::string& refusal, const std::string& question)
+    {
+        (void)question;
+        return AskReplaceUnencodable(refusal, SENDAKI_ASK_UNENCODABLE) ? UnencodableAnswer::Replace
+                                                                       : UnencodableAnswer::Leave;
+    }
 };
 
 // The question before a UTF-8 or UTF-16 text is converted; %s is "UTF-8" or
 // "UTF-16".
 inline constexpr const char* SENDAKI_ASK_ENCODING = "%s 텍스트입니다. 코드 페이지 949로 바꾸어 변환할까요?";
-
-// Put after the refusal that names the lines with characters that code page
-// 949 lacks.
-inline constexpr const char* SENDAKI_ASK_UNENCODABLE = "이 문자들을 ?로 바꾸어 변환할까요?";
 
 // The question before a text is replaced; %s is the file.
 inline constexpr const char* SENDAKI_ASK_REPLACE = "%s이(가) 이미 있습니다. 바꿀까요?";
@@ -78,7 +97,9 @@ inline constexpr const char* SENDAKI_LONG_WORDS_LABEL = "경고: 30 bytes 이상
 inline constexpr const char* SENDAKI_LONG_WORDS_COLUMN = "Line No.";
 
 // After the file dialog of the upper "파일선택": the text and the two files
-// derived from it; the other direction is forgotten.
+// derived from it, and the stored encoding as the command line would choose
+// it (UTF-8 for a file that imports, else code page 949); the other
+// direction is forgotten.
 void SelectTextFile(SendakiFields& fields, ISendakiUi& ui, const std::string& chosenPath);
 
 // After the file dialog of the lower "파일선택": the data file and the name
@@ -91,8 +112,9 @@ void SelectDataFile(SendakiFields& fields, ISendakiUi& ui, const std::string& ch
 bool ImportsChosenFile(const std::string& path);
 
 // Button "센달로 파일변환": m_strTextPath into m_strDataPath and m_strIndexPath
-// (ConvertToDictionary, or ImportToDictionary for a file that imports). 0
-// when a complete dictionary was written, -1 otherwise.
+// (ConvertToDictionary, or ImportToDictionary for a file that imports), in
+// the encoding of m_bStoreUtf8. 0 when a complete dictionary was written,
+// -1 otherwise.
 int OnConvertToDictionary(SendakiFields& fields, ISendakiUi& ui, const ConvertLimits& limits = {});
 
 // Button "텍스트 변환": m_strReversePath into m_strTextName beside it

@@ -6,9 +6,17 @@
 #include <string_view>
 
 #include "common/dictformat.h"
+#include "common/unicodekey.h"
 
 bool TextScan::Feed(const char* p, std::size_t n)
 {
+    if (m_markLeft > 0) {
+        const std::size_t mark = std::min(n, m_markLeft);
+        m_markLeft -= mark;
+        m_written += mark;
+        p += mark;
+        n -= mark;
+    }
     const char* const end = p + n;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
@@ -55,9 +63,11 @@ bool TextScan::FeedLines(const PieceLines& lines)
     return true;
 }
 
-void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLines& out)
+void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLines& out, DictEncoding encoding)
 {
     out.headwords.clear();
+    out.sortKeys.clear();
+    const bool utf8 = encoding == DictEncoding::Utf8;
     out.lines = 0;
     const char* const end = bytes + size;
     const char* first = static_cast<const char*>(std::memchr(bytes, '\n', size));
@@ -82,15 +92,35 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLi
         if (!blank && afterBlank) {
             const auto length = static_cast<std::size_t>(next - line);
             const std::uint64_t offset = start + static_cast<std::uint64_t>(line - bytes);
-            const std::string_view key = TrimHeadwordKey(std::string_view(line, length));
-            out.headwords.push_back(PieceLines::Headword{offset, offset + length, number, key,
-                                                         HeadwordOrderPrefix(key), length > LONG_HEADWORD_BYTES});
+            std::string_view key = TrimHeadwordKey(encoding, std::string_view(line, length));
+            std::uint64_t prefix;
+            if (utf8) {
+                // Its place in sortKeys for now: the string may still move.
+                const std::size_t at = out.sortKeys.size();
+                out.sortKeys += Utf8SortKey(key);
+                key = std::string_view(nullptr, 0);
+                prefix = at;
+            } else {
+                prefix = HeadwordOrderPrefix(key);
+            }
+            out.headwords.push_back(PieceLines::Headword{offset, offset + length, number, key, prefix,
+                                                         length > LONG_HEADWORD_BYTES});
         }
         afterBlank = blank;
         line = next;
     }
     out.lines = number;
     out.lastBlank = afterBlank;
+    if (utf8) {
+        const std::string_view keys = out.sortKeys;
+        for (std::size_t i = 0; i < out.headwords.size(); ++i) {
+            PieceLines::Headword& headword = out.headwords[i];
+            const std::size_t at = headword.prefix;
+            const std::size_t next = i + 1 < out.headwords.size() ? out.headwords[i + 1].prefix : keys.size();
+            headword.key = keys.substr(at, next - at);
+            headword.prefix = SortKeyOrderPrefix(headword.key);
+        }
+    }
 }
 
 void TextScan::WriteRest()

@@ -34,7 +34,7 @@ public:
 };
 
 // How the reading of a text ended.
-enum class ScanEnd { Text, ReadFailed, TooLarge };
+enum class ScanEnd { Text, ReadFailed, TooLarge, NoRoom };
 
 // What a look through the whole lines of a piece of text found: the lines
 // after the piece's first LF, up to and including its last.
@@ -43,8 +43,8 @@ struct PieceLines {
         std::uint64_t offset; // text position of its first byte
         std::uint64_t end;    // after its LF
         std::uint64_t number; // among these lines, from 1
-        std::string_view key; // in the piece's bytes
-        std::uint64_t prefix; // HeadwordOrderPrefix(key), worked out while the key is at hand
+        std::string_view key; // to keep: in the piece's bytes, or a UTF-8 one's sort key in sortKeys
+        std::uint64_t prefix; // its order prefix, worked out while the key is at hand
         bool isLong;          // more than LONG_HEADWORD_BYTES, line end included
     };
     bool found = false;      // an LF in the piece
@@ -56,18 +56,26 @@ struct PieceLines {
     // not blank: it is a headword line only if the line before it is blank,
     // which the piece before tells.
     std::vector<Headword> headwords;
+    std::string sortKeys; // of UTF-8 headwords, one after another
 };
 
 // Looks through the whole lines of bytes[0, size), which lie at text
-// position start. Touches nothing but out, so pieces may be looked through
-// at once on several threads.
-void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLines& out);
+// position start, a text of that encoding. Touches nothing but out, so
+// pieces may be looked through at once on several threads.
+void ScanLines(const char* bytes, std::size_t size, std::uint64_t start, PieceLines& out,
+               DictEncoding encoding = DictEncoding::Cp949);
 
 class TextScan {
 public:
     static constexpr std::size_t LINE_BUFFER = 30000;
 
-    TextScan(WordList& list, ConversionObserver& observer) : m_list(list), m_observer(observer) {}
+    // The text of the list's encoding; a UTF-8 one begins with the mark,
+    // which is written and is no line.
+    TextScan(WordList& list, ConversionObserver& observer)
+        : m_list(list), m_observer(observer), m_markLeft(TextStartOf(list.Encoding()))
+    {
+    }
+    DictEncoding Encoding() const { return m_list.Encoding(); }
 
     // False when the scan stops here for lack of room for an entry.
     bool Feed(const char* p, std::size_t n);
@@ -100,6 +108,7 @@ private:
     WordList& m_list;
     ConversionObserver& m_observer;
     char m_line[LINE_BUFFER];
+    std::size_t m_markLeft;        // bytes of the mark still to come
     std::size_t m_length = 0;      // bytes of the line in m_line
     std::uint64_t m_lineBytes = 0; // bytes of the whole line so far
     std::uint64_t m_lineNumber = 0;

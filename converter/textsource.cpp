@@ -80,10 +80,13 @@ TextSource::~TextSource() = default;
 
 bool TextSource::Start()
 {
-    // Code page 949 as asked: the file as it stands, nothing read ahead.
-    if (m_reading.encoding == EncodingChoice::Cp949)
+    // Code page 949 as asked and as stored: the file as it stands, nothing
+    // read ahead.
+    if (m_reading.encoding == EncodingChoice::Cp949 && m_reading.stored == DictEncoding::Cp949)
         return true;
-    if (m_reading.encoding == EncodingChoice::Auto) {
+    if (m_reading.encoding == EncodingChoice::Cp949) {
+        m_encoding = TextEncoding::Cp949;
+    } else if (m_reading.encoding == EncodingChoice::Auto) {
         DetectedEncoding detected;
         if (!Detect(m_text, m_prefix, detected))
             return false;
@@ -99,8 +102,10 @@ bool TextSource::Start()
             return false;
         m_encoding = ResolveEncoding(m_reading.encoding, m_prefix);
     }
-    if (m_encoding != TextEncoding::Cp949) {
-        m_transcoder = std::make_unique<TextTranscoder>(m_encoding);
+    // A text of the encoding stored goes through as it stands but for its
+    // byte-order mark, checked on the way.
+    if (m_encoding != TextEncoding::Cp949 || m_reading.stored == DictEncoding::Utf8) {
+        m_transcoder = std::make_unique<TextTranscoder>(m_encoding, m_reading.stored);
         m_raw = std::make_unique<char[]>(RAW_BYTES);
     }
     return true;
@@ -136,7 +141,8 @@ bool TextSource::FillConverted(std::size_t wanted)
         }
         if (!valid) {
             m_refusal = InvalidTextMessage(m_text.GetPath(), m_encoding, m_transcoder->InvalidLine());
-            if (m_reading.encoding == EncodingChoice::Auto)
+            // Stored as UTF-8, no text is taken as it stands.
+            if (m_reading.encoding == EncodingChoice::Auto && m_reading.stored == DictEncoding::Cp949)
                 m_refusal += TAKE_AS_CP949_HINT;
             return false;
         }

@@ -1,7 +1,8 @@
-// The source text of a conversion as code page 949 bytes, read in blocks as
-// from the file itself: a code page 949 text goes straight through, a UTF-8
-// or UTF-16 one is converted on the way, so that the scan and the data file
-// see code page 949 text only.
+// The source text of a conversion in the encoding its dictionary stores,
+// read in blocks as from the file itself: a text of that encoding goes
+// straight through (a UTF-8 one checked, its byte-order mark dropped), any
+// other is converted on the way, so that the scan and the data file see the
+// stored encoding only.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
     bool Start();
     TextEncoding Encoding() const { return m_encoding; }
 
-    // Up to count bytes of code page 949 text; fewer only at its end or when
+    // Up to count bytes of the stored text; fewer only at its end or when
     // the reading has failed.
     std::uint32_t Read(char* buffer, std::uint32_t count);
     bool HasFailed() const { return m_text.HasFailed() || !m_refusal.empty(); }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -53,7 +54,7 @@ bool StartsWith(std::string_view s, std::string_view prefix)
     return s.substr(0, prefix.size()) == prefix;
 }
 
-constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 constexpr std::string_view UTF16LE_MARK = "\xFF\xFE";
 constexpr std::string_view UTF16BE_MARK = "\xFE\xFF";
 
@@ -116,6 +117,18 @@ bool ParseUnencodablePolicy(std::string_view name, UnencodablePolicy& policy)
     return true;
 }
 
+bool ParseStoredEncoding(std::string_view name, DictEncoding& stored)
+{
+    const std::string n = Lower(name);
+    if (n == "cp949")
+        stored = DictEncoding::Cp949;
+    else if (n == "utf-8" || n == "utf8")
+        stored = DictEncoding::Utf8;
+    else
+        return false;
+    return true;
+}
+
 const char* EncodingName(TextEncoding encoding)
 {
     switch (encoding) {
@@ -136,7 +149,7 @@ void EncodingDetector::Decide(TextEncoding encoding)
 void EncodingDetector::CheckStart()
 {
     m_markChecked = true;
-    if (StartsWith(m_start, UTF8_MARK))
+    if (StartsWith(m_start, UTF8_BOM))
         return Decide(TextEncoding::Utf8);
     if (StartsWith(m_start, UTF16LE_MARK))
         return Decide(TextEncoding::Utf16LE);
@@ -363,7 +376,7 @@ std::size_t ByteOrderMarkLength(TextEncoding encoding, std::string_view start)
 {
     switch (encoding) {
     case TextEncoding::Cp949: return 0;
-    case TextEncoding::Utf8: return StartsWith(start, UTF8_MARK) ? UTF8_MARK.size() : 0;
+    case TextEncoding::Utf8: return StartsWith(start, UTF8_BOM) ? UTF8_BOM.size() : 0;
     case TextEncoding::Utf16LE: return StartsWith(start, UTF16LE_MARK) ? 2 : 0;
     case TextEncoding::Utf16BE: return StartsWith(start, UTF16BE_MARK) ? 2 : 0;
     }
@@ -448,7 +461,152 @@ std::string ZeroByteMessage(const std::string& path, std::uint64_t line)
            ": line " + std::to_string(line) + ": a dictionary holds none";
 }
 
-TextTranscoder::TextTranscoder(TextEncoding from) : m_from(from), m_encoder(FormOf(from)) {}
+TextTranscoder::TextTranscoder(TextEncoding from, DictEncoding to) : m_from(from), m_to(to)
+{
+    if (to == DictEncoding::Cp949)
+        m_encoder = std::make_unique<platform::Cp949Encoder>(FormOf(from));
+    else if (from == TextEncoding::Cp949)
+        m_decoder = OpenCp949Decoder();
+}
+
+std::unique_ptr<platform::Cp949Decoder> OpenCp949Decoder()
+{
+    auto decoder = std::make_unique<platform::Cp949Decoder>();
+    if (!decoder->IsOpen())
+        throw std::bad_alloc();
+    return decoder;
+}
+
+TextTranscoder::~TextTranscoder() = default;
+
+namespace {
+
+// The length of the UTF-8 character at p, 0 for bytes that begin none; cut
+// when they begin one whose other bytes are not among the n.
+std::size_t Utf8Length(const unsigned char* p, std::size_t n, bool& cut)
+{
+    cut = false;
+    unsigned char low, high;
+    const int length = LeadLength(*p, low, high);
+    if (length == 0)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<std::size_t>(k) == n) {
+            cut = true;
+            return 0;
+        }
+        if (k == 1 ? p[1] < low || p[1] > high : (p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return static_cast<std::size_t>(length);
+}
+
+// The valid UTF-8 at the start of in, and how it ends.
+platform::Cp949Encoder::Stop ValidUtf8Prefix(std::string_view in, std::size_t& valid)
+{
+    const auto* const start = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* p = start;
+    const auto* const end = p + in.size();
+    while (p < end) {
+        // Most of a text is ASCII: eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        // Three bytes whose lead has no range of its own to check (Hangul,
+        // Hanja): one test each, as a text of them runs.
+        while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && p[0] != 0xE0 && p[0] != 0xED &&
+               ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40)
+            p += 3;
+        if (p == end || *p < 0x80)
+            continue;
+        bool cut;
+        const std::size_t length = Utf8Length(p, static_cast<std::size_t>(end - p), cut);
+        if (length == 0) {
+            valid = static_cast<std::size_t>(p - start);
+            return cut ? platform::Cp949Encoder::Stop::Cut : platform::Cp949Encoder::Stop::Invalid;
+        }
+        p += length;
+    }
+    valid = in.size();
+    return platform::Cp949Encoder::Stop::End;
+}
+
+// UTF-16 of either byte order into UTF-8; a surrogate without its other
+// half is no character.
+platform::Cp949Encoder::Stop Utf16ToUtf8(std::string_view& in, std::string& out, bool bigEndian)
+{
+    const auto unit = [&](std::size_t at) {
+        const auto a = static_cast<unsigned char>(in[at]), b = static_cast<unsigned char>(in[at + 1]);
+        return static_cast<char16_t>(bigEndian ? a << 8 | b : b << 8 | a);
+    };
+    auto stop = platform::Cp949Encoder::Stop::End;
+    std::u16string units;
+    std::size_t at = 0;
+    while (in.size() - at >= 2) {
+        const char16_t u = unit(at);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (in.size() - at < 4)
+                break;
+            const char16_t low = unit(at + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                stop = platform::Cp949Encoder::Stop::Invalid;
+                break;
+            }
+            units += u;
+            units += low;
+            at += 4;
+            continue;
+        }
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+            stop = platform::Cp949Encoder::Stop::Invalid;
+            break;
+        }
+        units += u;
+        at += 2;
+    }
+    // Whole characters only: the system's conversion of them cannot fail.
+    std::string utf8;
+    platform::WideToUtf8(units, utf8);
+    out += utf8;
+    in.remove_prefix(at);
+    if (stop == platform::Cp949Encoder::Stop::End && !in.empty())
+        stop = platform::Cp949Encoder::Stop::Cut;
+    return stop;
+}
+
+} // namespace
+
+platform::Cp949Encoder::Stop TextTranscoder::ToUtf8(std::string_view& in, std::string& out)
+{
+    switch (m_from) {
+    case TextEncoding::Cp949: return m_decoder->Convert(in, out);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return Utf16ToUtf8(in, out, m_from == TextEncoding::Utf16BE);
+    case TextEncoding::Utf8: break;
+    }
+    std::size_t valid = 0;
+    const auto stop = ValidUtf8Prefix(in, valid);
+    out.append(in.substr(0, valid));
+    in.remove_prefix(valid);
+    return stop;
+}
+
+bool AppendValidUtf8(std::string_view utf8, std::string& out)
+{
+    std::size_t valid = 0;
+    if (ValidUtf8Prefix(utf8, valid) != platform::Cp949Encoder::Stop::End)
+        return false;
+    out += utf8;
+    return true;
+}
 
 void TextTranscoder::CountLines(const std::string& out, std::size_t from)
 {
@@ -475,9 +633,20 @@ bool TextTranscoder::Feed(std::string_view in, std::string& out)
         in.remove_prefix(ByteOrderMarkLength(m_from, in));
     }
     std::size_t counted = out.size();
+    if (m_to == DictEncoding::Utf8) {
+        const auto stop = ToUtf8(in, out);
+        CountLines(out, counted);
+        if (stop == platform::Cp949Encoder::Stop::Cut) {
+            m_carry.assign(in);
+        } else if (stop != platform::Cp949Encoder::Stop::End) {
+            m_invalidLine = m_lines + 1;
+            return false;
+        }
+        return true;
+    }
     for (;;) {
         std::size_t length = 0;
-        const auto stop = m_encoder.Convert(in, out, length);
+        const auto stop = m_encoder->Convert(in, out, length);
         if (stop == platform::Cp949Encoder::Stop::End)
             break;
         if (stop == platform::Cp949Encoder::Stop::Cut) {

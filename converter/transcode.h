@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/dictformat.h"
 #include "platform/codepage.h"
 
 enum class TextEncoding { Cp949, Utf8, Utf16LE, Utf16BE };
@@ -18,11 +20,17 @@ enum class EncodingChoice { Auto, Cp949, Utf8, Utf16 };
 // A character code page 949 lacks fails the conversion, or becomes '?'.
 enum class UnencodablePolicy { Fail, Replace };
 
-// How a source text is read.
+// How a source text is read, and what the dictionary made of it holds: code
+// page 949 (the text converted into it where it is Unicode) or UTF-8 (the
+// text's own characters, a code page 949 text decoded).
 struct SourceReading {
     EncodingChoice encoding = EncodingChoice::Cp949;
     UnencodablePolicy unencodable = UnencodablePolicy::Fail;
+    DictEncoding stored = DictEncoding::Cp949;
 };
+
+// "cp949", "utf-8" (also "utf8", any case): what --store names.
+bool ParseStoredEncoding(std::string_view name, DictEncoding& stored);
 
 // "auto", "cp949", "utf-8", "utf-16" (also "utf8", "utf16", any case); false
 // for anything else.
@@ -154,14 +162,16 @@ inline constexpr const char* TAKE_AS_CP949_HINT = " (--encoding cp949 takes its 
 // no dictionary text holds one.
 std::string ZeroByteMessage(const std::string& path, std::uint64_t line);
 
-// A text in pieces of any size into code page 949; a character cut between
-// two pieces waits for the next. Its byte-order mark is dropped; every
-// character code page 949 lacks becomes its equivalent or '?' and its line
-// is noted, so that the caller applies its policy. Lines are those of the source: an LF stays
-// an LF.
+// A text in pieces of any size into code page 949, or into UTF-8; a
+// character cut between two pieces waits for the next. Its byte-order mark is
+// dropped; into code page 949 every character it lacks becomes its
+// equivalent or '?' and its line is noted, so that the caller applies its
+// policy (into UTF-8 every character has its form). Lines are those of the
+// source: an LF stays an LF.
 class TextTranscoder {
 public:
-    explicit TextTranscoder(TextEncoding from);
+    explicit TextTranscoder(TextEncoding from, DictEncoding to = DictEncoding::Cp949);
+    ~TextTranscoder();
 
     // Appends to out; false, from then on, at bytes that are no text of the
     // encoding (InvalidLine says where).
@@ -174,15 +184,27 @@ public:
 
 private:
     void CountLines(const std::string& out, std::size_t from);
+    // Into UTF-8: what of in is done, the rest left in in.
+    platform::Cp949Encoder::Stop ToUtf8(std::string_view& in, std::string& out);
 
     TextEncoding m_from;
-    platform::Cp949Encoder m_encoder;
+    DictEncoding m_to;
+    std::unique_ptr<platform::Cp949Encoder> m_encoder;
+    std::unique_ptr<platform::Cp949Decoder> m_decoder;
     std::string m_carry;  // the first bytes of a cut character
     bool m_started = false;
     std::uint64_t m_lines = 0; // LFs written so far
     UnencodableLines m_unencodable;
     std::uint64_t m_invalidLine = 0;
 };
+
+// A decoder of code page 949 into UTF-8. The system has the converter, so
+// one that cannot be opened means the memory ran short: std::bad_alloc.
+std::unique_ptr<platform::Cp949Decoder> OpenCp949Decoder();
+
+// Appends utf8 to out when it is UTF-8 throughout; false, out as it was,
+// when it is not.
+bool AppendValidUtf8(std::string_view utf8, std::string& out);
 
 // One piece of UTF-8 (a headword, a definition) into code page 949, each
 // character it lacks as its equivalent or as '?'. False for bytes that are

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/dictformat.h"
 #include "platform/file.h"
 
 // A plain value: the blocks it lives in are freed without visiting it.
@@ -36,6 +37,12 @@ private:
 static_assert(std::is_trivially_destructible_v<WordEntry>);
 static_assert(sizeof(WordEntry) == sizeof(const char*) + 2 * sizeof(std::uint32_t), "no hidden members");
 
+// The order prefix of a UTF-8 sort key (Utf8SortKey): its first eight bytes,
+// each one higher, then zero bytes. A sort key holds no byte above 0xF4, so
+// the prefixes order as the keys do where they differ, and a zero lowest
+// byte means the whole key is in the prefix, as with HeadwordOrderPrefix.
+std::uint64_t SortKeyOrderPrefix(std::string_view sortKey);
+
 // The entry list: entries appended in text order. Entries and their keys are
 // carved out of blocks of a megabyte, so that two million headwords cost a
 // few hundred allocations, not two million. Beside each entry's number the
@@ -46,21 +53,26 @@ public:
     // 16 bytes: the offset beside the prefix, so that the records of the
     // sorted items are made without a visit to each entry.
     struct Item {
-        std::uint64_t prefix; // HeadwordOrderPrefix of the key
+        std::uint64_t prefix; // HeadwordOrderPrefix, or SortKeyOrderPrefix, of the key kept
         std::uint32_t offset; // the entry's
         std::uint32_t entry;  // where the entry lies: see Entry
     };
 
-    // memoryLimit caps the bytes taken for entries, keys and the array.
-    explicit WordList(std::size_t memoryLimit = std::numeric_limits<std::size_t>::max());
+    // memoryLimit caps the bytes taken for entries, keys and the array. The
+    // key kept of a code page 949 headword is the key itself, of a UTF-8 one
+    // its sort key, which the index is ordered by byte by byte.
+    explicit WordList(std::size_t memoryLimit = std::numeric_limits<std::size_t>::max(),
+                      DictEncoding encoding = DictEncoding::Cp949);
     ~WordList();
     WordList(const WordList&) = delete;
     WordList& operator=(const WordList&) = delete;
 
     // A new entry at the end, or nullptr when there is no room for it.
     WordEntry* Add(std::string_view key, std::uint32_t offset);
-    // The same with the key's HeadwordOrderPrefix worked out beforehand.
-    WordEntry* Add(std::string_view key, std::uint32_t offset, std::uint64_t prefix);
+    // The same with the key to keep and its prefix worked out beforehand.
+    WordEntry* Add(std::string_view kept, std::uint32_t offset, std::uint64_t prefix);
+
+    DictEncoding Encoding() const { return m_encoding; }
 
     std::size_t GetCount() const { return m_count; }
     WordEntry* GetAt(std::size_t i) const { return Entry(m_items[i]); }
@@ -96,9 +108,10 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_used = 0; // bytes taken from the system
     std::size_t m_memoryLimit;
+    DictEncoding m_encoding;
 };
 
-// The index of a list: the list put in CompareHeadwordKeys order, on
+// The index of a list: the list put in the order of its keys, on
 // several threads when it is large, and then one 4-byte record per entry.
 // Entries whose keys compare equal end up in an order that depends on the
 // order they were added in, never on the threads.
@@ -115,6 +128,9 @@ public:
     bool Write(platform::File& index) const;
 
 private:
+    template <typename Order>
+    void Sort();
+
     const WordList& m_list;
     unsigned m_threads;
     std::unique_ptr<Crew> m_crew; // the threads of the sort, kept for the records

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/dictformat.h"
+#include "common/unicodekey.h"
 
 namespace {
 constexpr std::size_t BLOCK_BYTES = 1 << 20;
@@ -31,7 +32,19 @@ constexpr std::size_t HeaderBytes(std::size_t header)
 }
 } // namespace
 
-WordList::WordList(std::size_t memoryLimit) : m_memoryLimit(memoryLimit) {}
+std::uint64_t SortKeyOrderPrefix(std::string_view sortKey)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto byte = i < sortKey.size() ? static_cast<std::uint8_t>(sortKey[i]) : 0;
+        prefix = prefix << 8 | (i < sortKey.size() ? std::min<std::uint32_t>(byte + 1u, 0xFF) : 0);
+    }
+    return prefix;
+}
+
+WordList::WordList(std::size_t memoryLimit, DictEncoding encoding) : m_memoryLimit(memoryLimit), m_encoding(encoding)
+{
+}
 
 WordList::~WordList()
 {
@@ -108,6 +121,10 @@ bool WordList::Reserve()
 
 WordEntry* WordList::Add(std::string_view key, std::uint32_t offset)
 {
+    if (m_encoding == DictEncoding::Utf8) {
+        const std::string sortKey = Utf8SortKey(key);
+        return Add(sortKey, offset, SortKeyOrderPrefix(sortKey));
+    }
     return Add(key, offset, HeadwordOrderPrefix(key));
 }
 

@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::WriteScratch("dic.sdx", index);
 
     std::vector<std::string> args{"sendalo-lookup"};
-    bool json = false, help = false, listDicts = false;
+    bool json = false, help = false, listDicts = false, ignoreAccents = false;
     std::size_t start = 0;
     while (start < argBytes.size() && args.size() < 12) {
         std::size_t end = argBytes.find('\0', start);
@@ -280,6 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             help = true;
         else if (args[i] == "-l" || args[i] == "--list-dicts")
             listDicts = true;
+        else if (args[i] == "--ignore-accents")
+            ignoreAccents = true;
     }
 
     const Captured r = Run(args);
@@ -301,24 +303,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                    r.status == 2 ? "lacks" : "has", fuzz::Shown(r.out, 400).c_str());
     }
     if (r.status == 0 && hasWord && !listDicts) {
-        // Found: the word, in code page 949, is the key of an entry, or
-        // begins one when it ends in '*'.
+        // Found: the word, in the dictionary's encoding, is the key of an
+        // entry, or begins one when it ends in '*'.
         const bool prefix = !word.empty() && word.back() == '*';
         if (prefix)
             word.pop_back();
-        std::string ansi;
+        const DictEncoding encoding = EncodingOfDataStart(text);
+        const AccentRule accents = ignoreAccents ? AccentRule::Ignore : AccentRule::Count;
+        std::string key = word;
         std::u16string wide;
-        FUZZ_CHECK(platform::Utf8ToWide(word, wide) && platform::WideToAnsi(wide, ansi),
-                   "found a word that code page 949 cannot hold: %s", fuzz::Shown(word).c_str());
+        if (encoding == DictEncoding::Cp949) {
+            FUZZ_CHECK(platform::Utf8ToWide(word, wide) && platform::WideToAnsi(wide, key),
+                       "found a word that code page 949 cannot hold: %s", fuzz::Shown(word).c_str());
+        } else {
+            FUZZ_CHECK(platform::Utf8ToWide(word, wide), "found a word that is no UTF-8: %s", fuzz::Shown(word).c_str());
+        }
         bool isKey = false;
         for (std::size_t k = 0; k + 4 <= index.size() && !isKey; k += 4) {
             const std::uint32_t offset = ReadIndexRecord(reinterpret_cast<const std::uint8_t*>(index.data()) + k);
-            if (offset >= text.size())
+            if (!IsOffsetInData(offset, text.size(), TextStartOf(encoding)))
                 continue;
             const std::string head = text.substr(offset, HEADWORD_READ);
             const std::string line = head.substr(0, head.find_first_of("\r\n"));
-            const std::string_view key = TrimHeadwordKey(line);
-            isKey = prefix ? HeadwordKeyStartsWith(key, ansi) : CompareHeadwordKeys(ansi, key) == 0;
+            const std::string_view headKey = TrimHeadwordKey(encoding, line);
+            isKey = prefix ? HeadwordKeyStartsWith(encoding, headKey, key, accents)
+                           : CompareHeadwordKeys(encoding, key, headKey, accents) == 0;
         }
         FUZZ_CHECK(isKey, "reported found, but %s %s", fuzz::Shown(word).c_str(),
                    prefix ? "begins no headword of the index" : "is no headword of the index");

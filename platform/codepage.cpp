@@ -453,6 +453,22 @@ std::string WideToAnsiPrefix(std::u16string_view wide)
     return result;
 }
 
+namespace {
+
+// One scalar value, as a surrogate pair past the basic plane.
+void AppendUtf16(std::u16string& wide, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        wide.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+} // namespace
+
 bool Utf8ToWide(std::string_view utf8, std::u16string& wide)
 {
     wide.clear();
@@ -477,16 +493,82 @@ bool Utf8ToWide(std::string_view utf8, std::u16string& wide)
         if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
             (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<char16_t>(cp));
-        }
+        AppendUtf16(wide, cp);
         i += len;
     }
     return true;
+}
+
+std::size_t AppendUtf8ToWideLenient(std::string_view utf8, std::u16string& wide, bool more, std::size_t* replaced)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+    wide.reserve(wide.size() + n);
+    while (i < n) {
+        const unsigned b = in[i];
+        if (b < 0x80) {
+            wide.push_back(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
+        // The length, and the range of the second byte, that keep the
+        // sequence the shortest form of a scalar value.
+        std::size_t len = 0;
+        unsigned low = 0x80, high = 0xBF;
+        char32_t cp = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            cp = b & 0x0F;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            cp = b & 0x07;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        }
+        std::size_t k = 1;
+        bool cutShort = false;
+        for (; len > 0 && k < len; ++k) {
+            if (i + k == n) {
+                cutShort = true;
+                break;
+            }
+            const unsigned c = in[i + k];
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+                break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (cutShort && more)
+            break; // the rest of the character comes with the next piece
+        if (len == 0 || k < len) {
+            wide.push_back(REPLACEMENT_CHARACTER);
+            ++count;
+            i += k;
+            continue;
+        }
+        AppendUtf16(wide, cp);
+        i += len;
+    }
+    if (replaced)
+        *replaced += count;
+    return i;
+}
+
+std::u16string Utf8ToWideLenient(std::string_view utf8)
+{
+    std::u16string wide;
+    AppendUtf8ToWideLenient(utf8, wide);
+    return wide;
 }
 
 bool WideToUtf8(std::u16string_view wide, std::string& utf8)

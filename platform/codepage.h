@@ -34,6 +34,18 @@ std::string WideToAnsiPrefix(std::u16string_view wide);
 
 // UTF-8 conversions; invalid input fails.
 bool Utf8ToWide(std::string_view utf8, std::u16string& wide);
+
+// The decoding of a UTF-8 dictionary's text for showing it, as the lenient
+// code page decoding does: each maximal part of a sequence that is no
+// character (a stray continuation byte, a lead byte cut short, an overlong
+// form, a surrogate, a value past U+10FFFF) becomes one U+FFFD, and the
+// bytes after it decode on their own. Appends to wide and returns the bytes
+// decoded: all of them unless more is set and utf8 ends in the first bytes
+// of a character that may still come whole. replaced, when given, is raised
+// by the number of U+FFFD written.
+std::size_t AppendUtf8ToWideLenient(std::string_view utf8, std::u16string& wide, bool more = false,
+                                    std::size_t* replaced = nullptr);
+std::u16string Utf8ToWideLenient(std::string_view utf8);
 bool WideToUtf8(std::u16string_view wide, std::string& utf8);
 
 // UTF-8 or UTF-16 bytes into code page 949, in pieces of any size. It stops
@@ -71,6 +83,9 @@ public:
     Cp949Decoder& operator=(const Cp949Decoder&) = delete;
 
     Cp949Encoder::Stop Convert(std::string_view& in, std::string& out);
+    // False when the system's converter could not be had (short of memory),
+    // and every Convert stops at Invalid.
+    bool IsOpen() const { return m_cd != reinterpret_cast<void*>(-1); }
 
 private:
     void* m_cd;

@@ -37,8 +37,7 @@ const char USAGE[] =
     "                            file, or update the one of that name; no window\n"
     "  --list                    print the registered dictionaries in the order of\n"
     "                            the menu: name, data file and index file, with a\n"
-    "                            tab between them (those past the menu's 241 are\n"
-    "                            counted on the error output)\n"
+    "                            tab between them\n"
     "  --unregister NAME         remove the dictionary NAME from the settings file\n"
     "                            (its files stay)\n"
     "  --settings-path           print the settings file the viewer uses\n"
@@ -70,7 +69,7 @@ int ExitCode(RegisterOutcome outcome)
         return 0;
     case RegisterOutcome::NotKept:
     case RegisterOutcome::FileMissing:
-    case RegisterOutcome::NoRoom:
+    case RegisterOutcome::CountAtMaximum:
     case RegisterOutcome::OutOfMemory:
     case RegisterOutcome::SettingsUnreadable:
     case RegisterOutcome::SettingsNotSaved:

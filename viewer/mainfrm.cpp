@@ -7,6 +7,7 @@
 #include "viewer/resource.h"
 #include "viewer/sendaloview.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scrollingmenu.h"
 #include "platform/ui/touch.h"
 
 // The images live in a static library, which must register them itself.
@@ -98,12 +99,14 @@ void CMainFrame::LoadMenu()
                                      MenuCommand(ID_FONT_SETTING, Q("글꼴설정")), MenuSeparator(),
                                      MenuCommand(ID_APP_ABOUT, Q("센달로에 대하여")), MenuSeparator(),
                                      MenuCommand(ID_APP_EXIT, Q("그만 보자"))})});
-    // The dictionary submenu changes while the viewer runs; its items carry
-    // their command and send it to this window.
+    // The dictionary submenu changes while the viewer runs. Its dictionaries
+    // are the view's to handle; an item with a command (사전없음) sends it
+    // to this window. However many there are, it scrolls.
     QMenu* popup = Popup(0);
     m_pDictionaryMenu = new QMenu(Q("사전선택"), this);
     popup->insertMenu(popup->actions().value(0), m_pDictionaryMenu);
     RouteMenuCommands(m_pDictionaryMenu);
+    platform::ui::MakeMenuScroll(m_pDictionaryMenu);
     auto* none = new QAction(Q("사전없음"), m_pDictionaryMenu);
     none->setData(ID_DIC_NONE);
     m_pDictionaryMenu->addAction(none);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <cstdlib>
 #include <new>
@@ -79,21 +80,22 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
     // Worked out again from the file as it stands under the lock, so that
     // registrations made meanwhile by others are kept.
     std::int32_t n = -1;
-    bool full = false;
+    bool countAtMaximum = false;
     const auto change = [&](CIniFile& ini) {
         std::int32_t count = ReadDicCount(ini);
         if (count < 0)
             count = 0;
         n = count;
-        for (std::int32_t i = 0; i < count && i < MAX_DICTIONARIES; ++i) {
+        for (const std::int32_t i : StoredDicNumbers(ini, count)) {
             const DicInfo old = ReadDicInfo(ini, i);
             if (old.IsComplete() && old.strName == info.strName) {
                 n = i;
                 break;
             }
         }
-        if (n >= MAX_DICTIONARIES) {
-            full = true;
+        // A count no program writes (a damaged file) leaves no number after it.
+        if (n == std::numeric_limits<std::int32_t>::max()) {
+            countAtMaximum = true;
             return false;
         }
         const std::u16string section = DicSectionName(n);
@@ -112,10 +114,13 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
         report = "registered \"" + name + "\" (" + data + ") as dictionary " + std::to_string(n) + " in " + settings;
         return RegisterOutcome::Registered;
     case SettingsOutcome::Declined:
-        report = full ? "no room for \"" + name + "\": the dictionary menu holds " +
-                            std::to_string(MAX_DICTIONARIES) + " dictionaries at most; nothing was registered"
-                      : "out of memory";
-        return full ? RegisterOutcome::NoRoom : RegisterOutcome::OutOfMemory;
+        if (countAtMaximum) {
+            report = "the dictionary count of " + settings + " is " + std::to_string(n) +
+                     ", the largest there is; nothing was registered";
+            return RegisterOutcome::CountAtMaximum;
+        }
+        report = "out of memory";
+        return RegisterOutcome::OutOfMemory;
     case SettingsOutcome::Unreadable:
         report = "cannot read the settings file " + settings + " (" + result.reason +
                  "); it is left as it was";
@@ -164,11 +169,8 @@ ListOutcome ListDictionaries(const std::u16string& iniPath, std::string& listing
                    platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile)) + '\n';
     }
     report.clear();
-    const std::size_t past = CountDictionariesPastMenu(ini);
-    if (list.empty() && past == 0)
+    if (list.empty())
         report = "no dictionary is registered in " + platform::ToUtf8(iniPath);
-    else if (past > 0)
-        report = PastMenuNote(past);
     return ListOutcome::Listed;
 }
 

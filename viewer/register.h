@@ -14,7 +14,7 @@ enum class RegisterOutcome {
     Registered,
     NotKept,            // a name or path the settings file cannot give back
     FileMissing,        // the data or index file is not a regular file
-    NoRoom,             // the menu has no command left for another dictionary
+    CountAtMaximum,     // the stored count leaves no number for another (a damaged file)
     OutOfMemory,
     SettingsUnreadable, // left as it was
     SettingsNotSaved,
@@ -25,9 +25,7 @@ RegisterOutcome RegisterDictionary(const std::string& name, const std::string& d
 // The dictionaries of the settings file iniPath as the dictionary menu
 // offers them, in its order: one line per dictionary in listing, its name,
 // data file and index file separated by tabs. A missing file lists none;
-// report then says so, or why the file could not be read; it also says how
-// many dictionaries are registered past the menu's last command (which the
-// listing leaves out, as the menu does).
+// report then says so, or why the file could not be read.
 enum class ListOutcome {
     Listed,
     SettingsUnreadable,

@@ -1,6 +1,7 @@
 // Resource and command numbers of the viewer. The command numbers are kept
 // as the data of the menu and command-bar actions, so that code finds an
-// item by its command.
+// item by its command. The dictionary menu's items carry their registry
+// number instead (CSendaloView::DictionaryNumberOf).
 #pragma once
 
 #include "platform/ui/commands.h"
@@ -16,14 +17,9 @@ inline constexpr int ID_NEXT_ENTRY = 32775;
 inline constexpr int ID_DIC_MANAGE = 32779;
 inline constexpr int ID_DIC_NONE = 32780;
 inline constexpr int ID_FONT_SETTING = 32781;
-// Dictionary n of the settings file is command ID_DIC_FIRST + n.
-inline constexpr int ID_DIC_FIRST = 0xFF00;
-inline constexpr int ID_DIC_LAST = 0xFFF0;
 
 // The class library's standard commands, shared with the converter.
 using platform::ui::ID_APP_ABOUT;
 using platform::ui::ID_APP_EXIT;
 using platform::ui::ID_FILE_NEW;
 using platform::ui::ID_FILE_OPEN;
-
-static_assert(ID_DIC_FIRST == 65280 && ID_DIC_LAST == 65520);

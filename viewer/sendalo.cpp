@@ -136,7 +136,6 @@ void CSendaloApp::BindCommands()
     frame->BindCommand(ID_GO_BACK, [view] { view->OnGoBack(); });
     frame->BindCommand(ID_GO_FORWARD, [view] { view->OnGoForward(); });
     frame->BindCommand(ID_FONT_SETTING, [view] { view->OnFontSetting(); });
-    frame->BindCommandRange(ID_DIC_FIRST, ID_DIC_LAST, [view](int nID) { view->OnSelectDictionary(nID); });
     frame->BindCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     frame->BindCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     frame->BindCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });

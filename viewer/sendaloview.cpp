@@ -8,7 +8,11 @@
 #include "platform/ui/inputpanel.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/touch.h"
+#include "viewer/apppaths.h"
+#include "viewer/dialogs/savesettings.h"
 #include "viewer/search/wordsearchdlg.h"
+#include "viewer/settings/settingsinuse.h"
+#include "viewer/settings/settingskeys.h"
 #include "platform/wstr.h"
 
 namespace {
@@ -149,7 +153,7 @@ void CSendaloView::ResetDictionary()
     m_strDicPath.clear();
     m_strIndexFile.clear();
     m_strDataFile.clear();
-    m_nCheckedDicCmd = -1;
+    m_nCheckedDic = -1;
     m_session.Close();
     SetWindowText(u"");
     ShowWhatToDo();
@@ -198,8 +202,18 @@ void CSendaloView::OnWordSearch()
     dlg.SetSearchCache(&m_session.SearchCache());
     if (!word.empty())
         dlg.SetWord(word);
+    CIniFile ini;
+    LoadSettingsInUse(ini, g_strIniPath);
+    const bool ignoreAccents = ReadSearchIgnoresAccents(ini);
+    dlg.SetIgnoreAccents(ignoreAccents);
     platform::ui::ShowInputPanel(true);
-    if (dlg.DoModal() == platform::ui::IDOK)
+    const int result = dlg.DoModal();
+    // An option of the search, kept however the search ended.
+    if (dlg.GetIgnoreAccents() != ignoreAccents) {
+        const bool ignore = dlg.GetIgnoreAccents();
+        SaveSettingsChange(g_strIniPath, [ignore](CIniFile& store) { return WriteSearchIgnoresAccents(store, ignore); });
+    }
+    if (result == platform::ui::IDOK)
         ShowEntry(dlg.GetChosenEntry(), true);
     platform::ui::ShowInputPanel(false);
 }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/filestamp.h"
 #include "viewer/session.h"
-
-struct DicInfo;
+#include "viewer/settings/settingskeys.h"
 
 
 class CSendaloView : public QPlainTextEdit {
@@ -44,8 +44,13 @@ public:
     QMenu* GetDictionaryMenu() const;
     int ClearDictionaryMenu();
     void AddNoDictionaryItem();
+    // Reads the registry from the settings file and fills the menu from it.
     void BuildDictionaryMenu();
-    void OnSelectDictionary(int nID);
+    // The dictionary of that number in the registry, as its item was chosen.
+    void OnSelectDictionary(std::int32_t number);
+    // The registry number an item of the menu carries, -1 for one that
+    // carries none (사전없음).
+    static std::int32_t DictionaryNumberOf(const QAction* item);
     // Quiet: files that are gone, or do not fit each other, are not said
     // (the dictionary of last time, opened at start).
     enum class Quiet { No, Yes };
@@ -74,7 +79,8 @@ public:
     const std::vector<std::uint32_t>& GetHistory() const { return m_session.GetHistory(); }
     std::int32_t GetHistoryPos() const { return m_session.GetHistoryPos(); }
     bool IsDicOpen() const { return m_session.IsOpen(); }
-    std::int32_t GetCheckedDicCmd() const { return m_nCheckedDicCmd; }
+    // The number of the dictionary whose item is checked, -1 for none.
+    std::int32_t GetCheckedDic() const { return m_nCheckedDic; }
 
 signals:
     // The main window's caption: "센달로", or "센달로-" and the open dictionary.
@@ -90,14 +96,20 @@ protected:
     std::u16string m_strDataFile;
     // The two files, the entry shown and the history.
     DictionarySession m_session;
-    std::int32_t m_nCheckedDicCmd = -1;
+    std::int32_t m_nCheckedDic = -1;
     QFont m_font;
     bool m_bFontCreated = false;
 
 private:
-    void CheckDictionaryItem(int nID, bool checked);
+    void CheckDictionaryItem(std::int32_t number, bool checked);
+    void AppendDictionaryItem(QMenu* menu, const NumberedDicInfo& dic);
     // Steps 1 to 7 of a choice; false when the files did not open.
-    bool OpenDictionary(int nID, Quiet quiet);
+    bool OpenDictionary(const NumberedDicInfo& dic, Quiet quiet);
+    // The registry as the settings file holds it now, read again only when
+    // the file changed since it was read last.
+    void ReadRegistry();
+    bool RegistryChanged() const;
+    const NumberedDicInfo* FindInRegistry(const DicInfo& info) const;
     // The file of the dictionary chosen last names info.
     void RememberLastDictionary(const DicInfo& info);
     // The empty view says what to do next: add a dictionary, choose one, or
@@ -105,9 +117,15 @@ private:
     void ShowWhatToDo();
     // The dictionaries the menu offers now.
     int CountMenuDictionaries() const;
-    // The menu is built anew from the settings file each time it opens, so
+    // The menu is built anew when it opens and the settings file changed, so
     // that a registration made meanwhile (from the command line) is there.
     void RefreshDictionaryMenu();
 
     QPointer<QMenu> m_pDictionaryMenu;
+    // The registry the menu shows: the stored count, the complete records,
+    // and the stamp of the file they were read from.
+    std::int32_t m_nDicCount = 0;
+    std::vector<NumberedDicInfo> m_registry;
+    platform::FileStamp m_registryStamp;
+    bool m_bRegistryRead = false;
 };

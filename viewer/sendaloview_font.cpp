@@ -62,10 +62,8 @@ void CSendaloView::OnDicManage()
     const bool hadNone = CountMenuDictionaries() == 0;
     BuildDictionaryMenu();
     ResetDictionary();
-    if (hadNone && CountMenuDictionaries() > 0)
-        for (const QAction* action : GetDictionaryMenu()->actions())
-            if (const int nID = action->data().toInt(); nID >= ID_DIC_FIRST && nID <= ID_DIC_LAST) {
-                OpenDictionary(nID, Quiet::No);
-                break;
-            }
+    if (hadNone && !m_registry.empty()) {
+        const NumberedDicInfo first = m_registry.front();
+        OpenDictionary(first, Quiet::No);
+    }
 }

@@ -1,6 +1,9 @@
 // The dictionary-selection submenu and the opening of a dictionary.
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "platform/codepage.h"
 #include "viewer/settings/inifile.h"
@@ -13,9 +16,6 @@
 #include "platform/ui/prompts.h"
 #include "platform/wstr.h"
 
-// Every menu dictionary has a command.
-static_assert(MAX_DICTIONARIES == ID_DIC_LAST - ID_DIC_FIRST + 1);
-
 namespace {
 
 QString Q(const char* utf8)
@@ -23,13 +23,9 @@ QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// An item that carries its command; the menu sends it to the main window.
-void AppendItem(QMenu* menu, const QString& text, int nID)
-{
-    auto* action = new QAction(text, menu);
-    action->setData(nID);
-    menu->addAction(action);
-}
+// The property that holds an item's registry number. Not its data, which
+// the main window reads as a command.
+constexpr const char* DICTIONARY_NUMBER = "dictionaryNumber";
 
 } // namespace
 
@@ -39,12 +35,29 @@ void CSendaloView::SetDictionaryMenu(QMenu* menu)
         disconnect(m_pDictionaryMenu, &QMenu::aboutToShow, this, nullptr);
     m_pDictionaryMenu = menu;
     if (menu)
-        connect(menu, &QMenu::aboutToShow, this, &CSendaloView::RefreshDictionaryMenu);
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            RefreshDictionaryMenu();
+            // A long list opens scrolled to the dictionary that is open, once
+            // it shows (Qt scrolls a menu back to its top as it shows it).
+            QTimer::singleShot(0, m_pDictionaryMenu, [menu = m_pDictionaryMenu] {
+                if (!menu || !menu->isVisible() || menu->activeAction())
+                    return;
+                for (QAction* action : menu->actions())
+                    if (action->isChecked())
+                        menu->setActiveAction(action);
+            });
+        });
 }
 
 QMenu* CSendaloView::GetDictionaryMenu() const
 {
     return m_pDictionaryMenu.data();
+}
+
+std::int32_t CSendaloView::DictionaryNumberOf(const QAction* item)
+{
+    const QVariant number = item ? item->property(DICTIONARY_NUMBER) : QVariant();
+    return number.isValid() ? number.toInt() : -1;
 }
 
 int CSendaloView::ClearDictionaryMenu()
@@ -56,26 +69,63 @@ int CSendaloView::ClearDictionaryMenu()
     for (qsizetype i = 0; i < count; ++i) {
         QAction* first = menu->actions().front();
         menu->removeAction(first);
-        if (first->parent() == menu)
-            delete first;
+        // Later: the item may be the one whose choice runs now.
+        if (first->parent() == menu) {
+            first->setParent(nullptr);
+            first->deleteLater();
+        }
     }
     return 0;
 }
 
 void CSendaloView::AddNoDictionaryItem()
 {
-    if (QMenu* menu = GetDictionaryMenu())
-        AppendItem(menu, Q("사전없음"), ID_DIC_NONE);
+    if (QMenu* menu = GetDictionaryMenu()) {
+        auto* action = new QAction(Q("사전없음"), menu);
+        action->setData(ID_DIC_NONE); // a command without a handler
+        menu->addAction(action);
+    }
+}
+
+void CSendaloView::AppendDictionaryItem(QMenu* menu, const NumberedDicInfo& dic)
+{
+    auto* action = new QAction(QString::fromStdU16String(dic.info.strName), menu);
+    action->setProperty(DICTIONARY_NUMBER, dic.nNumber);
+    connect(action, &QAction::triggered, this, [this, number = dic.nNumber] { OnSelectDictionary(number); });
+    menu->addAction(action);
+}
+
+void CSendaloView::ReadRegistry()
+{
+    // Stamped before reading, so that a change made while it is read is
+    // seen the next time.
+    m_registryStamp = platform::StampOf(platform::ToUtf8(g_strIniPath));
+    CIniFile ini;
+    LoadSettingsInUse(ini, g_strIniPath);
+    m_nDicCount = ReadDicCount(ini);
+    m_registry = ReadMenuDictionaries(ini);
+    m_bRegistryRead = true;
+}
+
+bool CSendaloView::RegistryChanged() const
+{
+    return !m_bRegistryRead || platform::StampOf(platform::ToUtf8(g_strIniPath)) != m_registryStamp;
+}
+
+const NumberedDicInfo* CSendaloView::FindInRegistry(const DicInfo& info) const
+{
+    for (const NumberedDicInfo& dic : m_registry)
+        if (dic.info == info)
+            return &dic;
+    return nullptr;
 }
 
 void CSendaloView::BuildDictionaryMenu()
 {
     if (ClearDictionaryMenu() == -1)
         return;
-    CIniFile ini;
-    LoadSettingsInUse(ini, g_strIniPath);
-    const std::int32_t count = ReadDicCount(ini);
-    if (count == 0) {
+    ReadRegistry();
+    if (m_nDicCount == 0) {
         AddNoDictionaryItem();
         return;
     }
@@ -84,8 +134,8 @@ void CSendaloView::BuildDictionaryMenu()
         platform::ui::AfxMessageBox(Q("사전선택 메뉴를 초기화 할 수 없습니다."));
         return;
     }
-    for (const NumberedDicInfo& dic : ReadMenuDictionaries(ini))
-        AppendItem(menu, QString::fromStdU16String(dic.info.strName), ID_DIC_FIRST + dic.nNumber);
+    for (const NumberedDicInfo& dic : m_registry)
+        AppendDictionaryItem(menu, dic);
 }
 
 int CSendaloView::CountMenuDictionaries() const
@@ -95,74 +145,75 @@ int CSendaloView::CountMenuDictionaries() const
         return 0;
     int count = 0;
     for (const QAction* action : menu->actions())
-        count += action->data().toInt() >= ID_DIC_FIRST && action->data().toInt() <= ID_DIC_LAST;
+        count += DictionaryNumberOf(action) >= 0;
     return count;
 }
 
 void CSendaloView::RefreshDictionaryMenu()
 {
+    if (!RegistryChanged())
+        return;
     BuildDictionaryMenu();
     // The numbers may have moved with the registry: the open dictionary is
     // checked where it stands now, or nowhere once it is unregistered.
-    m_nCheckedDicCmd = -1;
+    m_nCheckedDic = -1;
     if (m_session.IsOpen()) {
-        CIniFile ini;
-        LoadSettingsInUse(ini, g_strIniPath);
         const DicInfo open{m_strDicName, m_strDicPath, m_strIndexFile, m_strDataFile};
-        const std::int32_t n = FindDicNumber(ini, open);
-        if (n >= 0 && ID_DIC_FIRST + static_cast<std::int64_t>(n) <= ID_DIC_LAST) {
-            m_nCheckedDicCmd = ID_DIC_FIRST + n;
-            CheckDictionaryItem(m_nCheckedDicCmd, true);
+        if (const NumberedDicInfo* dic = FindInRegistry(open)) {
+            m_nCheckedDic = dic->nNumber;
+            CheckDictionaryItem(m_nCheckedDic, true);
         }
     }
     ShowWhatToDo();
 }
 
-void CSendaloView::CheckDictionaryItem(int nID, bool checked)
+void CSendaloView::CheckDictionaryItem(std::int32_t number, bool checked)
 {
     QMenu* menu = GetDictionaryMenu();
     if (!menu)
         return;
     for (QAction* action : menu->actions()) {
-        if (action->data().toInt() == nID && !action->isSeparator()) {
+        if (DictionaryNumberOf(action) == number) {
             action->setCheckable(true);
             action->setChecked(checked);
         }
     }
 }
 
-void CSendaloView::OnSelectDictionary(int nID)
+void CSendaloView::OnSelectDictionary(std::int32_t number)
 {
-    if (!OpenDictionary(nID, Quiet::No))
+    // The record the item was made from: the one the user saw.
+    const auto chosen = std::find_if(m_registry.begin(), m_registry.end(),
+                                     [number](const NumberedDicInfo& dic) { return dic.nNumber == number; });
+    if (chosen == m_registry.end())
+        return;
+    const NumberedDicInfo dic = *chosen; // the registry may be read again below
+    if (!OpenDictionary(dic, Quiet::No))
         return;
     OnWordSearch();
 }
 
-bool CSendaloView::OpenDictionary(int nID, Quiet quiet)
+bool CSendaloView::OpenDictionary(const NumberedDicInfo& dic, Quiet quiet)
 {
     if (!GetDictionaryMenu())
         return false;
-    if (m_nCheckedDicCmd > 0)
-        CheckDictionaryItem(m_nCheckedDicCmd, false);
+    if (m_nCheckedDic >= 0)
+        CheckDictionaryItem(m_nCheckedDic, false);
     ResetDictionary();
 
-    CIniFile ini;
-    LoadSettingsInUse(ini, g_strIniPath);
-    const std::int32_t n = nID - ID_DIC_FIRST;
-    const DicInfo info = ReadDicInfo(ini, n);
-    m_strDicName = info.strName;
-    m_strDicPath = info.strPath;
-    m_strIndexFile = info.strIndexFile;
-    m_strDataFile = info.strDataFile;
+    m_strDicName = dic.info.strName;
+    m_strDicPath = dic.info.strPath;
+    m_strIndexFile = dic.info.strIndexFile;
+    m_strDataFile = dic.info.strDataFile;
 
     if (OpenDictionaryFiles(quiet) != 0)
         return false;
     ShowWhatToDo();
-    CheckDictionaryItem(nID, true);
-    m_nCheckedDicCmd = nID;
+    CheckDictionaryItem(dic.nNumber, true);
+    m_nCheckedDic = dic.nNumber;
     emit CaptionChanged(QString::fromStdU16String(platform::Format(u"센달로-%s", m_strDicName)));
     if (quiet == Quiet::No)
-        RememberLastDictionary(info);
+        RememberLastDictionary(dic.info);
     return true;
 }
 
@@ -179,20 +230,16 @@ void CSendaloView::RememberLastDictionary(const DicInfo& info)
 
 bool CSendaloView::OpenNamedDictionary(const std::u16string& name, const std::u16string& word)
 {
-    CIniFile ini;
-    LoadSettingsInUse(ini, g_strIniPath);
-    std::int32_t number = -1;
-    for (const NumberedDicInfo& dic : ReadMenuDictionaries(ini))
-        if (dic.info.strName == name) {
-            number = dic.nNumber;
-            break;
-        }
-    if (number < 0) {
+    RefreshDictionaryMenu();
+    const auto named = std::find_if(m_registry.begin(), m_registry.end(),
+                                    [&name](const NumberedDicInfo& dic) { return dic.info.strName == name; });
+    if (named == m_registry.end()) {
         platform::ui::AfxMessageBox(
             QString::fromStdU16String(platform::Format(u"등록된 사전이 아닙니다 - %s", name)));
         return false;
     }
-    if (!OpenDictionary(ID_DIC_FIRST + number, Quiet::No))
+    const NumberedDicInfo dic = *named;
+    if (!OpenDictionary(dic, Quiet::No))
         return false;
     if (!word.empty()) {
         const std::int64_t entry = m_session.FindFirstAtOrAfter(word);
@@ -206,13 +253,13 @@ void CSendaloView::OpenLastDictionary()
 {
     CIniFile last;
     LoadSettingsInUse(last, LastDicPath(g_strIniPath));
-    CIniFile ini;
-    LoadSettingsInUse(ini, g_strIniPath);
+    RefreshDictionaryMenu();
     // A record that is gone, or never was, opens nothing and says nothing.
-    const std::int32_t n = FindDicNumber(ini, ReadLastDic(last));
-    if (n < 0 || ID_DIC_FIRST + static_cast<std::int64_t>(n) > ID_DIC_LAST)
+    const NumberedDicInfo* found = FindInRegistry(ReadLastDic(last));
+    if (!found)
         return;
-    if (!OpenDictionary(ID_DIC_FIRST + n, Quiet::Yes))
+    const NumberedDicInfo dic = *found;
+    if (!OpenDictionary(dic, Quiet::Yes))
         ResetDictionary();
 }
 

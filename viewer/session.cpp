@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/codepage.h"
+#include "platform/dicttext.h"
 #include "common/dictformat.h"
 
 DictionarySession::OpenOutcome DictionarySession::Open(const std::string& dataPath, const std::string& indexPath)
@@ -15,6 +15,7 @@ DictionarySession::OpenOutcome DictionarySession::Open(const std::string& dataPa
         m_fileData.Close();
         return OpenOutcome::IndexNotOpened;
     }
+    m_encoding = ReadDictEncoding(m_fileData);
     m_bDicOpen = true;
     return OpenOutcome::Opened;
 }
@@ -44,17 +45,14 @@ std::int64_t DictionarySession::FindFirstAtOrAfter(const std::u16string& word)
 {
     if (!m_bDicOpen)
         return -1;
-    // The index is in code page 949 order; a word the code page cannot hold
-    // stands where its encodable start does.
-    std::string ansi;
-    if (!platform::WideToAnsi(word, ansi))
-        ansi = platform::WideToAnsiPrefix(word);
-    return FindFirstHeadword(m_fileIndex, m_fileData, ansi);
+    // In the index's encoding; a word that code page 949 cannot hold stands
+    // where its encodable start does.
+    return FindFirstHeadword(m_fileIndex, m_fileData, platform::WordInDictEncoding(m_encoding, word), m_encoding);
 }
 
 IndexFit DictionarySession::CheckFit()
 {
-    return CheckIndexFit(m_fileIndex, m_fileData.GetLength());
+    return CheckIndexFit(m_fileIndex, m_fileData.GetLength(), m_encoding);
 }
 
 DictionarySession::ReadOutcome DictionarySession::ReadEntry(std::int32_t i, std::u16string& text, bool& cut)
@@ -68,34 +66,14 @@ DictionarySession::ReadOutcome DictionarySession::ReadEntry(std::int32_t i, std:
     if (!ReadEntryOffset(m_fileIndex, i, offset))
         return ReadOutcome::NoSuchEntry;
 
-    // A chunk may end in the first byte of a double-byte character even after
-    // the reading rules gave a byte back (or a byte that is no character made
-    // their count odd); the decoding leaves such a byte for the next chunk, so
-    // that the text decodes as it would in one piece. Bytes that are no text
-    // show as U+FFFD. The text is bounded, so that a data file without end
-    // marks is not followed to its end.
+    // Read whole, then decoded in one piece, so that no character is split
+    // between chunks and a kept blank line is seen whole. Bytes that are no
+    // text show as U+FFFD. The text is bounded, so that a data file without
+    // end marks is not followed to its end; where it was cut, the first bytes
+    // of a character at the cut lost the rest to it, not to damage.
     try {
-        std::u16string whole;
-        std::string pending;
-        ReadEntryText(
-            m_fileData, offset,
-            [&](std::string_view chunk) {
-                std::string_view bytes = chunk;
-                if (!pending.empty()) {
-                    pending.append(chunk);
-                    bytes = pending;
-                }
-                const std::size_t used = platform::AppendAnsiToWideLenient(bytes, whole, true);
-                std::string rest(bytes.substr(used));
-                pending = std::move(rest);
-                return true;
-            },
-            ENTRY_TEXT_LIMIT, &cut);
-        // Where the text was cut, a held-back lead byte lost its trail to the
-        // cut, not to damage.
-        if (!pending.empty() && !cut)
-            platform::AppendAnsiToWideLenient(pending, whole);
-        text = std::move(whole);
+        const std::string bytes = ReadEntryTextBytes(m_fileData, offset, ENTRY_TEXT_LIMIT, &cut, m_encoding);
+        text = platform::DecodeEntryText(m_encoding, bytes, cut);
     } catch (const std::bad_alloc&) {
         return ReadOutcome::OutOfMemory;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "common/dictformat.h"
 #include "common/reader.h"
 
 inline constexpr int MAX_HISTORY = 50;
@@ -31,11 +32,13 @@ public:
     // count when every one does); -1 when nothing is open or the index
     // cannot be read.
     std::int64_t FindFirstAtOrAfter(const std::u16string& word);
+    // The encoding of the open data file, by its mark (read when it opened).
+    DictEncoding Encoding() const { return m_encoding; }
     // Whether the index fits the data file; only while open.
     IndexFit CheckFit();
 
-    // The text of entry i, decoded from code page 949 (a byte that is no
-    // character as U+FFFD); cut tells whether it
+    // The text of entry i, decoded by the dictionary's encoding (a byte that
+    // is no character as U+FFFD), a kept blank line shown empty; cut tells whether it
     // stopped at the bound of ENTRY_TEXT_LIMIT bytes. NoSuchEntry for a
     // number outside the index, a short index record or no open dictionary.
     ReadOutcome ReadEntry(std::int32_t i, std::u16string& text, bool& cut);
@@ -69,6 +72,7 @@ private:
     platform::File m_fileIndex;
     HeadwordSearchCache m_searchCache;
     bool m_bDicOpen = false;
+    DictEncoding m_encoding = DictEncoding::Cp949;
     std::int32_t m_nCurEntry = -1;
     std::vector<std::uint32_t> m_arHistory;
     std::int32_t m_nHistoryPos = HISTORY_AT_NEWEST;

@@ -155,6 +155,19 @@ CSendaloView* View()
     return MainWindow() ? MainWindow()->GetActiveView() : nullptr;
 }
 
+// The dictionary menu's item of dictionary n, chosen.
+void ChooseDictionary(int n)
+{
+    QAction* item = nullptr;
+    if (View() && View()->GetDictionaryMenu())
+        for (QAction* action : View()->GetDictionaryMenu()->actions())
+            if (CSendaloView::DictionaryNumberOf(action) == n)
+                item = action;
+    Check(item != nullptr, "dictionary " + std::to_string(n) + " in the menu");
+    if (item)
+        item->trigger();
+}
+
 void ExpectEntry(int entry, const char* what)
 {
     CSendaloView* view = View();
@@ -198,7 +211,7 @@ void Session(const QString& hangul, const QString& ascii)
         dlg.SearchPresent(hangul);
         picked = dlg.Pick(0);
     });
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     Check(View() && View()->IsDicOpen(), "the dictionary is open");
     ExpectEntry(picked, "picked in the first search");
     Grab(MainWindow(), "main_entry");

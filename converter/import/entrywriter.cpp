@@ -27,10 +27,6 @@ constexpr unsigned MAX_THREADS = 8;
 // then holds up a round by a small share, not by an eighth of it.
 constexpr unsigned SHARES_PER_THREAD = 4;
 
-// A line of a definition with nothing but whitespace would end the entry in
-// the text; an ideographic space keeps the break and shows as one.
-constexpr std::string_view KEPT_BLANK_LINE = "\xA1\xA1";
-
 bool HasContent(std::string_view bytes)
 {
     return std::any_of(bytes.begin(), bytes.end(),
@@ -124,6 +120,8 @@ struct EntryWriter::Slice {
     std::exception_ptr thrown;
     // Kept from batch to batch, so that their memory is taken once.
     std::string definition, encoded;
+    // Of a code page 949 source made UTF-8 text: one each, as it keeps state.
+    std::unique_ptr<platform::Cp949Decoder> decoder;
 
     void Clear()
     {
@@ -275,8 +273,9 @@ EntryWriter::~EntryWriter()
 }
 
 EntryWriter::EntryWriter(platform::File* text, TextQueue* queue, const std::string& sourcePath, const char* unit,
-                         UnencodablePolicy policy, std::uint64_t maxTextBytes)
-    : m_text(text), m_queue(queue), m_source(sourcePath), m_unit(unit), m_policy(policy), m_maxTextBytes(maxTextBytes)
+                         UnencodablePolicy policy, std::uint64_t maxTextBytes, DictEncoding stored)
+    : m_text(text), m_queue(queue), m_source(sourcePath), m_unit(unit), m_policy(policy), m_maxTextBytes(maxTextBytes),
+      m_stored(stored)
 {
 }
 
@@ -335,6 +334,15 @@ std::string EntryWriter::InvalidUtf8(std::uint64_t number) const
     return "UTF-8 텍스트가 아닙니다 - " + m_source + ": 항목 " + n + "\nNot UTF-8 text - " + m_source + ": entry " + n;
 }
 
+std::string EntryWriter::InvalidCp949(std::uint64_t number) const
+{
+    if (std::string_view(m_unit) == "line")
+        return InvalidTextMessage(m_source, TextEncoding::Cp949, number);
+    const std::string n = std::to_string(number);
+    return "code page 949 텍스트가 아닙니다 - " + m_source + ": 항목 " + n + "\nNot code page 949 text - " + m_source +
+           ": entry " + n;
+}
+
 bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                                DefinitionSource& source, Slice& slice) const
 {
@@ -368,7 +376,34 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
     // Encoded straight into the slice's text, and taken out again if refused.
     const std::size_t start = text.size();
     std::size_t headEnd, definitionStart;
-    if (m_encoding == SourceEncoding::Cp949) {
+    if (m_stored == DictEncoding::Utf8) {
+        // The source's characters as they are, a code page 949 one's decoded.
+        auto append = [&](std::string_view bytes) {
+            if (m_encoding == SourceEncoding::Utf8)
+                return AppendValidUtf8(bytes, text);
+            // ASCII is itself in either: no converter for it.
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                text += bytes;
+                return true;
+            }
+            if (!slice.decoder)
+                slice.decoder = OpenCp949Decoder();
+            return slice.decoder->Convert(bytes, text) == platform::Cp949Encoder::Stop::End;
+        };
+        bool valid = append(head);
+        headEnd = text.size();
+        text += '\n';
+        definitionStart = text.size();
+        valid = valid && append(definition);
+        if (!valid) {
+            text.resize(start);
+            slice.decoder.reset(); // a character cut in it would begin the next
+            if (skip(m_encoding == SourceEncoding::Utf8 ? "not UTF-8 text" : "not code page 949 text"))
+                return true;
+            slice.error = m_encoding == SourceEncoding::Utf8 ? InvalidUtf8(job.number) : InvalidCp949(job.number);
+            return false;
+        }
+    } else if (m_encoding == SourceEncoding::Cp949) {
         text += head;
         headEnd = text.size();
         text += '\n';
@@ -418,7 +453,7 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
                 continue;
             }
             for (; pendingBlanks > 0; --pendingBlanks, ++lines)
-                (text += KEPT_BLANK_LINE) += '\n';
+                (text += KeptBlankLine(m_stored)) += '\n';
             (text += line) += '\n';
             ++lines;
             any = true;

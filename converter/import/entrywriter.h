@@ -1,5 +1,5 @@
-// The one end of every import: entries become the code page 949 text the
-// conversion reads. Each entry is its headword line, its definition's lines
+// The one end of every import: entries become the text the conversion reads,
+// in the encoding the dictionary stores. Each entry is its headword line, its definition's lines
 // and a blank line, in the order given. Readers hand in entries by the
 // batch (or the lines that hold them, to be taken apart there too); their
 // definitions are fetched and encoded on several threads, and written in
@@ -137,9 +137,10 @@ class EntryWriter {
 public:
     // The text goes to the file text, to the queue, or to both (either may
     // be null). unit names the source's numbers in messages ("line",
-    // "entry").
+    // "entry"). Stored as UTF-8, the text is the source's characters (a code
+    // page 949 source's decoded), and policy never applies.
     EntryWriter(platform::File* text, TextQueue* queue, const std::string& sourcePath, const char* unit,
-                UnencodablePolicy policy, std::uint64_t maxTextBytes);
+                UnencodablePolicy policy, std::uint64_t maxTextBytes, DictEncoding stored = DictEncoding::Cp949);
     ~EntryWriter();
 
     // Before the first batch: how the reader's definitions are fetched, and
@@ -224,6 +225,7 @@ private:
     // One entry, its definition fetched or from raw; false when it is
     // refused (the slice's error says why).
     std::string InvalidUtf8(std::uint64_t number) const;
+    std::string InvalidCp949(std::uint64_t number) const;
     bool PrepareEntry(const EntryBatch& batch, const EntryJob& job, const std::string_view* raw,
                       DefinitionSource& source, Slice& slice) const;
     void Work(Round& round, std::size_t task);
@@ -249,6 +251,7 @@ private:
     const char* m_unit;
     UnencodablePolicy m_policy;
     std::uint64_t m_maxTextBytes;
+    DictEncoding m_stored;
     SourceEncoding m_encoding = SourceEncoding::Utf8;
     std::vector<std::unique_ptr<DefinitionSource>> m_sources; // one a share of a round
     std::unique_ptr<Pool> m_pool; // started with the first round that is shared out

@@ -201,7 +201,9 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
             return Fail(observer, "Cannot open - " + paths.text + ": " + text.GetErrorText());
     }
 
-    const std::uint64_t maxText = std::min<std::uint64_t>(options.limits.maxTextSize, MAX_TEXT_SIZE);
+    // A UTF-8 dictionary's data file holds the mark before the text.
+    const std::uint64_t maxText =
+        std::min<std::uint64_t>(options.limits.maxTextSize, MAX_TEXT_SIZE) - TextStartOf(options.stored);
     const char* const unit = format == ImportFormat::IfoDict ? "entry" : "line";
     // The whole text through the writer; false with failure saying why,
     // or noRoom. On the maker's thread nothing may be thrown: a handler
@@ -255,11 +257,13 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
 
     // The text is made on a thread of its own while the conversion reads it.
     TextQueue queue(options.aheadBytes);
-    EntryWriter streamed(keepText ? &text : nullptr, &queue, source, unit, options.unencodable, maxText);
+    EntryWriter streamed(keepText ? &text : nullptr, &queue, source, unit, options.unencodable, maxText, options.stored);
     streamed.SetStrict(options.strict);
     bool produced = false;
     std::thread producer;
     try {
+        if (!options.makeTextMeanwhile)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         producer = std::thread([&] {
             produced = produce(streamed);
             try {
@@ -286,7 +290,7 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
                     thread.join();
                 }
             } joined{queue, producer};
-            converted = ConvertToDictionary({source, paths.data, paths.index}, queue, held, options.limits);
+            converted = ConvertToDictionary({source, paths.data, paths.index}, queue, held, options.limits, options.stored);
         }
         return conclude(produced, converted, streamed, held);
     }
@@ -295,13 +299,17 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     // private scratch file, then the conversion of that file.
     if (!keepText && !text.CreateScratch(ScratchStem()))
         return Fail(observer, "Cannot open - " + text.GetPath() + ": " + text.GetErrorText());
-    EntryWriter writer(&text, nullptr, source, unit, options.unencodable, maxText);
+    EntryWriter writer(&text, nullptr, source, unit, options.unencodable, maxText, options.stored);
     writer.SetStrict(options.strict);
     produced = produce(writer);
     HeldBack held(observer, writer);
     ConvertOutcome converted = ConvertOutcome::Failed;
     if (produced && !thrown)
-        converted = ConvertToDictionary({text.GetBytesPath(), paths.data, paths.index}, held, options.limits);
+        converted = ConvertToDictionary({text.GetBytesPath(), paths.data, paths.index},
+                                        SourceReading{options.stored == DictEncoding::Utf8 ? EncodingChoice::Utf8
+                                                                                           : EncodingChoice::Cp949,
+                                                      UnencodablePolicy::Fail, options.stored},
+                                        held, options.limits);
     return conclude(produced, converted, writer, held);
 }
 

@@ -1,7 +1,7 @@
 // A dictionary from another format in one step: the source (a tab-separated
 // list, an .ifo dictionary, a dictionary-server .index dictionary) becomes a
-// code page 949 text, which the conversion then turns into the dictionary,
-// so that the dictionary's format is the one of every other.
+// text, UTF-8 or code page 949, which the conversion then turns into the
+// dictionary, so that the dictionary's format is the one of every other.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,12 @@ struct ImportOptions {
     std::size_t aheadBytes = 4u << 20;
     // How a tab-separated list is read (the other formats are UTF-8).
     EncodingChoice listEncoding = EncodingChoice::Auto;
+    // What the dictionary holds. The command line and the window store
+    // UTF-8 unless asked; code page 949 here, as before there was a choice.
+    DictEncoding stored = DictEncoding::Cp949;
+    // The text made on a thread of its own while the conversion reads it;
+    // without one (tests ask so) into a file first.
+    bool makeTextMeanwhile = true;
     // A record that makes no entry (a line without a tab, an empty
     // headword, bytes that are no text, a definition beyond its file)
     // refuses the import; else it is left out and named in a warning.

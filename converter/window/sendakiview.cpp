@@ -1,5 +1,6 @@
 #include "converter/window/sendakiview.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -58,6 +59,7 @@ DialogTemplate CSendakiView::FormTemplate()
             {IDC_EDIT_TEXT_PATH, ControlKind::Edit, {}, {10, 25, 175, 15}, edit},
             {IDC_STATIC, ControlKind::Label, U("변환대상파일(text -> 센달로)"), {10, 10, 105, 15}, CenterVertically},
             {IDC_BUTTON_SELECT_TEXT, ControlKind::PushButton, U("파일선택"), {190, 25, 35, 15}},
+            {IDC_CHECK_STORE_UTF8, ControlKind::CheckBox, U(SENDAKI_STORE_UTF8), {190, 85, 60, 15}},
             {IDC_BUTTON_CONVERT, ControlKind::PushButton, U("센달로 파일변환"), {190, 105, 60, 15}},
             {IDC_EDIT_STATUS, ControlKind::Edit, {}, {10, 180, 300, 15}, edit, U("상태")},
             {IDC_EDIT_INDEX_PATH, ControlKind::Edit, {}, {10, 65, 175, 15}, edit},
@@ -81,6 +83,7 @@ void CSendakiView::DoDataExchange(DataExchange& dx)
     DDX_Text(dx, IDC_EDIT_DATA_PATH, m_strDataPath);
     DDX_Text(dx, IDC_EDIT_REVERSE_PATH, m_strReversePath);
     DDX_Text(dx, IDC_EDIT_STATUS, m_strStatus);
+    DDX_Check(dx, IDC_CHECK_STORE_UTF8, m_bStoreUtf8);
 }
 
 void CSendakiView::OnInitialUpdate()
@@ -115,6 +118,8 @@ void CSendakiView::OnSelectDataFile()
 
 void CSendakiView::OnConvertToDictionary()
 {
+    // The one control the user sets; the edits only show.
+    m_bStoreUtf8 = Item<QCheckBox>(IDC_CHECK_STORE_UTF8)->isChecked();
     WaitCursor wait;
     ::OnConvertToDictionary(*this, *this);
 }
@@ -158,6 +163,15 @@ bool CSendakiView::AskConvertEncoding(const std::string& question)
 bool CSendakiView::AskReplaceUnencodable(const std::string& refusal, const std::string& question)
 {
     return AfxMessageBox(QString::fromStdString(refusal + "\n\n" + question), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+UnencodableAnswer CSendakiView::AskUnencodable(const std::string& refusal, const std::string& question)
+{
+    switch (AfxMessageBox(QString::fromStdString(refusal + "\n\n" + question), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return UnencodableAnswer::StoreUtf8;
+    case IDNO: return UnencodableAnswer::Replace;
+    default: return UnencodableAnswer::Leave;
+    }
 }
 
 void CSendakiView::DeleteAllLongWords()

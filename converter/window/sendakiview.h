@@ -33,6 +33,7 @@ public:
     bool ConfirmReplace(const std::string& path) override;
     bool AskConvertEncoding(const std::string& question) override;
     bool AskReplaceUnencodable(const std::string& refusal, const std::string& question) override;
+    UnencodableAnswer AskUnencodable(const std::string& refusal, const std::string& question) override;
 
     QTreeWidget* m_listLongWords = nullptr;
 

@@ -181,9 +181,10 @@ bool FrameWindow::CreateCommandBar(const QString& title, const std::vector<Comma
 
 void FrameWindow::RouteMenuCommands(QMenu* menu)
 {
-    // The frame's own items send their command already.
+    // The frame's own items send their command already; an item without a
+    // command (no data) is handled where it was made.
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-        if (action->parent() != this)
+        if (action->parent() != this && action->data().isValid())
             SendCommand(action->data().toInt());
     });
 }

@@ -70,7 +70,8 @@ public:
                           int tapTarget = 0);
     QToolBar* CommandBar() const { return m_commandBar; }
     // Actions code adds to this menu, each with its command as data, send
-    // that command when chosen; the items SetMenu made send theirs once.
+    // that command when chosen (one without data sends none); the items
+    // SetMenu made send theirs once.
     void RouteMenuCommands(QMenu* menu);
 
     // Commands from the menu, accelerators and code. The frame itself

@@ -13,6 +13,7 @@ enum : int {
 enum : unsigned {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
     MB_TYPEMASK = 0xF,
     MB_ICONSTOP = 0x10,

@@ -104,6 +104,15 @@ int QtResponder::ShowMessageBox(const MessageBoxRequest& request)
         box.exec();
         return box.clickedButton() == yes ? IDYES : IDNO;
     }
+    case MB_YESNOCANCEL: {
+        QPushButton* yes = box.addButton(QString::fromUtf8("예(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QString::fromUtf8("아니요(&N)"), QMessageBox::NoRole);
+        QPushButton* cancel = box.addButton(QString::fromUtf8("취소"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == yes ? IDYES : box.clickedButton() == no ? IDNO : IDCANCEL;
+    }
     case MB_OKCANCEL: {
         QPushButton* ok = box.addButton(QString::fromUtf8("확인"), QMessageBox::AcceptRole);
         QPushButton* cancel = box.addButton(QString::fromUtf8("취소"), QMessageBox::RejectRole);

@@ -729,3 +729,31 @@ TEST(Reader, WindowAfterASearchIsTheWindowReadAlone)
     EXPECT_TRUE(ReadWindowHeadwordsBytes(index, data, 0, 0).empty());
     EXPECT_TRUE(ReadWindowHeadwordsBytes(index, data, std::numeric_limits<std::int64_t>::max() / 2, 20).empty());
 }
+
+// A window taller than the search's block reads its records again; where the
+// index changed meanwhile (rewritten in place, same size), a record that
+// points elsewhere now shows its own headword, not the one the search read
+// for that entry.
+TEST(Reader, WindowReadAfterTheIndexChangedShowsTheIndexAsItIsNow)
+{
+    const RandomDictionary dic(3000, 34, true, 30);
+    MemorySource data(Scrambled(dic.text)), before(IndexOf(dic.offsets));
+    std::vector<std::uint32_t> moved(dic.offsets);
+    std::rotate(moved.begin(), moved.begin() + 1, moved.end());
+    MemorySource after(IndexOf(moved));
+    const std::int64_t count = static_cast<std::int64_t>(dic.offsets.size());
+    constexpr int LINES = 300;
+    int windows = 0;
+    const std::vector<std::string> words = dic.Words(5);
+    for (std::size_t w = 0; w < words.size(); w += 7) {
+        const std::string& word = words[w];
+        HeadwordSearchCache cache;
+        const std::int64_t found = FindHeadword(before, data, word, nullptr, &cache);
+        if (found + 2 * LINES > count)
+            continue; // a block that reaches the end stands in for the records
+        ++windows;
+        ASSERT_EQ(ReadWindowHeadwordsBytes(after, data, found, LINES, &cache), WindowReadAlone(after, data, found, LINES))
+            << word;
+    }
+    EXPECT_GT(windows, 0);
+}

@@ -177,6 +177,57 @@ TEST(SendakiCli, UsageErrorsExitWithTwo)
 
 // A UTF-8 text by default becomes the dictionary of its code page 949 form;
 // characters code page 949 lacks fail it, or become ? with a warning.
+// --store: what the dictionary holds. A text converts to code page 949
+// unless asked, an import to UTF-8; the option is parsed as the others.
+TEST(SendakiCli, StoreOption)
+{
+    TempDir dir;
+    const std::string words = "나무\n tree\n\n똠방\n x\n";
+    dir.Write("words.txt", words);
+    dir.Write("list.tsv", "나무\ttree\n");
+    const std::string utf8 = Scrambled(std::string(UTF8_MARK) + words), cp949 = Scrambled(Cp949(words));
+    const std::string listUtf8 = Scrambled(std::string(UTF8_MARK) + "나무\ntree\n\n");
+    const std::string listCp949 = Scrambled(Cp949("나무\ntree\n\n"));
+    const struct {
+        const char* arguments;
+        int exitCode;
+        std::string data; // of d.sdd when done
+        const char* error; // the start of the usage error
+    } cases[] = {
+        {"convert words.txt", 0, cp949, nullptr},
+        {"convert words.txt --store utf-8", 0, utf8, nullptr},
+        {"convert words.txt --store=UTF8", 0, utf8, nullptr},
+        {"convert words.txt --store cp949", 0, cp949, nullptr},
+        {"convert words.txt --encoding cp949 --store utf-8", 1, {}, nullptr}, // UTF-8 bytes are no code page 949 text
+        {"import list.tsv", 0, listUtf8, nullptr},
+        {"import list.tsv --store cp949", 0, listCp949, nullptr},
+        {"convert words.txt --store latin1", 2, {}, "sendaki: unknown --store: latin1 (utf-8 or cp949)\n"},
+        {"convert words.txt --store utf-8 --store cp949", 2, {}, "sendaki: option given twice: --store\n"},
+        {"convert words.txt --store", 2, {}, "sendaki: missing value after --store\n"},
+        {"convert words.txt --store=", 2, {}, "sendaki: empty value after --store\n"},
+        {"totext words.sdd --store utf-8", 2, {}, "sendaki: unknown option: --store\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        fs::remove(dir.File("d.sdd"));
+        // The outputs right after the input, so that an option at the end stays there.
+        std::string arguments = c.arguments;
+        const std::size_t afterInput = arguments.find(' ', arguments.find(' ') + 1);
+        if (!arguments.starts_with("totext"))
+            arguments.insert(std::min(afterInput, arguments.size()), " --data d.sdd --index d.sdx");
+        const Result run = Sendaki(dir, arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(ReadFileBytes(dir.File("d.sdd")), c.data);
+        } else {
+            EXPECT_FALSE(fs::exists(dir.File("d.sdd")));
+        }
+        if (c.error) {
+            EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+        }
+    }
+}
+
 TEST(SendakiCli, EncodingsOfTheText)
 {
     TempDir dir;
@@ -204,7 +255,10 @@ TEST(SendakiCli, EncodingsOfTheText)
     EXPECT_EQ(refused.out, "파일변환을 시작합니다.\n");
     EXPECT_EQ(refused.err, "코드 페이지 949에 없는 문자가 있습니다 - " + dir.File("cafe.txt") +
                                ": 줄 1, 5\nCharacters that code page 949 cannot hold - " + dir.File("cafe.txt") +
-                               ": lines 1, 5\n");
+                               ": lines 1, 5\n"
+                               "그 문자들을 그대로 두려면 --store utf-8(UTF-8 사전), ?로 바꾸려면 --unencodable replace.\n"
+                               "--store utf-8 keeps these characters (a UTF-8 dictionary); --unencodable replace "
+                               "writes ? in their place.\n");
     EXPECT_FALSE(fs::exists(dir.File("cafe.sdd")));
     EXPECT_FALSE(fs::exists(dir.File("cafe.sdx")));
     const Result replaced = Sendaki(dir, "convert cafe.txt --unencodable=replace");

@@ -2,8 +2,10 @@
 // conversions, and small helpers over the files a conversion writes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "tests/support/dictbuilder.h"
 #include "converter/sendakiform.h"
 #include "common/dictformat.h"
+#include "common/reader.h"
 #include "platform/file.h"
 
 class FakeUi : public ISendakiUi {
@@ -61,3 +64,51 @@ public:
     }
     bool ReplacesWithoutAsking() const override { return replacesWithoutAsking; }
 };
+
+// The headword lines of a text by a plain reading of its grammar: lines end
+// at LF; a blank line holds only whitespace; a headword line is the first
+// non-blank line after a blank one (or at the start), and only lines that end
+// with an LF count. Offsets in the text, keys, and the numbers of the lines
+// longer than 30 bytes.
+struct TextHeadwords {
+    std::vector<std::pair<std::uint32_t, std::string>> entries; // offset, key
+    std::vector<std::uint64_t> longLines;
+};
+
+inline TextHeadwords ScanTextHeadwords(const std::string& text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    TextHeadwords h;
+    bool expected = true;
+    std::uint64_t lineNumber = 0;
+    for (std::size_t at = 0, lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) {
+        ++lineNumber;
+        const std::string line = text.substr(at, lf + 1 - at);
+        if (std::all_of(line.begin(), line.end(), blank)) {
+            expected = true;
+        } else if (expected) {
+            std::string key = line;
+            while (!key.empty() && blank(key.back()))
+                key.pop_back();
+            h.entries.emplace_back(static_cast<std::uint32_t>(at), key);
+            if (line.size() > 30)
+                h.longLines.push_back(lineNumber);
+            expected = false;
+        }
+    }
+    return h;
+}
+
+// The headwords of a dictionary in index order, by the reading rules.
+inline std::vector<std::string> HeadwordsInIndexOrder(const std::string& dataPath, const std::string& indexPath)
+{
+    platform::File data, index;
+    EXPECT_TRUE(data.Open(dataPath) && index.Open(indexPath));
+    std::vector<std::string> words;
+    for (std::int64_t k = 0; k < ReadEntryCount(index); ++k) {
+        std::uint32_t offset = 0;
+        EXPECT_TRUE(ReadEntryOffset(index, k, offset));
+        words.push_back(ReadHeadwordBytes(data, offset));
+    }
+    return words;
+}

@@ -14,42 +14,6 @@
 
 namespace {
 
-bool IsBlankByte(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-struct Headwords {
-    std::vector<std::pair<std::uint32_t, std::string>> entries; // offset, key
-    std::vector<std::string> longLines;
-};
-
-// Lines end at LF; a blank line holds only whitespace; a headword line is the
-// first non-blank line after a blank one (or at the start), and only lines
-// that end with an LF count.
-Headwords ScanHeadwords(const std::string& text)
-{
-    Headwords h;
-    bool expected = true;
-    int lineNumber = 0;
-    for (std::size_t at = 0, lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) {
-        ++lineNumber;
-        const std::string line = text.substr(at, lf + 1 - at);
-        if (std::all_of(line.begin(), line.end(), IsBlankByte)) {
-            expected = true;
-        } else if (expected) {
-            std::string key = line;
-            while (!key.empty() && IsBlankByte(key.back()))
-                key.pop_back();
-            h.entries.emplace_back(static_cast<std::uint32_t>(at), key);
-            if (line.size() > 30)
-                h.longLines.push_back(std::to_string(lineNumber));
-            expected = false;
-        }
-    }
-    return h;
-}
-
 std::string RandomLine(std::mt19937& rng, bool mayBeLong)
 {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -111,8 +75,11 @@ TEST(ConvertProperty, RandomTextsGiveTheirDictionaryAndComeBack)
         ASSERT_EQ(OnConvertToDictionary(fields, ui), 0);
         ASSERT_TRUE(ReadFileBytes(fields.m_strDataPath) == Scrambled(text));
 
-        const Headwords expected = ScanHeadwords(text);
-        EXPECT_EQ(ui.longWords, expected.longLines);
+        const TextHeadwords expected = ScanTextHeadwords(text);
+        std::vector<std::string> longLines;
+        for (const std::uint64_t line : expected.longLines)
+            longLines.push_back(std::to_string(line));
+        EXPECT_EQ(ui.longWords, longLines);
         const auto index = IndexRecords(ReadFileBytes(fields.m_strIndexPath));
         std::vector<std::uint32_t> offsets = index, want;
         std::sort(offsets.begin(), offsets.end());

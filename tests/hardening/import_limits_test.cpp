@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/dictformat.h"
 #include "tests/support/address_limit.h"
 #include "tests/support/importsources.h"
 #include "tests/support/tempdir.h"
@@ -160,7 +161,7 @@ TEST(ImportMemory, RecordsOverOneStretchAreImportedWithinTheBudget)
         const ChildRun run = Sendaki(dir, {"import", source, "--data", "d.sdd", "--index", "d.sdx"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
-        EXPECT_EQ(fs::file_size(dir.File("d.sdd")), textBytes);
+        EXPECT_EQ(fs::file_size(dir.File("d.sdd")), UTF8_MARK.size() + textBytes); // UTF-8 unless asked
         EXPECT_EQ(fs::file_size(dir.File("d.sdx")), COUNT * 4);
     }
 }
@@ -183,7 +184,9 @@ TEST(ImportMemory, ADefinitionOfManyLinesIsTidiedWithinTheBudget)
     const ChildRun run = Sendaki(dir, {"import", "many.index", "--data", "d.sdd", "--index", "d.sdx"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
-    EXPECT_EQ(fs::file_size(dir.File("d.sdd")), std::string("many\n").size() + definition.size() + 1);
+    // The mark of a UTF-8 dictionary, the headword line, the definition
+    // (its first line break a space now) and the entry's blank line.
+    EXPECT_EQ(fs::file_size(dir.File("d.sdd")), 4 + std::string("many\n").size() + definition.size() + 1);
 }
 
 // A record that claims more than an entry may hold is refused before

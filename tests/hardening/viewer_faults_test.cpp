@@ -81,7 +81,7 @@ protected:
                                   {"둘째사전", m_dir.Path(), "dic.sdx", "dic.sdd"}});
         ASSERT_TRUE(Start());
         m_user.Drive(SearchAndPick("word003"));
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
         ASSERT_TRUE(View()->IsDicOpen());
         ASSERT_EQ(Text(), Entry(3));
     }
@@ -348,7 +348,7 @@ TEST_F(ViewerFaultTest, OnlyRegularFilesOpenAsDictionary)
         user.AnswerMessageBox();
         {
             Watchdog watchdog(10);
-            Command(ID_DIC_FIRST);
+            ChooseDictionary(0);
         }
         EXPECT_EQ(user.MessageTexts(),
                   QStringList{Q("Cannot open - %1: not a regular file").arg(QString::fromStdString(c.refused))});
@@ -406,7 +406,7 @@ TEST_F(ViewerFaultTest, EntryWithoutAnEndShowsWhatWasReadAndSaysItWasCut)
     user.Drive(SearchAndPick("Z", &rows)).AnswerMessageBox();
     {
         Watchdog watchdog(60);
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
     }
     EXPECT_EQ(rows, QStringList{QString(HEADWORD_READ, 'Z')});
     EXPECT_EQ(user.MessageTexts(), QStringList{Q("설명이 너무 길어 앞부분만 보여 줍니다.")});
@@ -431,7 +431,7 @@ TEST_F(ViewerFaultTest, LackOfMemoryForAnEntryIsSaidAndTheViewKeepsItsState)
     WriteSettings(m_iniPath, {{"큰", m_dir.Path(), "big.sdx", "big.sdd"}});
     ASSERT_TRUE(Start());
     m_user.Drive(SearchAndPick("first"));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     ASSERT_EQ(Text(), ShownCp949(first));
 
     {

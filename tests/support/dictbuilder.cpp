@@ -64,8 +64,9 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-TestDictionary BuildDictionary(std::string_view text)
+TestDictionary BuildDictionary(std::string_view text, DictEncoding encoding)
 {
+    const std::uint32_t start = TextStartOf(encoding);
     std::vector<std::pair<std::string_view, std::uint32_t>> keys;
     bool afterBlank = true;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -76,15 +77,16 @@ TestDictionary BuildDictionary(std::string_view text)
         if (IsBlankLine(line)) {
             afterBlank = true;
         } else if (afterBlank) {
-            keys.emplace_back(TrimHeadwordKey(line), static_cast<std::uint32_t>(pos));
+            keys.emplace_back(TrimHeadwordKey(encoding, line), static_cast<std::uint32_t>(start + pos));
             afterBlank = false;
         }
         pos = lf + 1;
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const auto& a, const auto& b) { return CompareHeadwordKeys(a.first, b.first) < 0; });
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return CompareHeadwordKeys(encoding, a.first, b.first) < 0;
+    });
     TestDictionary dict;
-    dict.data = Scrambled(std::string(text));
+    dict.data = Scrambled(std::string(encoding == DictEncoding::Utf8 ? UTF8_MARK : "") + std::string(text));
     for (const auto& [key, offset] : keys) {
         dict.index += IndexRecord(offset);
         dict.offsets.push_back(offset);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dictformat.h"
 #include "tests/support/tempdir.h"
 
 // Scrambled bytes of a text: what a data file holds (and, scrambled again,
@@ -33,8 +34,9 @@ struct TestDictionary {
 
 // A code page 949 text as the converter makes it a dictionary: a headword at
 // each first line after blank ones (a last line without LF is none), the
-// index sorted in headword order.
-TestDictionary BuildDictionary(std::string_view text);
+// index sorted in headword order. A UTF-8 one (a UTF-8 text) gets the mark
+// before its text.
+TestDictionary BuildDictionary(std::string_view text, DictEncoding encoding = DictEncoding::Cp949);
 
 // "head\nbody\n\n" for each pair, in code page 949 (no body line when empty).
 std::string EntriesText(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -101,7 +101,8 @@ int ScriptedResponder::ShowMessageBox(const MessageBoxRequest& request)
         // The answer that does the least: the only button, No, or Cancel.
         switch (request.type & MB_TYPEMASK) {
         case MB_YESNO: result = IDNO; break;
-        case MB_OKCANCEL: result = IDCANCEL; break;
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL: result = IDCANCEL; break;
         default: result = IDOK; break;
         }
     }

@@ -164,13 +164,24 @@ protected:
     QString Text() const { return View()->toPlainText(); }
 
     QMenu* DictionaryMenu() const { return View()->GetDictionaryMenu(); }
-    // (text, command) of the submenu's items.
+    // (text, registry number) of the submenu's items; -1 for one that
+    // carries no number (사전없음).
     std::vector<std::pair<QString, int>> DictionaryItems() const
     {
         std::vector<std::pair<QString, int>> items;
         for (QAction* action : DictionaryMenu()->actions())
-            items.emplace_back(action->text(), action->data().toInt());
+            items.emplace_back(action->text(), CSendaloView::DictionaryNumberOf(action));
         return items;
+    }
+    // Chooses the item of dictionary number n in the submenu, as the user would.
+    void ChooseDictionary(int n)
+    {
+        for (QAction* action : DictionaryMenu()->actions())
+            if (CSendaloView::DictionaryNumberOf(action) == n) {
+                action->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no item for dictionary " << n;
     }
     QStringList CheckedItems() const
     {

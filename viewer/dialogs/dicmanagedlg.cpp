@@ -178,11 +178,6 @@ void CDicManageDlg::OnDelete()
 
 void CDicManageDlg::OnAdd()
 {
-    // Row i becomes dictionary i, and only numbers 0..240 have a menu command.
-    if (m_listDic->topLevelItemCount() >= MAX_DICTIONARIES) {
-        AfxMessageBox(Q("사전은 %1개까지 등록할 수 있습니다.").arg(MAX_DICTIONARIES));
-        return;
-    }
     CDicDefineDlg dlg;
     if (dlg.DoModal() != IDOK)
         return;

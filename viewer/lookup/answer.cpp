@@ -8,14 +8,16 @@
 
 #include "common/dictformat.h"
 #include "common/reader.h"
+#include "common/unicodekey.h"
 #include "platform/codepage.h"
 #include "viewer/lookup/json.h"
 #include "viewer/lookup/terminal.h"
 
-bool MakeQuery(const std::string& word, Query& query)
+bool MakeQuery(const std::string& word, Query& query, AccentRule accents)
 {
     query = Query{};
     query.word = word;
+    query.accents = accents;
     query.prefix = !word.empty() && word.back() == '*';
     query.text = query.prefix ? word.substr(0, word.size() - 1) : word;
     std::u16string wide;
@@ -23,6 +25,7 @@ bool MakeQuery(const std::string& word, Query& query)
         return false;
     // A word the code page cannot hold cannot be in the dictionary: its
     // encodable start finds the place where it would stand.
+    query.nfc = Utf8Nfc(query.text);
     query.whole = platform::WideToAnsi(wide, query.ansi);
     query.key = query.ansi;
     if (!query.whole) {
@@ -114,8 +117,11 @@ public:
             Put(JsonHead(m_dic.Source(), withWord ? &m_query : nullptr) + ",\"entries\":" +
                 std::to_string(m_dic.Count()));
         try {
+            // A prefix at the folded form's level is no range of the index:
+            // it is looked for in the range of its base form (see Prefix).
+            const AccentRule accents = m_query.prefix ? AccentRule::Ignore : m_query.accents;
             std::int64_t at = 0;
-            if (!m_dic.FindFirst(m_query.key, at, m_trouble))
+            if (!m_dic.FindFirst(Utf8() ? m_query.nfc : m_query.key, at, m_trouble, accents))
                 return Fail();
             return m_query.prefix ? Prefix(at) : Exact(at);
         } catch (const std::bad_alloc&) {
@@ -171,14 +177,27 @@ private:
         return Answered::Trouble;
     }
 
+    bool Utf8() const { return m_dic.Encoding() == DictEncoding::Utf8; }
+
     bool Equal(std::string_view bytes) const
     {
+        if (Utf8())
+            return CompareHeadwordKeys(DictEncoding::Utf8, m_query.nfc, TrimHeadwordKey(DictEncoding::Utf8, bytes),
+                                       m_query.accents) == 0;
         return m_query.whole && CompareHeadwordKeys(m_query.ansi, TrimHeadwordKey(bytes)) == 0;
     }
-    bool Begins(std::string_view bytes) const
+    // Whether the headword begins with the word, accents counted or not; and
+    // whether it still stands among those whose base form begins with the
+    // word's, where every headword that begins with it stands.
+    bool Begins(std::string_view bytes, AccentRule accents) const
     {
+        if (Utf8())
+            return HeadwordKeyStartsWith(DictEncoding::Utf8, TrimHeadwordKey(DictEncoding::Utf8, bytes), m_query.nfc,
+                                         accents);
         return m_query.whole && HeadwordKeyStartsWith(TrimHeadwordKey(bytes), m_query.ansi);
     }
+    bool Begins(std::string_view bytes) const { return Begins(bytes, m_query.accents); }
+    bool InPrefixRange(std::string_view bytes) const { return Begins(bytes, AccentRule::Ignore); }
 
     void SayCut(std::int64_t entry) const
     {
@@ -284,7 +303,10 @@ private:
     }
 
     // WORD*: the headwords that begin with it, from where it would stand;
-    // one more is read to tell whether the list ends there.
+    // one more is read to tell whether the list ends there. In a UTF-8
+    // dictionary those whose base form begins with the word's stand together
+    // (salé among sale, sales): the ones that begin with it, accents
+    // counted, are taken from them.
     Answered Prefix(std::int64_t from)
     {
         if (m_style.json) {
@@ -294,10 +316,12 @@ private:
         std::int64_t shown = 0;
         bool more = false;
         const bool read = m_dic.EachHeadword(
-            from, m_style.list + 1,
+            from, ALL,
             [&](const ListedHeadword& h) {
-                if (!Begins(h.bytes) || m_unwritable)
+                if (!InPrefixRange(h.bytes) || m_unwritable)
                     return false;
+                if (!Begins(h.bytes))
+                    return true;
                 if (shown == m_style.list) {
                     more = true;
                     return false;

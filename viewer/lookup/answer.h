@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/dictformat.h"
 #include "viewer/lookup/dictionary.h"
 
 struct AnswerStyle {
@@ -25,11 +26,13 @@ struct Query {
     bool prefix = false;
     std::string ansi;   // text in code page 949, or its longest encodable start
     bool whole = false; // ansi is all of text
-    std::string key;    // what the search looks for
+    std::string key;    // what the search of a code page 949 dictionary looks for
+    std::string nfc;    // text in NFC: what the search of a UTF-8 dictionary looks for
+    AccentRule accents = AccentRule::Count; // --ignore-accents: Ignore (UTF-8 dictionaries)
 };
 
 // False when the word is no UTF-8.
-bool MakeQuery(const std::string& word, Query& query);
+bool MakeQuery(const std::string& word, Query& query, AccentRule accents = AccentRule::Count);
 
 enum class Answered { Found, Absent, Trouble };
 

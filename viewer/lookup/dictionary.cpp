@@ -8,6 +8,7 @@
 #include "common/reader.h"
 #include "platform/codepage.h"
 #include "platform/decodeheadword.h"
+#include "platform/dicttext.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t LIST_BATCH = 1024;
 
 bool LookupDictionary::CheckedData::Seek(std::uint64_t position)
 {
-    if (!IsOffsetInData(position, m_length) && !m_badOffset) {
+    if (!Holds(position) && !m_badOffset) {
         m_badOffset = true;
         m_firstBadOffset = position;
     }
@@ -48,13 +49,19 @@ bool LookupDictionary::Open(Trouble& trouble)
                    m_source.indexPath};
         return false;
     }
-    m_checked.Start();
+    m_encoding = ReadDictEncoding(m_data);
+    m_checked.Start(TextStartOf(m_encoding));
     m_count = ReadEntryCount(m_index);
     return true;
 }
 
 Trouble LookupDictionary::BadOffset(std::uint64_t offset)
 {
+    if (offset < TextStartOf(m_encoding))
+        return {"damaged dictionary: the index file " + m_source.indexPath +
+                    " points into the mark at the start of the UTF-8 data file " + m_source.dataPath + " (offset " +
+                    std::to_string(offset) + ")",
+                m_source.dataPath};
     return {"damaged dictionary: the index file " + m_source.indexPath + " points past the end of the data file " +
                 m_source.dataPath + " (offset " + std::to_string(offset) + ", length " +
                 std::to_string(m_checked.GetLength()) + ")",
@@ -66,10 +73,10 @@ Trouble LookupDictionary::IndexUnreadable() const
     return {"cannot read the index file " + m_source.indexPath + ": " + m_index.GetErrorText(), m_source.indexPath};
 }
 
-bool LookupDictionary::FindFirst(std::string_view key, std::int64_t& entry, Trouble& trouble)
+bool LookupDictionary::FindFirst(std::string_view key, std::int64_t& entry, Trouble& trouble, AccentRule accents)
 {
     m_checked.m_badOffset = false;
-    entry = FindFirstHeadword(m_index, m_checked, key);
+    entry = FindFirstHeadword(m_index, m_checked, key, m_encoding, accents);
     if (m_checked.m_badOffset) {
         trouble = BadOffset(m_checked.m_firstBadOffset);
         return false;
@@ -104,7 +111,7 @@ bool LookupDictionary::EachHeadword(std::int64_t first, std::int64_t count, cons
         std::uint32_t bad = got; // the first record past the data file's end
         for (std::uint32_t i = 0; i < got && bad == got; ++i) {
             const std::uint32_t offset = ReadIndexRecord(records + std::size_t(i) * INDEX_RECORD_SIZE);
-            if (IsOffsetInData(offset, m_checked.GetLength()))
+            if (m_checked.Holds(offset))
                 offsets.push_back(offset);
             else
                 bad = i;
@@ -112,7 +119,7 @@ bool LookupDictionary::EachHeadword(std::int64_t first, std::int64_t count, cons
         const std::vector<std::string> lines = ReadHeadwordsBytes(m_checked, offsets);
         std::string utf8;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            utf8 = platform::ToUtf8(DecodeHeadword(lines[i]));
+            utf8 = platform::ToUtf8(DecodeHeadword(lines[i], m_encoding));
             if (!onItem(ListedHeadword{entry, offsets[i], lines[i], utf8}))
                 return true;
             ++entry;
@@ -134,10 +141,8 @@ std::string LookupDictionary::EntryText(std::uint32_t offset, bool& cut)
 {
     // Decoded whole, so that no character is split between two chunks;
     // bounded, so that a data file without end marks is not read to its end.
-    // A byte that is no character shows as U+FFFD; a lead byte at a cut lost
-    // its trail past the cut and is left out.
-    const std::string bytes = ReadEntryTextBytes(m_checked, offset, ENTRY_TEXT_LIMIT, &cut);
-    std::u16string wide;
-    platform::AppendAnsiToWideLenient(bytes, wide, cut);
-    return platform::ToUtf8(wide);
+    // A byte that is no character shows as U+FFFD; a character's first bytes
+    // at a cut lost the rest past the cut and are left out.
+    const std::string bytes = ReadEntryTextBytes(m_checked, offset, ENTRY_TEXT_LIMIT, &cut, m_encoding);
+    return platform::ToUtf8(platform::DecodeEntryText(m_encoding, bytes, cut));
 }

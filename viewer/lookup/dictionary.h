@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/dictformat.h"
+#include "common/reader.h"
 #include "platform/file.h"
 
 struct DictionarySource {
@@ -24,7 +26,7 @@ struct Trouble {
 struct ListedHeadword {
     std::int64_t entry;
     std::uint32_t offset;
-    std::string_view bytes; // code page 949, as read (reading rule 3)
+    std::string_view bytes; // in the dictionary's encoding, as read (reading rule 3)
     const std::string& utf8;
 };
 
@@ -37,9 +39,13 @@ public:
     bool Open(Trouble& trouble);
     const DictionarySource& Source() const { return m_source; }
     std::int64_t Count() const { return m_count; }
+    // By the data file's mark, read when it opened.
+    DictEncoding Encoding() const { return m_encoding; }
 
-    // Where key stands in the index: the first entry not below it.
-    bool FindFirst(std::string_view key, std::int64_t& entry, Trouble& trouble);
+    // Where key (in the dictionary's encoding) stands in the index: the first
+    // entry not below it, accents counted or not.
+    bool FindFirst(std::string_view key, std::int64_t& entry, Trouble& trouble,
+                   AccentRule accents = AccentRule::Count);
 
     // The headwords from entry first on, up to count of them, each handed to
     // onItem as it is read, until onItem returns false. False on damage,
@@ -48,17 +54,23 @@ public:
     bool EachHeadword(std::int64_t first, std::int64_t count, const OnHeadword& onItem, Trouble& trouble);
 
     // The entry's text in UTF-8, read up to a bound (cut tells whether it
-    // stopped there before its end); a byte that is no character as U+FFFD.
+    // stopped there before its end); a byte that is no character as U+FFFD,
+    // a kept blank line empty.
     std::string EntryText(std::uint32_t offset, bool& cut);
 
 private:
     // The data file as the reading rules see it, noting every seek to an
-    // offset at or past its end: no headword line of a sound dictionary
-    // starts there.
+    // offset at or past its end, or inside the mark of a UTF-8 one: no
+    // headword line of a sound dictionary starts there.
     class CheckedData : public IReadSeek {
     public:
         explicit CheckedData(platform::File& file) : m_file(file) {}
-        void Start() { m_length = m_file.GetLength(); }
+        void Start(std::uint32_t textStart)
+        {
+            m_length = m_file.GetLength();
+            m_textStart = textStart;
+        }
+        bool Holds(std::uint64_t offset) const { return IsOffsetInData(offset, m_length, m_textStart); }
         std::uint32_t Read(void* buffer, std::uint32_t count) override { return m_file.Read(buffer, count); }
         bool Seek(std::uint64_t position) override;
         bool SeekRelative(std::int64_t delta) override { return m_file.SeekRelative(delta); }
@@ -70,6 +82,7 @@ private:
     private:
         platform::File& m_file;
         std::uint64_t m_length = 0;
+        std::uint32_t m_textStart = 0;
     };
 
     Trouble BadOffset(std::uint64_t offset);
@@ -79,4 +92,5 @@ private:
     platform::File m_data, m_index;
     CheckedData m_checked{m_data};
     std::int64_t m_count = 0;
+    DictEncoding m_encoding = DictEncoding::Cp949;
 };

@@ -34,6 +34,9 @@ const char USAGE[] =
     "of its menu, each answer headed by the dictionary's name; or only in\n"
     "DICTIONARY: a data file DATA.sdd (its index file is DATA.sdx beside it) or\n"
     "the name of a registered dictionary. Every entry of the word is printed.\n"
+    "Letter case does not count (in code page 949 dictionaries that of A to Z);\n"
+    "in UTF-8 dictionaries neither does how an accented letter is encoded,\n"
+    "while accents do unless --ignore-accents is given.\n"
     "WORD* lists the headwords that begin with WORD. Without WORD, or with -,\n"
     "the words come one per line from standard input; from a terminal, after a\n"
     "prompt, until the end of input (Ctrl+D).\n"
@@ -43,6 +46,8 @@ const char USAGE[] =
     "                    file and index file, with a tab between them\n"
     "  --list N          print N headwords from the place where WORD is or would\n"
     "                    stand; with WORD*, at most N headwords (default 50)\n"
+    "  --ignore-accents  in UTF-8 dictionaries, find headwords whatever their\n"
+    "                    accents: sale finds sale and salé, sale* salé and saleté\n"
     "  --json            print the answer to each word as one JSON object on a line\n"
     "  --raw             write the entries' bytes as they are also to a terminal\n"
     "  --version         print the version\n"
@@ -71,6 +76,7 @@ constexpr std::size_t MAX_LINE = 64 * 1024;
 
 struct Options {
     bool json = false;
+    bool ignoreAccents = false;
     bool raw = false;
     bool listGiven = false;
     long list = 0;
@@ -137,6 +143,8 @@ int ParseArguments(int argc, char** argv, std::FILE* err, Options& options, bool
             return 0;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--ignore-accents") {
+            options.ignoreAccents = true;
         } else if (arg == "--raw") {
             options.raw = true;
         } else if (arg == "-l" || arg == "--list-dicts") {
@@ -192,13 +200,10 @@ public:
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strDataFile)),
                               platform::ToUtf8(platform::JoinPath(dic.info.strPath, dic.info.strIndexFile))});
         }
-        m_pastMenu = CountDictionariesPastMenu(ini);
         return true;
     }
     const std::string& Path() const { return m_path; }
     const std::vector<DictionarySource>& All() const { return m_list; }
-    // Registered past the viewer's menu, so neither listed nor looked in.
-    std::size_t PastMenu() const { return m_pastMenu; }
     // Those of the name, as the settings file keeps it (no blanks at its end).
     std::vector<DictionarySource> Named(const std::string& name) const
     {
@@ -214,7 +219,6 @@ public:
 private:
     std::string m_path;
     std::vector<DictionarySource> m_list;
-    std::size_t m_pastMenu = 0;
 };
 
 // A dictionary of the run: open, or the trouble that kept it closed.
@@ -394,8 +398,6 @@ private:
         if (m_style.json)
             out += "]}\n";
         WriteOut(m_style, out);
-        if (m_registry.PastMenu() > 0)
-            ::SayTrouble(m_style, nullptr, PastMenuNote(m_registry.PastMenu()));
         if (std::fflush(m_style.out) != 0)
             return EXIT_TROUBLE;
         return m_trouble ? EXIT_TROUBLE : EXIT_FOUND;
@@ -467,7 +469,7 @@ private:
     void LookUpWord(const std::string& word)
     {
         Query query;
-        if (!MakeQuery(word, query)) {
+        if (!MakeQuery(word, query, m_options.ignoreAccents ? AccentRule::Ignore : AccentRule::Count)) {
             Trouble trouble{"the word is not valid UTF-8", {}};
             ::SayTrouble(m_style, nullptr, trouble.message);
             if (m_style.json)

@@ -30,6 +30,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/decodeheadword.h"
+#include "platform/dicttext.h"
 #include "common/reader.h"
 #include "platform/ui/inputpanel.h"
 #include "platform/ui/keypad.h"
@@ -52,7 +53,11 @@ platform::ui::DialogTemplate Template()
              {CWordSearchDlg::IDC_FIND, ControlKind::DefPushButton, u"찾기"_s, {108, 4, 20, 12}},
              {CWordSearchDlg::IDC_WORD_LIST, ControlKind::ListBox, {}, {4, 20, 116, 72}, 0, u"표제어"_s},
              {CWordSearchDlg::IDC_SCROLL, ControlKind::ScrollBar, {}, {120, 20, 8, 68},
-              platform::ui::Vertical, u"색인 위치"_s}}};
+              platform::ui::Vertical, u"색인 위치"_s},
+             // Shown for a UTF-8 dictionary only, in a row of its own below the
+             // list; as tall as 찾기, so that a finger's rows stay as they were.
+             {CWordSearchDlg::IDC_IGNORE_ACCENTS, ControlKind::CheckBox, u"악센트 무시"_s, {4, 81, 116, 12},
+              platform::ui::Hidden}}};
 }
 
 int ClampToInt(std::int64_t value)
@@ -141,6 +146,11 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
             [this] { OnVScroll(SB_THUMBPOSITION, m_scrollBar->sliderPosition()); });
 
     BindCommand(IDC_FIND, [this] { OnFind(); });
+    if (auto* option = Item<QAbstractButton>(IDC_IGNORE_ACCENTS)) {
+        // Its label names it; a screen reader says what it does too.
+        option->setAccessibleDescription(u"악센트가 달라도 같은 글자의 표제어를 찾습니다"_s);
+        connect(option, &QAbstractButton::toggled, this, &CWordSearchDlg::OnIgnoreAccentsToggled);
+    }
 
     m_pKeypad = new platform::ui::Keypad(combo->lineEdit(), this);
     m_pKeypad->ToggleButton(this);
@@ -148,6 +158,36 @@ CWordSearchDlg::CWordSearchDlg(QWidget* parent) : CDialog(Template(), parent)
 }
 
 CWordSearchDlg::~CWordSearchDlg() = default;
+
+void CWordSearchDlg::SetDataFile(platform::File* file)
+{
+    m_pDataFile = file;
+    m_pSearchCache->Clear();
+    m_encoding = file ? ReadDictEncoding(*file) : DictEncoding::Cp949;
+}
+
+AccentRule CWordSearchDlg::SearchRule() const
+{
+    return m_bIgnoreAccents && m_encoding == DictEncoding::Utf8 ? AccentRule::Ignore : AccentRule::Count;
+}
+
+bool CWordSearchDlg::HasOptionRow() const
+{
+    const QWidget* option = Item(IDC_IGNORE_ACCENTS);
+    return option && !option->isHidden();
+}
+
+void CWordSearchDlg::OnIgnoreAccentsToggled(bool checked)
+{
+    if (checked == m_bIgnoreAccents)
+        return;
+    m_bIgnoreAccents = checked;
+    // The list follows the word under the new rule; with no word it stays.
+    if (!TypedWord().isEmpty()) {
+        m_pTypingTimer->stop();
+        OnTypingPaused();
+    }
+}
 
 void CWordSearchDlg::DoDataExchange(platform::ui::DataExchange& dx)
 {
@@ -163,6 +203,11 @@ bool CWordSearchDlg::OnInitDialog()
     if (platform::ui::HasTouchScreen() && platform::ui::IsPhoneSized(this)) {
         m_bFillScreen = true;
         resize(platform::ui::AvailableScreenSize(this));
+    }
+    if (auto* option = Item<QAbstractButton>(IDC_IGNORE_ACCENTS)) {
+        const QSignalBlocker quiet(option);
+        option->setChecked(m_bIgnoreAccents);
+        option->setVisible(m_encoding == DictEncoding::Utf8);
     }
     platform::ui::FingerSizeControls(this);
     m_pKeypad->ShowByItself();
@@ -252,13 +297,12 @@ int CWordSearchDlg::FindWord(const std::u16string& word)
 {
     if (!m_pDataFile || !m_pIndexFile)
         return -1;
-    // The index is in code page 949 order, so the search is too. A word the
-    // code page cannot hold is in no dictionary: its encodable start finds
-    // its neighbours.
-    std::string ansi;
-    if (!platform::WideToAnsi(word, ansi))
-        ansi = platform::WideToAnsiPrefix(word);
-    const HeadwordPlace place = FindHeadwordPlace(*m_pIndexFile, *m_pDataFile, ansi, nullptr, m_pSearchCache);
+    // The word in the index's encoding and order. A word that code page 949
+    // cannot hold is in no such dictionary: its encodable start finds its
+    // neighbours.
+    const std::string key = platform::WordInDictEncoding(m_encoding, word);
+    const HeadwordPlace place =
+        FindHeadwordPlace(*m_pIndexFile, *m_pDataFile, key, nullptr, m_pSearchCache, m_encoding, SearchRule());
     m_nFoundFirst = place.first < 0 ? -1 : ClampToInt(place.first);
     return ClampToInt(place.probe);
 }
@@ -287,12 +331,13 @@ bool CWordSearchDlg::ShowFound(int probe)
 
 bool CWordSearchDlg::EntryStartsWith(int entry, const std::u16string& word)
 {
-    std::string ansi;
+    bool whole = false;
+    const std::string key = platform::WordInDictEncoding(m_encoding, word, &whole);
     std::uint32_t offset = 0;
-    if (!m_pDataFile || !m_pIndexFile || entry < 0 || !platform::WideToAnsi(word, ansi) ||
-        !ReadEntryOffset(*m_pIndexFile, entry, offset))
+    if (!m_pDataFile || !m_pIndexFile || entry < 0 || !whole || !ReadEntryOffset(*m_pIndexFile, entry, offset))
         return false;
-    return HeadwordKeyStartsWith(TrimHeadwordKey(ReadHeadwordBytes(*m_pDataFile, offset)), ansi);
+    return HeadwordKeyStartsWith(m_encoding, TrimHeadwordKey(m_encoding, ReadHeadwordBytes(*m_pDataFile, offset)),
+                                 key, SearchRule());
 }
 
 int CWordSearchDlg::FillList(int first)
@@ -322,7 +367,7 @@ int CWordSearchDlg::FillList(int first)
         const QSignalBlocker hold(model);
         // One conversion for the window; a byte that is no text shows as
         // U+FFFD instead of stopping the fill.
-        std::vector<std::u16string> decoded = DecodeHeadwords(lines);
+        std::vector<std::u16string> decoded = DecodeHeadwords(lines, m_encoding);
         // The rows the list has take the window's lines and new rows come
         // only past them: the same list as emptying it and adding every line,
         // without building and freeing every item each time.
@@ -761,7 +806,26 @@ void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)
     button->setGeometry(cx - b.width() - 5, c.top(), b.width(), b.height());
     list->setGeometry(l.left(), l.top(), cx - s.width() - l.left() - 5, listHeight);
     scroll->setGeometry(cx - s.width() - 5, s.top(), s.width(), listHeight);
+    if (HasOptionRow()) {
+        // The option's row comes out of the list's height, as the keypad's does.
+        const int row = Item(IDC_IGNORE_ACCENTS)->height() + 5;
+        list->setGeometry(l.left(), l.top(), list->width(), std::max(listHeight - row, 0));
+        scroll->setGeometry(scroll->x(), s.top(), s.width(), std::max(listHeight - row, 0));
+    }
     LayOutKeypad(cx, cy);
+    LayOutOptionRow();
+}
+
+void CWordSearchDlg::LayOutOptionRow()
+{
+    QWidget* option = Item(IDC_IGNORE_ACCENTS);
+    const QWidget* list = Item(IDC_WORD_LIST);
+    const QWidget* scroll = Item(IDC_SCROLL);
+    if (!HasOptionRow() || !list || !scroll)
+        return;
+    // Right below the list, as wide as the list and the scroll bar.
+    const QRect l = list->geometry();
+    option->setGeometry(l.left(), l.bottom() + 1 + 5, scroll->geometry().right() + 1 - l.left(), option->height());
 }
 
 void CWordSearchDlg::LayOutKeypad(int cx, int cy)

@@ -7,7 +7,9 @@
 #include <QString>
 #include <string>
 
+#include "common/dictformat.h"
 #include "common/reader.h"
+#include "common/unicodekey.h"
 #include "platform/ui/dialog.h"
 
 class QKeyEvent;
@@ -27,7 +29,14 @@ class Keypad;
 class CWordSearchDlg : public platform::ui::CDialog {
     Q_OBJECT
 public:
-    enum : int { IDD = 130, IDC_WORD = 1000, IDC_FIND = 1001, IDC_WORD_LIST = 1002, IDC_SCROLL = 1005 };
+    enum : int {
+        IDD = 130,
+        IDC_WORD = 1000,
+        IDC_FIND = 1001,
+        IDC_WORD_LIST = 1002,
+        IDC_SCROLL = 1005,
+        IDC_IGNORE_ACCENTS = 1006,
+    };
 
     // The scroll codes of OnVScroll.
     enum : int {
@@ -56,11 +65,8 @@ public:
         m_pIndexFile = file;
         m_pSearchCache->Clear();
     }
-    void SetDataFile(platform::File* file)
-    {
-        m_pDataFile = file;
-        m_pSearchCache->Clear();
-    }
+    // The encoding of the dictionary is read from the data file here.
+    void SetDataFile(platform::File* file);
     // What the searches keep of the files, after they are lent: by default
     // the dialog's own; one that the files' owner keeps (and empties when
     // they change) serves the dialogs opened after this one too.
@@ -72,6 +78,12 @@ public:
     void SetWord(const std::u16string& word) { m_strWord = word; }
     // The entry double-clicked, or -1.
     int GetChosenEntry() const { return m_nChosenEntry; }
+    // Whether headwords are found whatever their accents: the check box that
+    // a UTF-8 dictionary shows below the list (a code page 949 one has no
+    // accents in its order). Read back whatever the ending, as an option.
+    void SetIgnoreAccents(bool ignore) { m_bIgnoreAccents = ignore; }
+    bool GetIgnoreAccents() const { return m_bIgnoreAccents; }
+    DictEncoding GetEncoding() const { return m_encoding; }
 
 protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
@@ -110,6 +122,8 @@ protected:
     QListWidget* m_listWords = nullptr;
     std::u16string m_strWord;
     int m_nFoundFirst = -1; // of the last FindWord; -1 for none
+    DictEncoding m_encoding = DictEncoding::Cp949; // of the data file lent
+    bool m_bIgnoreAccents = false;
     HeadwordSearchCache m_searchCache; // the dialog's own
     HeadwordSearchCache* m_pSearchCache = &m_searchCache; // of the files lent now
 
@@ -122,6 +136,12 @@ protected:
 
 private:
     void OnScrollAction(int action);
+    // The accent rule of the searches now.
+    AccentRule SearchRule() const;
+    void OnIgnoreAccentsToggled(bool checked);
+    // The option's row below the list, for a UTF-8 dictionary.
+    bool HasOptionRow() const;
+    void LayOutOptionRow();
     // The word as it stands in the field, the pre-edit at the cursor (or
     // the given part of it).
     QString TypedWord() const;

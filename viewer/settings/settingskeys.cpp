@@ -68,8 +68,7 @@ std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info)
 {
     if (!info.IsComplete())
         return -1;
-    const std::int32_t count = ReadDicCount(ini);
-    for (std::int32_t n = 0; n < count && n < MAX_DICTIONARIES; ++n)
+    for (const std::int32_t n : StoredDicNumbers(ini, ReadDicCount(ini)))
         if (ReadDicInfo(ini, n) == info)
             return n;
     return -1;
@@ -98,30 +97,12 @@ std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t cou
 std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini)
 {
     std::vector<NumberedDicInfo> list;
-    const std::int32_t count = ReadDicCount(ini);
-    // Numbers past the command range have no item; reading their sections
-    // would only cost time.
-    for (std::int32_t n = 0; n < count && n < MAX_DICTIONARIES; ++n) {
+    for (const std::int32_t n : StoredDicNumbers(ini, ReadDicCount(ini))) {
         DicInfo info = ReadDicInfo(ini, n);
         if (info.IsComplete())
             list.push_back({n, std::move(info)});
     }
     return list;
-}
-
-std::size_t CountDictionariesPastMenu(const CIniFile& ini)
-{
-    std::size_t past = 0;
-    for (const std::int32_t n : StoredDicNumbers(ini, ReadDicCount(ini)))
-        if (n >= MAX_DICTIONARIES && ReadDicInfo(ini, n).IsComplete())
-            ++past;
-    return past;
-}
-
-std::string PastMenuNote(std::size_t past)
-{
-    return std::to_string(past) + (past == 1 ? " more registered dictionary is" : " more registered dictionaries are") +
-           " past the " + std::to_string(MAX_DICTIONARIES) + " that the dictionary menu holds, and not listed";
 }
 
 bool KeepsInSettingsFile(std::u16string_view value)
@@ -150,4 +131,14 @@ bool WriteFontInfo(CIniFile& ini, const FontInfo& font)
     ok = ini.SetValue(FONT_INFO, FONT_BOLD, font.bBold ? u"1" : u"0") && ok;
     ok = ini.SetValue(FONT_INFO, FONT_ITALIC, font.bItalic ? u"1" : u"0") && ok;
     return ok;
+}
+
+bool ReadSearchIgnoresAccents(const CIniFile& ini)
+{
+    return platform::_wtol(ini.GetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, DEFAULT_SEARCH_IGNORE_ACCENTS)) != 0;
+}
+
+bool WriteSearchIgnoresAccents(CIniFile& ini, bool ignore)
+{
+    return ini.SetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, ignore ? u"1" : u"0");
 }

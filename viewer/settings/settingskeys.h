@@ -25,21 +25,21 @@ inline constexpr std::u16string_view FONT_FACE = u"FONT_FACE";
 inline constexpr std::u16string_view FONT_SIZE = u"FONT_SIZE"; // points
 inline constexpr std::u16string_view FONT_BOLD = u"FONT_BOLD";
 inline constexpr std::u16string_view FONT_ITALIC = u"FONT_ITALIC";
+// The word search's own options.
+inline constexpr std::u16string_view SEARCH_INFO = u"SEARCH_INFO";
+inline constexpr std::u16string_view SEARCH_IGNORE_ACCENTS = u"SEARCH_IGNORE_ACCENTS"; // 0 or 1
 
 inline constexpr std::u16string_view DEFAULT_DIC_COUNT = u"0";
 inline constexpr std::u16string_view DEFAULT_FONT_FACE = u"Tahoma";
 inline constexpr std::u16string_view DEFAULT_FONT_SIZE = u"9";
 inline constexpr std::u16string_view DEFAULT_FONT_BOLD = u"0";
 inline constexpr std::u16string_view DEFAULT_FONT_ITALIC = u"0";
+inline constexpr std::u16string_view DEFAULT_SEARCH_IGNORE_ACCENTS = u"0";
 
 // A stored size outside MIN..MAX reads as FONT_SIZE_FALLBACK.
 inline constexpr std::int32_t FONT_SIZE_MIN = 0;
 inline constexpr std::int32_t FONT_SIZE_MAX = 20;
 inline constexpr std::int32_t FONT_SIZE_FALLBACK = 9;
-
-// Dictionary numbers 0..240 have a command in the dictionary menu
-// (65280..65520); nothing limits the count stored in the file.
-inline constexpr std::int32_t MAX_DICTIONARIES = 241;
 
 struct DicInfo {
     std::u16string strName;      // menu text and window title
@@ -94,18 +94,13 @@ std::int32_t FindDicNumber(const CIniFile& ini, const DicInfo& info);
 std::vector<std::int32_t> StoredDicNumbers(const CIniFile& ini, std::int32_t count);
 
 struct NumberedDicInfo {
-    std::int32_t nNumber; // n of its "DIC%d" section
+    std::int32_t nNumber = -1; // n of its "DIC%d" section
     DicInfo info;
+    bool operator==(const NumberedDicInfo&) const = default;
 };
 // The dictionaries the dictionary menu offers, in its order: the complete
-// ones among the numbers below the count that have a menu command.
+// ones among the numbers below the count.
 std::vector<NumberedDicInfo> ReadMenuDictionaries(const CIniFile& ini);
-
-// The complete dictionaries numbered past the menu's commands (MAX_DICTIONARIES
-// and up, below the count): registered, but never offered.
-std::size_t CountDictionariesPastMenu(const CIniFile& ini);
-// The words for them after a listing: "N more registered dictionaries ...".
-std::string PastMenuNote(std::size_t past);
 
 // Whether a value comes back from the settings file as it went in: a line
 // break (CR, LF) would end its line and begin another, a NUL ends it for
@@ -115,3 +110,8 @@ bool KeepsInSettingsFile(std::u16string_view value);
 FontInfo ReadFontInfo(const CIniFile& ini);
 // The size is written as given; the range rule applies on reading only.
 bool WriteFontInfo(CIniFile& ini, const FontInfo& font);
+
+// Whether the word search finds headwords whatever their accents (sale as
+// salé); off unless the user turned it on.
+bool ReadSearchIgnoresAccents(const CIniFile& ini);
+bool WriteSearchIgnoresAccents(CIniFile& ini, bool ignore);

@@ -917,13 +917,19 @@ TEST_F(Import, CommandLine)
                            dir.File("words.tsv") + "\n파일변환을 마쳤습니다.\n");
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"words.sdd", "words.sdx", "words.tsv"}));
 
+    // UTF-8 unless asked: every character kept.
     dir.Write("bad.tsv", TabListOf({{"나무", "\xF0\x9F\x98\x80"}}));
-    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --data o.sdd --index o.sdx --text o.txt", exitCode);
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --data u.sdd --index u.sdx --text u.txt", exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_EQ(ReadFileBytes(dir.File("u.txt")), "나무\n\xF0\x9F\x98\x80\n\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("u.sdd")), Scrambled(std::string(UTF8_MARK) + "나무\n\xF0\x9F\x98\x80\n\n"));
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --store cp949 --data o.sdd --index o.sdx --text o.txt", exitCode);
     EXPECT_EQ(exitCode, 1);
     EXPECT_NE(printed.find("Characters that code page 949 cannot hold - " + dir.File("bad.tsv") + ": line 1\n"),
               std::string::npos)
         << printed;
-    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --unencodable=replace --data o.sdd --index o.sdx --text o.txt",
+    EXPECT_NE(printed.find("--store utf-8 keeps these characters"), std::string::npos) << printed;
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import bad.tsv --store=cp949 --unencodable=replace --data o.sdd --index o.sdx --text o.txt",
                   exitCode);
     EXPECT_EQ(exitCode, 0) << printed;
     EXPECT_EQ(ReadFileBytes(dir.File("o.txt")), Cp949("나무\n?\n\n"));
@@ -952,9 +958,13 @@ TEST_F(Import, CommandLine)
 
     // A list's encoding as asked; UTF-16 lists are none.
     dir.Write("cp.tsv", "\xC7\xA1\t\xB0\xA1\n"); // valid UTF-8 as well
-    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import cp.tsv --encoding cp949 --text cp.txt", exitCode);
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import cp.tsv --encoding cp949 --store cp949 --text cp.txt", exitCode);
     EXPECT_EQ(exitCode, 0) << printed;
     EXPECT_EQ(ReadFileBytes(dir.File("cp.txt")), "\xC7\xA1\n\xB0\xA1\n\n");
+    // Stored as UTF-8, a code page 949 list is decoded.
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import cp.tsv --encoding cp949 --text cp.txt", exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_EQ(ReadFileBytes(dir.File("cp.txt")), "퐈\n가\n\n");
     printed = RunShell("'" SENDAKI_BINARY "' import cp.tsv --encoding utf-16", exitCode);
     EXPECT_EQ(exitCode, 2);
     EXPECT_NE(printed.find("unknown encoding for import: utf-16 (auto, cp949 or utf-8)"), std::string::npos) << printed;

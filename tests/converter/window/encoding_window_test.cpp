@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "converter/window/mainfrm.h"
 #include "converter/window/resource.h"
@@ -62,15 +65,20 @@ protected:
     QString Status() const { return view->Item<QLineEdit>(IDC_EDIT_STATUS)->text(); }
     void Click(int id) const { view->Item<QPushButton>(id)->click(); }
     // Chooses the text and presses "센달로 파일변환", the message boxes
-    // answered in turn.
-    void ChooseAndConvert(const std::string& path, std::initializer_list<int> answers = {})
+    // answered in turn; the check box "UTF-8로 저장" set when utf8 says so,
+    // else as the choice of the file left it.
+    void ChooseAndConvert(const std::string& path, std::initializer_list<int> answers = {},
+                          std::optional<bool> utf8 = std::nullopt)
     {
         user.ChooseFile(QString::fromStdString(path));
         for (const int answer : answers)
             user.AnswerMessageBox(answer);
         Click(IDC_BUTTON_SELECT_TEXT);
+        if (utf8)
+            StoreUtf8Box()->setChecked(*utf8);
         Click(IDC_BUTTON_CONVERT);
     }
+    QCheckBox* StoreUtf8Box() const { return view->Item<QCheckBox>(IDC_CHECK_STORE_UTF8); }
     void ExpectScriptKept() const
     {
         EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
@@ -142,55 +150,107 @@ TEST_F(EncodingWindow, CodePage949TextsAreConvertedWithoutAQuestion)
     ExpectScriptKept();
 }
 
-// Characters that code page 949 lacks: one box names their lines and asks
-// whether to write '?' instead; no leaves nothing, yes converts again so.
-TEST_F(EncodingWindow, CharactersCodePage949LacksAreNamedAndMayBecomeQuestionMarks)
+// Characters that code page 949 lacks: one box names their lines and offers
+// a UTF-8 dictionary (yes), '?' in their place (no) or nothing (cancel).
+TEST_F(EncodingWindow, CharactersCodePage949LacksAreNamedAndMayBeKeptOrBecomeQuestionMarks)
 {
     const std::string text = "café\n coffee\n\n나무\n tree 😀\n";
     const std::string list = "café\tcoffee\n나무\ttree 😀\n";
-    for (const bool yes : {false, true}) {
+    for (const int answer : {IDCANCEL, IDNO, IDYES}) {
         for (const char* name : {"cafe.txt", "cafe.tsv"}) {
-            SCOPED_TRACE(std::string(name) + (yes ? " yes" : " no"));
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(answer));
             user.Clear();
             const bool imported = std::string(name).ends_with(".tsv");
             const std::string path = dir.Write(name, imported ? list : text);
             const std::string where = ": 줄 1, " + std::string(imported ? "2" : "5");
             const std::string whereEnglish = imported ? ": lines 1, 2" : ": lines 1, 5";
-            // The UTF-8 question of a text first; the warning after a yes.
-            if (imported)
-                yes ? ChooseAndConvert(path, {IDYES, IDOK, IDOK}) : ChooseAndConvert(path, {IDNO});
-            else
-                yes ? ChooseAndConvert(path, {IDYES, IDYES, IDOK}) : ChooseAndConvert(path, {IDYES, IDNO});
+            // The UTF-8 question of a text first; the warning after '?'.
+            std::vector<int> answers;
+            if (!imported)
+                answers.push_back(IDYES);
+            answers.push_back(answer);
+            if (answer == IDNO)
+                answers.push_back(IDOK);
+            // A done import ends with its count of entries.
+            const bool counted = imported && answer != IDCANCEL;
+            if (counted)
+                answers.push_back(IDOK);
+            user.ChooseFile(QString::fromStdString(path));
+            for (const int a : answers)
+                user.AnswerMessageBox(a);
+            Click(IDC_BUTTON_SELECT_TEXT);
+            StoreUtf8Box()->setChecked(false);
+            Click(IDC_BUTTON_CONVERT);
             std::vector<ScriptedResponder::Record> boxes;
             for (const auto& r : user.Shown())
                 if (r.kind == ScriptedResponder::Kind::MessageBox)
                     boxes.push_back(r);
-            // An import that was done ends with its count of entries.
-            ASSERT_EQ(boxes.size(), std::size_t(imported ? 1 : 2) + (yes ? 1 : 0) + (imported && yes ? 1 : 0));
-            if (imported && yes)
+            ASSERT_EQ(boxes.size(), answers.size());
+            if (counted) {
+                EXPECT_TRUE(boxes.back().text.endsWith(U("\n2 entries, 0 skipped - ") + QString::fromStdString(path)))
+                    << boxes.back().text.toStdString();
                 boxes.pop_back();
+            }
             const auto& question = boxes[imported ? 0 : 1];
             EXPECT_EQ(question.text, QString::fromStdString("코드 페이지 949에 없는 문자가 있습니다 - " + path + where +
                                                             "\nCharacters that code page 949 cannot hold - " + path +
-                                                            whereEnglish + "\n\n이 문자들을 ?로 바꾸어 변환할까요?"));
-            EXPECT_EQ(question.type, unsigned(MB_YESNO | MB_ICONQUESTION));
+                                                            whereEnglish + "\n\n" + SENDAKI_ASK_UNENCODABLE_OR_UTF8));
+            EXPECT_EQ(question.type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
             const std::string sdd = dir.File("cafe.sdd"), sdx = dir.File("cafe.sdx");
-            if (!yes) {
+            if (answer == IDCANCEL) {
                 EXPECT_FALSE(std::filesystem::exists(sdd));
                 EXPECT_FALSE(std::filesystem::exists(sdx));
                 EXPECT_EQ(Status(), U("파일변환 버튼을 누르면 파일변환을 시작합니다."));
-            } else {
+                EXPECT_FALSE(StoreUtf8Box()->isChecked());
+            } else if (answer == IDNO) {
                 EXPECT_TRUE(boxes.back().text.startsWith(U("경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - ")))
                     << boxes.back().text.toStdString();
                 EXPECT_EQ(ReadFileBytes(sdd), Scrambled(Cp949(imported ? "caf?\ncoffee\n\n나무\ntree ?\n\n"
                                                                        : "caf?\n coffee\n\n나무\n tree ?\n")));
                 EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
-                std::filesystem::remove(sdd);
-                std::filesystem::remove(sdx);
+            } else {
+                EXPECT_EQ(ReadFileBytes(sdd), Scrambled(std::string(UTF8_MARK) +
+                                                        (imported ? "café\ncoffee\n\n나무\ntree 😀\n\n" : text)));
+                EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+                EXPECT_TRUE(StoreUtf8Box()->isChecked()); // the choice shown
             }
+            std::filesystem::remove(sdd);
+            std::filesystem::remove(sdx);
             ExpectScriptKept();
         }
     }
+}
+
+// "UTF-8로 저장": checked by the choice of a file that imports, not of a
+// text; checked, every text keeps its characters without a question.
+TEST_F(EncodingWindow, StoredAsUtf8EveryTextKeepsItsCharacters)
+{
+    const std::string utf8 = std::string(UTF8_MARK) + WORDS;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } texts[] = {
+        {"utf8.txt", WORDS},
+        {"cp949.txt", Cp949(WORDS)},
+        {"utf16le.txt", Utf16(WORDS, false)},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        user.Clear();
+        ChooseAndConvert(dir.Write(t.name, t.bytes), {}, true);
+        EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join(" | ").toStdString();
+        const std::string title = std::filesystem::path(t.name).stem().string();
+        EXPECT_EQ(ReadFileBytes(dir.File(title + ".sdd")), Scrambled(utf8));
+        EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
+        ExpectScriptKept();
+    }
+    user.ChooseFile(QString::fromStdString(dir.Write("list.tsv", "a\tb\n")));
+    Click(IDC_BUTTON_SELECT_TEXT);
+    EXPECT_TRUE(StoreUtf8Box()->isChecked());
+    user.ChooseFile(QString::fromStdString(dir.File("utf8.txt")));
+    Click(IDC_BUTTON_SELECT_TEXT);
+    EXPECT_FALSE(StoreUtf8Box()->isChecked());
+    ExpectScriptKept();
 }
 
 // The real questions, as the user sees them: their text, 예 and 아니요,
@@ -203,6 +263,7 @@ TEST_F(EncodingWindow, TheQuestionsOnTheScreen)
     for (const std::string& path : {utf8, cafe}) {
         SCOPED_TRACE(path);
         SelectTextFile(*view, *view, path);
+        StoreUtf8Box()->setChecked(false); // so that the list asks too
         SetResponder(&real);
         QStringList shown, buttons;
         QTimer answer;
@@ -233,14 +294,17 @@ TEST_F(EncodingWindow, TheQuestionsOnTheScreen)
         answer.stop();
         SetResponder(&user);
         ASSERT_FALSE(shown.isEmpty());
-        EXPECT_EQ(buttons, (QStringList{U("예(&Y)"), U("아니요(&N)")}));
+        if (path == utf8)
+            EXPECT_EQ(buttons, (QStringList{U("예(&Y)"), U("아니요(&N)")}));
+        else
+            EXPECT_EQ(QSet<QString>(buttons.begin(), buttons.end()), (QSet<QString>{U("예(&Y)"), U("아니요(&N)"), U("취소")}));
         if (path == utf8) {
             EXPECT_EQ(shown, QStringList{U(ASK_UTF8)});
             EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(Cp949(WORDS)));
         } else {
-            EXPECT_TRUE(shown[0].endsWith(U("\n\n이 문자들을 ?로 바꾸어 변환할까요?"))) << shown[0].toStdString();
-            EXPECT_EQ(shown.size(), 3); // then the warning, and the count of entries
-            EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled("caf?\ncoffee\n\n"));
+            EXPECT_TRUE(shown[0].endsWith(U("\n\n") + U(SENDAKI_ASK_UNENCODABLE_OR_UTF8))) << shown[0].toStdString();
+            EXPECT_EQ(shown.size(), 2); // yes keeps them: nothing to warn of, only the count of entries
+            EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled(std::string(UTF8_MARK) + "café\ncoffee\n\n"));
         }
         EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));
         ExpectScriptKept();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "converter/window/sendakiview.h"
 #include "platform/file.h"
 #include "platform/ui/ids.h"
+#include "tests/converter/fake_ui.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/importsources.h"
 #include "tests/support/scripted_responder.h"
@@ -46,24 +48,11 @@ protected:
     CSendakiView* view = nullptr;
 };
 
-// The headwords of a dictionary by the reading rules, in index order.
-std::vector<std::string> Headwords(const std::string& dataPath, const std::string& indexPath)
-{
-    platform::File data, index;
-    EXPECT_TRUE(data.Open(dataPath) && index.Open(indexPath));
-    std::vector<std::string> words;
-    for (std::int64_t k = 0; k < ReadEntryCount(index); ++k) {
-        std::uint32_t offset = 0;
-        EXPECT_TRUE(ReadEntryOffset(index, k, offset));
-        words.push_back(ReadHeadwordBytes(data, offset));
-    }
-    return words;
-}
-
 TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
 {
     const std::vector<SourceEntry> entries = {{"나무", "tree"}, {"apple", "a fruit"}, {"漢字", "한자"}};
-    const std::vector<std::string> sorted = {"apple", Cp949("나무"), Cp949("漢字")};
+    // UTF-8 unless asked: in code point order, Hanja before Hangul.
+    const std::vector<std::string> sorted = {"apple", "漢字", "나무"};
     const struct {
         const char* title;
         std::string source;
@@ -82,12 +71,21 @@ TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
         user.AnswerMessageBox(IDOK);
         Click(IDC_BUTTON_CONVERT);
         EXPECT_EQ(Text(IDC_EDIT_STATUS), U("파일변환을 마쳤습니다."));
-        EXPECT_EQ(Headwords(data, index), sorted);
+        EXPECT_EQ(HeadwordsInIndexOrder(data, index), sorted);
+        EXPECT_TRUE(ReadFileBytes(data).starts_with(Scrambled(std::string(UTF8_MARK))));
     }
+    // Code page 949 when the box is cleared, in its order.
+    user.ChooseFile(QString::fromStdString(dir.File("list.tsv")));
+    Click(IDC_BUTTON_SELECT_TEXT);
+    view->Item<QCheckBox>(IDC_CHECK_STORE_UTF8)->setChecked(false);
+    user.AnswerMessageBox(IDOK);
+    Click(IDC_BUTTON_CONVERT);
+    EXPECT_EQ(HeadwordsInIndexOrder(dir.File("list.sdd"), dir.File("list.sdx")),
+              (std::vector<std::string>{"apple", Cp949("나무"), Cp949("漢字")}));
     // Each import tells what it came to, and nothing else.
     QStringList told;
-    for (const auto& c : cases)
-        told << QString::fromStdString("항목 3개, 건너뜀 0개 - " + c.source + "\n3 entries, 0 skipped - " + c.source);
+    for (const std::string& source : {cases[0].source, cases[1].source, cases[2].source, cases[2].source})
+        told << QString::fromStdString("항목 3개, 건너뜀 0개 - " + source + "\n3 entries, 0 skipped - " + source);
     EXPECT_EQ(user.MessageTexts(), told) << user.MessageTexts().join(" | ").toStdString();
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
 

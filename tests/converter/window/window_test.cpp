@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -145,6 +146,11 @@ TEST_F(SendakiWindow, FormControlsStandWhereTheTemplatePutsThem)
     EXPECT_EQ(view->Item<QPushButton>(IDC_BUTTON_CONVERT)->text(), U("센달로 파일변환"));
     EXPECT_EQ(view->Item<QPushButton>(IDC_BUTTON_SELECT_DATA)->text(), U("파일선택"));
     EXPECT_EQ(view->Item<QPushButton>(IDC_BUTTON_TO_TEXT)->text(), U("텍스트 변환"));
+    // The stored encoding above the button that converts, beside the fields.
+    EXPECT_EQ(view->Item<QCheckBox>(IDC_CHECK_STORE_UTF8)->text(), U("UTF-8로 저장"));
+    EXPECT_LT(at(IDC_CHECK_STORE_UTF8).bottom(), at(IDC_BUTTON_CONVERT).top());
+    EXPECT_GT(at(IDC_CHECK_STORE_UTF8).left(), at(IDC_EDIT_INDEX_PATH).right());
+    EXPECT_LT(at(IDC_CHECK_STORE_UTF8).right(), at(IDC_LIST_LONG_WORDS).left());
     QStringList labels;
     for (QWidget* widget : view->Controls().InOrder())
         if (auto* label = qobject_cast<QLabel*>(widget))
@@ -154,7 +160,7 @@ TEST_F(SendakiWindow, FormControlsStandWhereTheTemplatePutsThem)
 
     // Tab order: the template's order.
     std::vector<QWidget*> expected;
-    for (int id : {IDC_EDIT_TEXT_PATH, IDC_BUTTON_SELECT_TEXT, IDC_BUTTON_CONVERT, IDC_EDIT_STATUS, IDC_EDIT_INDEX_PATH, IDC_EDIT_DATA_PATH, IDC_LIST_LONG_WORDS, IDC_EDIT_REVERSE_PATH, IDC_BUTTON_SELECT_DATA, IDC_BUTTON_TO_TEXT})
+    for (int id : {IDC_EDIT_TEXT_PATH, IDC_BUTTON_SELECT_TEXT, IDC_CHECK_STORE_UTF8, IDC_BUTTON_CONVERT, IDC_EDIT_STATUS, IDC_EDIT_INDEX_PATH, IDC_EDIT_DATA_PATH, IDC_LIST_LONG_WORDS, IDC_EDIT_REVERSE_PATH, IDC_BUTTON_SELECT_DATA, IDC_BUTTON_TO_TEXT})
         expected.push_back(view->Item(id));
     std::vector<QWidget*> stops = TabStops(*view);
     EXPECT_EQ(stops, expected);

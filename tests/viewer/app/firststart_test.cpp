@@ -42,10 +42,10 @@ TEST_F(FirstStartTest, TheEmptyViewSaysTheNextStepInEachState)
     QApplication::sendEvent(View(), &activate);
     EXPECT_EQ(Hint(), Q(CHOOSE_ONE));
     ShowMenu();
-    EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("시험사전"), ID_DIC_FIRST}}));
+    EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("시험사전"), 0}}));
 
     m_user.Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     ASSERT_TRUE(View()->IsDicOpen());
     EXPECT_TRUE(Text().isEmpty());
     EXPECT_EQ(Hint(), Q(SEARCH));
@@ -56,12 +56,12 @@ TEST_F(FirstStartTest, TheEmptyViewSaysTheNextStepInEachState)
                               {"시험사전", m_dir.Path(), "dic.sdx", "dic.sdd"}});
     ShowMenu();
     EXPECT_EQ(CheckedItems(), QStringList{Q("시험사전")});
-    EXPECT_EQ(View()->GetCheckedDicCmd(), ID_DIC_FIRST + 1);
+    EXPECT_EQ(View()->GetCheckedDic(), 1);
     // ... and none once it is unregistered, though it stays open.
     WriteSettings(m_iniPath, {{"가사전", m_dir.Path(), "dic.sdx", "dic.sdd"}});
     ShowMenu();
     EXPECT_TRUE(CheckedItems().isEmpty());
-    EXPECT_EQ(View()->GetCheckedDicCmd(), -1);
+    EXPECT_EQ(View()->GetCheckedDic(), -1);
     EXPECT_TRUE(View()->IsDicOpen());
 }
 

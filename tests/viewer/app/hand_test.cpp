@@ -50,7 +50,7 @@ protected:
         WriteSettings(m_iniPath, {{"D", m_dir.Path(), "dic.sdx", "dic.sdd"}});
         StartActive();
         m_user.Drive(SearchAndPick("long"));
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
     }
     // The name of the dictionary the file of the last one names.
     std::string StoredLastDic() const
@@ -69,7 +69,7 @@ TEST_F(HandTest, KeysSearchPageAndGoBackWithoutThePen)
     RegisterTwo();
     StartActive();
     m_user.Drive(SearchAndPick("word005"));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     ASSERT_EQ(View()->GetCurEntry(), 5);
 
     m_user.Drive(SearchAndPick("word010"));
@@ -124,7 +124,7 @@ TEST_F(HandTest, TheDictionaryOfLastTimeIsOpenAtStart)
     ASSERT_TRUE(Start());
     EXPECT_FALSE(View()->IsDicOpen()); // nothing chosen yet
     m_user.Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST + 1);
+    ChooseDictionary(1);
     EXPECT_EQ(StoredLastDic(), "B");
     // The settings file keeps the registry and the font only.
     std::ifstream settings(m_iniPath);
@@ -136,7 +136,7 @@ TEST_F(HandTest, TheDictionaryOfLastTimeIsOpenAtStart)
     EXPECT_TRUE(View()->IsDicOpen());
     EXPECT_EQ(Caption(), Q("센달로-B"));
     EXPECT_EQ(CheckedItems(), QStringList{"B"});
-    EXPECT_EQ(View()->GetCheckedDicCmd(), ID_DIC_FIRST + 1);
+    EXPECT_EQ(View()->GetCheckedDic(), 1);
     EXPECT_EQ(ModalRuns("CWordSearchDlg"), 1); // the start opens no search
     m_user.Drive(SearchAndPick("word025"));
     Command(ID_WORD_SEARCH);
@@ -144,7 +144,7 @@ TEST_F(HandTest, TheDictionaryOfLastTimeIsOpenAtStart)
 
     // Choosing another moves the check mark, and the next start follows.
     m_user.Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     EXPECT_EQ(CheckedItems(), QStringList{"A"});
     theApp.ExitInstance();
     ASSERT_TRUE(Start());
@@ -182,7 +182,7 @@ TEST_F(HandTest, ADictionaryOfLastTimeThatIsGoneIsPassedOverInSilence)
         RegisterTwo();
         ASSERT_TRUE(Start());
         m_user.Drive(LookAndCancel(nullptr));
-        Command(ID_DIC_FIRST + 1);
+        ChooseDictionary(1);
         ASSERT_TRUE(View()->IsDicOpen());
         theApp.ExitInstance();
         loss.lose();
@@ -199,7 +199,7 @@ TEST_F(HandTest, TheDictionaryOfLastTimeKeepsItsPlaceWhenTheListIsRenumbered)
     RegisterTwo();
     ASSERT_TRUE(Start());
     m_user.Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST + 1);
+    ChooseDictionary(1);
     // A is deleted in the management dialog: B becomes dictionary 0.
     m_user.Drive([](QDialog& dialog) {
         auto& dlg = static_cast<platform::ui::CDialog&>(dialog);

@@ -1,4 +1,10 @@
 // The dictionary-selection submenu and the opening of a dictionary.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/viewer_fixture.h"
 
 namespace {
@@ -29,7 +35,7 @@ TEST_F(DictionaryMenuTest, NoSettingsFileOrCountZeroGivesTheNoDictionaryItem)
         if (withFile)
             WriteSettings(m_iniPath, {Record("A", "a")}, 0);
         ASSERT_TRUE(Start());
-        EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), ID_DIC_NONE}}));
+        EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), -1}}));
         Command(ID_DIC_NONE); // no handler: nothing at all
         EXPECT_FALSE(View()->IsDicOpen());
         EXPECT_EQ(Caption(), Q("센달로"));
@@ -44,7 +50,7 @@ TEST_F(DictionaryMenuTest, IncompleteRecordLeavesAGapInTheCommands)
     incomplete.index.clear();
     WriteSettings(m_iniPath, {Record("A", "a"), incomplete, Record("C", "c")});
     ASSERT_TRUE(Start());
-    EXPECT_EQ(DictionaryItems(), (Items{{"A", ID_DIC_FIRST}, {"C", ID_DIC_FIRST + 2}}));
+    EXPECT_EQ(DictionaryItems(), (Items{{"A", 0}, {"C", 2}}));
 
     QString word = QStringLiteral("unset");
     QStringList rows;
@@ -74,7 +80,7 @@ TEST_F(DictionaryMenuTest, HugeCountStopsAtTheCommandRange)
 {
     WriteSettings(m_iniPath, {Record("A", "a")}, 2000000000);
     ASSERT_TRUE(Start());
-    EXPECT_EQ(DictionaryItems(), (Items{{"A", ID_DIC_FIRST}}));
+    EXPECT_EQ(DictionaryItems(), (Items{{"A", 0}}));
 }
 
 TEST_F(DictionaryMenuTest, GoodDictionaryIsCheckedAndOpensTheSearchEmpty)
@@ -82,16 +88,16 @@ TEST_F(DictionaryMenuTest, GoodDictionaryIsCheckedAndOpensTheSearchEmpty)
     WriteSettings(m_iniPath, {Record("A", "a"), Record("국어사전", "b")});
     ASSERT_TRUE(Start());
     m_user.Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     EXPECT_EQ(CheckedItems(), QStringList{"A"});
 
     QString word = QStringLiteral("unset");
     QStringList rows;
     m_user.Drive(LookAndCancel(&word, &rows));
-    Command(ID_DIC_FIRST + 1);
+    ChooseDictionary(1);
     EXPECT_EQ(CheckedItems(), QStringList{Q("국어사전")});
     EXPECT_EQ(Caption(), Q("센달로-국어사전"));
-    EXPECT_EQ(View()->GetCheckedDicCmd(), ID_DIC_FIRST + 1);
+    EXPECT_EQ(View()->GetCheckedDic(), 1);
     EXPECT_TRUE(word.isEmpty());
     EXPECT_EQ(rows, (QStringList{"apple", "banana"}));
     EXPECT_TRUE(m_user.MessageTexts().isEmpty());
@@ -105,18 +111,18 @@ TEST_F(DictionaryMenuTest, MissingFileGivesOneMessageAndClosesThePreviousDiction
     WriteSettings(m_iniPath, {Record("A", "a"), noIndex, noData});
     ASSERT_TRUE(Start());
 
-    for (auto [nID, missing] : {std::pair{ID_DIC_FIRST + 1, m_dir.File("없는.sdx")},
-                                std::pair{ID_DIC_FIRST + 2, m_dir.File("없는.sdd")}}) {
+    for (auto [number, missing] : {std::pair{1, m_dir.File("없는.sdx")},
+                                std::pair{2, m_dir.File("없는.sdd")}}) {
         SCOPED_TRACE(missing);
         m_user.Clear();
         m_user.Drive(SearchAndPick("banana"));
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
         ASSERT_TRUE(View()->IsDicOpen());
         ASSERT_FALSE(Text().isEmpty());
 
         m_user.Clear();
         m_user.AnswerMessageBox();
-        Command(nID);
+        ChooseDictionary(number);
         EXPECT_EQ(m_user.MessageTexts(),
                   QStringList{Q("Cannot open - ") + QString::fromStdString(missing) + Q(": No such file or directory")});
         EXPECT_EQ(m_user.Shown().size(), 1u); // no search dialog
@@ -170,7 +176,7 @@ TEST_F(DictionaryMenuTest, FilesThatDoNotFitAreSaidOnceAndTheDictionaryStillOpen
         ASSERT_TRUE(Start());
         QStringList rows;
         m_user.AnswerMessageBox().Drive(LookAndCancel(nullptr, &rows));
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
         const QStringList expected =
             QStringList{Q("사전 파일이 서로 맞지 않습니다 - ") + QString::fromStdString(m_dir.File("f.sdx"))} + c.lines;
         EXPECT_EQ(m_user.MessageTexts(), QStringList{expected.join('\n')});
@@ -191,8 +197,56 @@ TEST_F(DictionaryMenuTest, RebuildingTheMenuReplacesItsItems)
     ASSERT_TRUE(Start());
     WriteSettings(m_iniPath, {Record("B", "b"), Record("C", "c")});
     View()->BuildDictionaryMenu();
-    EXPECT_EQ(DictionaryItems(), (Items{{"B", ID_DIC_FIRST}, {"C", ID_DIC_FIRST + 1}}));
+    EXPECT_EQ(DictionaryItems(), (Items{{"B", 0}, {"C", 1}}));
     WriteSettings(m_iniPath, {}, 0);
     View()->BuildDictionaryMenu();
-    EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), ID_DIC_NONE}}));
+    EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), -1}}));
+}
+
+// The registry is kept with the menu and read again only when the settings
+// file changed: replaced (as every save replaces it), changed in place (its
+// size or time) or removed. Until then opening the menu or coming back to
+// the window keeps the very same items.
+TEST_F(DictionaryMenuTest, TheMenuIsReadAgainOnlyWhenTheSettingsFileChanged)
+{
+    WriteSettings(m_iniPath, {Record("A", "a"), Record("C", "c")});
+    ASSERT_TRUE(Start());
+    const auto show = [&] { emit DictionaryMenu()->aboutToShow(); };
+    show();
+    const QList<QAction*> before = DictionaryMenu()->actions();
+    show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(View(), &activate);
+    EXPECT_EQ(DictionaryMenu()->actions(), before);
+
+    WriteSettings(m_iniPath, {Record("A", "a"), Record("B", "b"), Record("C", "c")});
+    show();
+    EXPECT_EQ(DictionaryItems(), (Items{{"A", 0}, {"B", 1}, {"C", 2}}));
+
+    // By hand, in place: one letter of a name, the size and the file the same.
+    std::string bytes = ReadFileBytes(m_iniPath);
+    const std::string wide("=\0C", 3); // the file is UTF-16 little-endian
+    const std::size_t at = bytes.find(wide);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2] = 'D';
+    struct stat old {};
+    ASSERT_EQ(::stat(m_iniPath.c_str(), &old), 0);
+    {
+        std::fstream file(m_iniPath, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Later than the read, as an edit by hand is (a clock tick may be coarser
+    // than the test's pace).
+    const timespec times[2] = {{0, UTIME_OMIT}, {old.st_mtim.tv_sec + 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_iniPath.c_str(), times, 0), 0);
+    struct stat now {};
+    ASSERT_EQ(::stat(m_iniPath.c_str(), &now), 0);
+    ASSERT_EQ(now.st_ino, old.st_ino);
+    ASSERT_EQ(now.st_size, old.st_size);
+    show();
+    EXPECT_EQ(DictionaryItems(), (Items{{"A", 0}, {"B", 1}, {"D", 2}}));
+
+    std::filesystem::remove(m_iniPath);
+    show();
+    EXPECT_EQ(DictionaryItems(), (Items{{Q("사전없음"), -1}}));
 }

@@ -116,47 +116,45 @@ TEST_F(RegistryTest, NothingRegisteredAndUnreadableSettingsAreSaid)
     EXPECT_EQ(ReadFileBytes(m_iniPath), utf8);
 }
 
-// The menu offers dictionaries 0..240: a registration past them would never
-// be shown, and a list of the file says how many it leaves out.
-TEST_F(RegistryTest, TheMenusLimitIsSaidOnRegisteringAndListing)
+// No limit to the number of dictionaries (the menu once had commands for
+// 241): a registration past them is kept and listed, as are the ones a file
+// numbers there; a count no number follows is refused, the file unchanged.
+TEST_F(RegistryTest, RegistrationsPastTwoHundredFortyOneAreKeptAndListed)
 {
     const std::u16string folder = platform::FromUtf8(m_folder);
-    std::vector<DicInfo> list(MAX_DICTIONARIES, DicInfo{u"d", folder, u"a.sdx", u"a.sdd"});
-    {
-        CIniFile store;
-        store.SetPath(platform::FromUtf8(m_iniPath));
-        ASSERT_TRUE(WriteDicList(store, list));
-        ASSERT_EQ(store.Save(), 0);
-    }
-    const std::string full = ReadFileBytes(m_iniPath);
-    Ran r = RunSendalo(m_dir, {"--register", "하나 더", m_dir.File("b.sdd")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no room for \"하나 더\": the dictionary menu holds 241 dictionaries at most"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(ReadFileBytes(m_iniPath), full);
-    // The name of one that is there is updated in place.
-    r = RunSendalo(m_dir, {"--register", "d", m_dir.File("b.sdd")});
-    EXPECT_EQ(r.status, 0) << r.err;
-
-    // Written past the menu by hand (or by an older program): listed is
-    // what the menu shows, said on stderr is what it leaves out.
+    std::vector<DicInfo> list(241, DicInfo{u"d", folder, u"a.sdx", u"a.sdd"});
     for (int i = 0; i < 9; ++i)
-        list.push_back({u"past " + platform::FromUtf8(std::to_string(i)), folder, u"c.sdx", u"c.sdd"});
-    list.push_back({u"incomplete", folder, u"", u"c.sdd"});
+        list.push_back({u"past " + platform::FromUtf8(std::to_string(i)), folder, u"a.sdx", u"a.sdd"});
+    list.push_back({u"incomplete", folder, u"", u"a.sdd"});
     {
         CIniFile store;
         store.SetPath(platform::FromUtf8(m_iniPath));
         ASSERT_TRUE(WriteDicList(store, list));
         ASSERT_EQ(store.Save(), 0);
     }
+    Ran r = RunSendalo(m_dir, {"--register", "하나 더", m_dir.File("b.sdd")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE((r.out + r.err).find("as dictionary 251 in"), std::string::npos) << r.out << r.err;
     r = RunSendalo(m_dir, {"--list"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), MAX_DICTIONARIES);
-    EXPECT_EQ(r.out.find("past "), std::string::npos);
-    EXPECT_NE(r.err.find("sendalo: 9 more registered dictionaries are past the 241 that the dictionary menu holds"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 251); // the incomplete one is not offered
+    EXPECT_NE(r.out.find("past 8\t"), std::string::npos);
+    EXPECT_NE(r.out.find("하나 더\t" + m_dir.File("b.sdd")), std::string::npos) << r.out;
+
+    CIniFile store;
+    store.SetPath(platform::FromUtf8(m_iniPath));
+    ASSERT_EQ(store.Load(), 0);
+    store.SetValue(COMMON, DIC_COUNT, u"2147483647");
+    ASSERT_EQ(store.Save(), 0);
+    const std::string damaged = ReadFileBytes(m_iniPath);
+    r = RunSendalo(m_dir, {"--register", "또 하나", m_dir.File("b.sdd")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is 2147483647, the largest there is; nothing was registered"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(m_iniPath), damaged);
+    // The name of one that is there is updated in place.
+    r = RunSendalo(m_dir, {"--register", "하나 더", m_dir.File("b.sdd")});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(RegistryTest, MissingOrExtraArgumentsAreUsageErrors)

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST_F(OnScreen, MainWindowWithAnEntryAndTheAboutBoxFitTheScreen)
     QApplication::processEvents();
     // Choosing the dictionary opens the word search.
     m_user.Drive(SearchAndPick(Q("word007")));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     QApplication::processEvents();
     ASSERT_TRUE(Text().startsWith(Q("word007"))) << Text().toStdString();
     QList<QWidget*> parts = {Frame()->menuBar(), View()};
@@ -89,6 +90,79 @@ TEST_F(OnScreen, MainWindowWithAnEntryAndTheAboutBoxFitTheScreen)
     });
     Command(ID_APP_ABOUT);
     EXPECT_TRUE(seen);
+}
+
+// A user with 300 dictionaries: the menu is one column inside the screen that
+// scrolls to the last item, in the registry's order with its numbers (one
+// left out where a record is incomplete), and opens scrolled to the
+// dictionary that is open.
+TEST_F(OnScreen, AMenuOfThreeHundredDictionariesScrollsInsideTheScreen)
+{
+    WriteDictionary(m_dir.Path(), "words", NumberedEntries(30));
+    std::vector<DicRecord> records;
+    for (int n = 0; n < 300; ++n)
+        records.push_back({"사전 " + std::to_string(n), m_dir.Path(), n == 150 ? "" : "words.sdx", "words.sdd"});
+    WriteSettings(m_iniPath, records);
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    QApplication::processEvents();
+    QMenu* menu = DictionaryMenu();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto popUp = [&] {
+        menu->popup(Frame()->mapToGlobal(QPoint(0, 100)));
+        QApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        // No taller or wider than the screen. (Qt places a menu of the
+        // screen's height 2 pixels down from its top edge, so its foot may
+        // pass the edge by a pixel.)
+        const QRect at = menu->frameGeometry();
+        EXPECT_LE(at.height(), room.height()) << at.y() << "+" << at.height();
+        EXPECT_LE(at.width(), room.width() / 2) << at.width();
+        EXPECT_GE(at.x(), room.x());
+        EXPECT_LE(at.right(), room.right());
+    };
+    popUp();
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 299);
+    EXPECT_EQ(CSendaloView::DictionaryNumberOf(items[149]), 149);
+    EXPECT_EQ(CSendaloView::DictionaryNumberOf(items[150]), 151);
+    QAction* last = items.back();
+    EXPECT_EQ(last->text(), Q("사전 299"));
+    EXPECT_EQ(menu->actionGeometry(last).x(), menu->actionGeometry(items.front()).x()); // one column
+    EXPECT_FALSE(menu->rect().contains(menu->actionGeometry(last)));
+    // A finger on the lower arrow: held, it scrolls; lifted, it stops.
+    const auto firstShown = [&] {
+        for (int k = 0; k < static_cast<int>(items.size()); ++k)
+            if (menu->rect().contains(menu->actionGeometry(items[k])))
+                return k;
+        return -1;
+    };
+    const QPoint arrow(menu->width() / 2, menu->height() - 3);
+    QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, arrow);
+    QTest::qWait(300);
+    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, arrow);
+    QTest::qWait(20);
+    const int held = firstShown();
+    EXPECT_GT(held, 0);
+    QTest::qWait(500);
+    EXPECT_EQ(firstShown(), held);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(CheckedItems().isEmpty()); // nothing chosen on the way
+    QTest::keyClick(menu, Qt::Key_End);
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last)));
+    Shoot(*menu, "menu-300-end");
+    menu->close();
+
+    m_user.Drive(LookAndCancel(nullptr));
+    ChooseDictionary(299);
+    ASSERT_TRUE(View()->IsDicOpen());
+    EXPECT_EQ(Caption(), Q("센달로-사전 299"));
+    EXPECT_EQ(CheckedItems(), QStringList{Q("사전 299")});
+    popUp();
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last)));
+    EXPECT_FALSE(menu->rect().contains(menu->actionGeometry(items.front())));
+    EXPECT_EQ(menu->activeAction(), last);
+    menu->close();
 }
 
 // A phone of 5.5 inches across with this screen: its density, the one the
@@ -185,6 +259,8 @@ TEST_F(OnScreen, WithATouchScreenEveryMenuItemIsAFingersSize)
     ASSERT_NE(dictionaries, nullptr);
     emit dictionaries->aboutToShow(); // the registered dictionaries are filled in
     expectItems(dictionaries, "사전선택");
+    // The arrows that scroll a long list are pressed by a finger too.
+    EXPECT_GE(dictionaries->style()->pixelMetric(QStyle::PM_MenuScrollerHeight, nullptr, dictionaries), tap);
 
     QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(10, 10), View()->viewport()->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(View()->viewport(), &press);

@@ -24,7 +24,7 @@ protected:
         WriteSettings(m_iniPath, {{"시험사전", m_dir.Path(), "dic.sdx", "dic.sdd"}});
         ASSERT_TRUE(Start());
         m_user.Drive(driver ? driver : LookAndCancel(nullptr));
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
         ASSERT_TRUE(View()->IsDicOpen());
     }
     std::vector<std::uint32_t> History() const { return View()->GetHistory(); }
@@ -107,7 +107,7 @@ TEST_F(EntryViewTest, ChoosingTheDictionaryAgainEmptiesTheHistory)
     Open(NumberedEntries(10), SearchAndPick("word004"));
     Command(ID_NEXT_ENTRY);
     m_user.Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     EXPECT_TRUE(History().empty());
     EXPECT_TRUE(Text().isEmpty());
     Command(ID_GO_BACK);
@@ -208,7 +208,7 @@ TEST_F(EntryViewTest, EmptyViewSaysHowToChooseADictionaryUntilOneIsOpen)
     }
 
     m_user.Drive(SearchAndPick("word003"));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     ASSERT_TRUE(View()->IsDicOpen());
     EXPECT_EQ(View()->placeholderText(), Q("단어찾기로 단어를 찾으세요."));
     EXPECT_EQ(Text(), Entry(3));
@@ -218,7 +218,7 @@ TEST_F(EntryViewTest, EmptyViewSaysHowToChooseADictionaryUntilOneIsOpen)
 
     // A dictionary that cannot be opened leaves none open: the hint is back.
     m_user.AnswerMessageBox();
-    Command(ID_DIC_FIRST + 1);
+    ChooseDictionary(1);
     EXPECT_FALSE(View()->IsDicOpen());
     EXPECT_TRUE(Text().isEmpty());
     EXPECT_EQ(View()->placeholderText(), hint);
@@ -321,7 +321,7 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
         platform::ui::ScriptedResponder user; // answers whatever comes
         ASSERT_TRUE(Start());
         user.Drive(LookAndCancel(nullptr));
-        Command(ID_DIC_FIRST);
+        ChooseDictionary(0);
         ASSERT_TRUE(View()->IsDicOpen());
         const int count = static_cast<int>(c.index.size() / 4);
         for (int i = -1; i <= count; ++i) {
@@ -351,7 +351,7 @@ TEST_F(EntryViewTest, DamagedFilesNeitherCrashNorHang)
     WriteBytes(m_dir.File("bad.sdx"), record(0) + record(100000));
     ASSERT_TRUE(Start());
     m_user.AnswerMessageBox().Drive(LookAndCancel(nullptr));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     View()->ShowEntry(0, true);
     EXPECT_FALSE(Text().isEmpty());
     View()->ShowEntry(1, true);
@@ -383,4 +383,55 @@ TEST_F(EntryViewTest, AWordTooLongToWrapAtItsBoundariesWrapsAnywhere)
         EXPECT_EQ(View()->GetCurEntry(), c.entry);
     }
     EXPECT_EQ(Text().size(), Entry(0).size());
+}
+
+// A UTF-8 dictionary in the view: its entries, a kept blank line shown as
+// the empty line it stands for, and the search's accents option kept in the
+// settings file from one search to the next.
+TEST_F(EntryViewTest, AUtf8DictionaryAndTheAccentsOptionKeptInTheSettings)
+{
+    const std::string text = "sale\na selling\n\nsalé\nsalted\n\u3000\nof food\n\nÉclair\na pastry\n\n";
+    WriteDictionary(m_dir, "fr", BuildDictionary(text, DictEncoding::Utf8));
+    WriteSettings(m_iniPath, {{"프랑스어", m_dir.Path(), "fr.sdx", "fr.sdd"}});
+    ASSERT_TRUE(Start());
+    m_user.Drive(SearchAndPick("ÉCLAIR"));
+    ChooseDictionary(0);
+    ASSERT_TRUE(View()->IsDicOpen());
+    EXPECT_EQ(Text(), Q("Éclair\na pastry\n\n"));
+
+    // Off at first; turned on, it finds sale for salé, and stays on.
+    const auto option = [](QDialog& dialog) {
+        return static_cast<platform::ui::CDialog&>(dialog).Item<QAbstractButton>(CWordSearchDlg::IDC_IGNORE_ACCENTS);
+    };
+    bool wasChecked = true;
+    m_user.Drive([&](QDialog& dialog) {
+        wasChecked = option(dialog)->isChecked();
+        option(dialog)->click();
+        SearchAndPick("salé")(dialog);
+    });
+    Command(ID_WORD_SEARCH);
+    EXPECT_FALSE(wasChecked);
+    EXPECT_EQ(Text(), Q("sale\na selling\n\n"));
+    const auto stored = [&] {
+        CIniFile ini;
+        ini.SetPath(platform::FromUtf8(m_iniPath));
+        EXPECT_EQ(ini.Load(), 0);
+        EXPECT_EQ(ReadMenuDictionaries(ini).size(), 1u); // the rest of the file as it was
+        return ReadSearchIgnoresAccents(ini);
+    };
+    EXPECT_TRUE(stored());
+
+    // Kept over a cancel too.
+    m_user.Drive([&](QDialog& dialog) {
+        wasChecked = option(dialog)->isChecked();
+        option(dialog)->click();
+        dialog.reject();
+    });
+    Command(ID_WORD_SEARCH);
+    EXPECT_TRUE(wasChecked);
+    EXPECT_FALSE(stored());
+    // Off, salé is salé again.
+    m_user.Drive(SearchAndPick("salé"));
+    Command(ID_WORD_SEARCH);
+    EXPECT_EQ(Text(), Q("salé\nsalted\n\nof food\n\n"));
 }

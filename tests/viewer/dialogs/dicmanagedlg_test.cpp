@@ -350,8 +350,9 @@ TEST_F(DicManageDlgTest, ChangeRewritesOnlyTheSelectedRow)
     EXPECT_EQ(Value(ini, "DIC2", "DIC_DATA"), "z.sdd");
 }
 
-// Row i becomes dictionary i, and only 0..240 have a menu command.
-TEST_F(DicManageDlgTest, TheTwoHundredFortySecondDictionaryIsRefused)
+// Row i becomes dictionary i, with no limit to their number (the menu once
+// had commands for 0..240 only).
+TEST_F(DicManageDlgTest, DictionariesPastTwoHundredFortyOneAreAdded)
 {
     std::deque<std::string> texts; // keeps the strings in place as it grows
     std::vector<IniTriple> entries;
@@ -370,21 +371,20 @@ TEST_F(DicManageDlgTest, TheTwoHundredFortySecondDictionaryIsRefused)
     user.Drive([&](QDialog& d) {
         CDicManageDlg& dlg = Dlg(d);
         EXPECT_EQ(Rows(dlg).size(), 240);
-        Click(dlg, kAdd); // the 241st: still reachable, accepted
-        EXPECT_EQ(Rows(dlg).size(), 241);
-        Click(dlg, kAdd); // the 242nd: refused before the definition dialog opens
-        EXPECT_EQ(Rows(dlg).size(), 241);
+        Click(dlg, kAdd);
+        Click(dlg, kAdd);
+        EXPECT_EQ(Rows(dlg).size(), 242);
         Click(dlg, IDOK);
     });
-    DefineDictionary(user, "last", "/d/last.sdd");
-    user.AnswerMessageBox();
+    DefineDictionary(user, "241st", "/d/a.sdd");
+    DefineDictionary(user, "242nd", "/d/b.sdd");
     CDicManageDlg dlg;
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(user.MessageTexts(), QStringList{Q("사전은 241개까지 등록할 수 있습니다.")});
+    EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join("\n").toStdString();
     const CIniFile ini = LoadIni(settings.IniPath());
-    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "241");
-    EXPECT_EQ(Value(ini, "DIC240", "DIC_NAME"), "last");
-    EXPECT_EQ(Value(ini, "DIC241", "DIC_NAME"), "<absent>");
+    EXPECT_EQ(Value(ini, "COMMON", "DIC_COUNT"), "242");
+    EXPECT_EQ(Value(ini, "DIC240", "DIC_NAME"), "241st");
+    EXPECT_EQ(Value(ini, "DIC241", "DIC_NAME"), "242nd");
 }
 
 TEST_F(DicManageDlgTest, LayoutKeepsTheButtonsInABottomRow)

@@ -178,7 +178,7 @@ TEST_F(ViewFontTest, EndToEndRegisterReadAndChooseTheFont)
 
     ASSERT_TRUE(Start());
     ASSERT_EQ(DictionaryItems().size(), 1u);
-    EXPECT_EQ(DictionaryItems()[0].second, ID_DIC_NONE);
+    EXPECT_EQ(DictionaryItems()[0], std::make_pair(Q("사전없음"), -1));
 
     m_user
         .Drive([&](QDialog& d) {
@@ -203,7 +203,7 @@ TEST_F(ViewFontTest, EndToEndRegisterReadAndChooseTheFont)
     Command(ID_DIC_MANAGE);
     ASSERT_EQ(m_user.Shown().size(), 3u);
     ASSERT_EQ(DictionaryItems().size(), 1u);
-    EXPECT_EQ(DictionaryItems()[0], std::make_pair(Q("작은 국어사전"), ID_DIC_FIRST));
+    EXPECT_EQ(DictionaryItems()[0], std::make_pair(Q("작은 국어사전"), 0));
 
     m_user.Drive(SearchAndPick(Q("바다")));
     DictionaryMenu()->actions()[0]->trigger();
@@ -275,10 +275,10 @@ TEST_F(ViewFontTest, ChangesWhoseSaveFailedServeTheViewerUntilASaveSucceeds)
     EXPECT_TRUE(m_user.MessageTexts()[0].startsWith(Q("설정 파일을 저장하지 못했습니다 - ") +
                                                     QString::fromStdString(iniPath)));
     ASSERT_EQ(DictionaryItems().size(), 1u);
-    EXPECT_EQ(DictionaryItems()[0], std::make_pair(Q("단어"), ID_DIC_FIRST));
+    EXPECT_EQ(DictionaryItems()[0], std::make_pair(Q("단어"), 0));
     QString word;
     m_user.Drive(LookAndCancel(&word));
-    Command(ID_DIC_FIRST);
+    ChooseDictionary(0);
     EXPECT_EQ(Caption(), Q("센달로-단어"));
     EXPECT_TRUE(View()->IsDicOpen());
 
@@ -321,7 +321,7 @@ TEST_F(ViewFontTest, AFifoAsTheSettingsFileIsNeitherReadNorWritten)
     ::alarm(Scaled(30)); // a start or save that blocks ends the test here
     ASSERT_TRUE(Start());
     EXPECT_EQ(View()->font().family(), InstalledFace("Tahoma"));
-    EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("사전없음"), ID_DIC_NONE}}));
+    EXPECT_EQ(DictionaryItems(), (std::vector<std::pair<QString, int>>{{Q("사전없음"), -1}}));
     m_user.Drive([](QDialog& d) { d.reject(); }).AnswerMessageBox();
     Command(ID_FONT_SETTING);
     ::alarm(0);

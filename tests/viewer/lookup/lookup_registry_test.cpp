@@ -123,15 +123,17 @@ TEST_F(RegistryLookupTest, ListOfDictionaries)
     EXPECT_EQ(dics[0].toObject()["entries"].toInt(), 2);
     EXPECT_EQ(dics[0].toObject()["index"].toString().toStdString(), dir.File("english.sdx"));
 
-    // Numbered past the viewer's menu: neither listed nor looked in, but counted.
+    // No limit to their number: the 242nd is listed and looked in.
     const std::u16string folder = platform::FromUtf8(dir.Path());
-    std::vector<DicInfo> many(MAX_DICTIONARIES, DicInfo{u"국어", folder, u"korean.sdx", u"korean.sdd"});
+    std::vector<DicInfo> many(241, DicInfo{u"국어", folder, u"korean.sdx", u"korean.sdd"});
     many.push_back({u"뒤", folder, u"english.sdx", u"english.sdd"});
     settings = WriteSettings(many, "many.ini");
     r = Run({"-l"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find("뒤"), std::string::npos);
-    EXPECT_NE(r.err.find("sendalo-lookup: 1 more registered dictionary is past the 241"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("뒤\t2\t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    r = Run({"-u", "뒤", "배"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(RegistryLookupTest, NoDictionaryOrUnreadableSettingsIsTrouble)

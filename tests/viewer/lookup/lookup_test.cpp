@@ -364,25 +364,33 @@ TEST(LookupFiles, RandomBytesNeverCrashOrHang)
 
 TEST(LookupUsage, BadArgumentsAndHelp)
 {
-    for (const std::vector<std::string>& args : {
-             std::vector<std::string>{"--list", "0", "a", "b.sdd"},
-             {"--list", "x", "a", "b.sdd"},
-             {"--frobnicate", "a", "b.sdd"},
-             {"-x", "a"},
-             {"a", "b.sdd", "c"},
-             {"-l", "a"},
-             {"a", "--use"},
-             {"--list", "5", "--list", "6", "a", "b.sdd"},
-             {"--list=5", "a", "--list=5", "b.sdd"},
-         }) {
-        const RunResult r = RunLookup(args);
-        EXPECT_EQ(r.status, 2) << args[0];
-        EXPECT_NE(r.err.find("sendalo-lookup: "), std::string::npos) << args[0];
-        EXPECT_EQ(r.out, "") << args[0];
-    }
-    // A word that begins with '-' comes after "--".
+    // A dictionary that opens, so that only the argument can be at fault,
+    // and the message must name it.
     TempDir dir;
     const DictionaryFiles files = WriteDictionary(dir, "d", BuildDictionary("-ness\nsuffix\n\n"));
+    const std::string dic = files.dataPath;
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--list", "0", "a", dic}, "--list needs a number from 1 up, not \"0\""},
+        {{"--list=0", "a", dic}, "--list needs a number from 1 up, not \"0\""},
+        {{"--list", "x", "a", dic}, "--list needs a number from 1 up, not \"x\""},
+        {{"--frobnicate", "a", dic}, "unknown option --frobnicate"},
+        {{"-x", "a"}, "unknown option -x"},
+        {{"a", dic, "c"}, "one word, and at most one dictionary"},
+        {{"-l", "a"}, "--list-dicts takes no word"},
+        {{"a", "--use"}, "--use needs the name of a registered dictionary"},
+        {{"--list", "5", "--list", "6", "a", dic}, "--list is given twice"},
+        {{"--list=5", "a", "--list=5", dic}, "--list is given twice"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunLookup(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(std::string("sendalo-lookup: ") + c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.says;
+    }
+    // A word that begins with '-' comes after "--".
     EXPECT_EQ(RunLookup({"--", "-ness", files.dataPath}).out, "-ness\nsuffix\n");
     const RunResult help = RunLookup({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -824,6 +825,46 @@ TEST(WordSearchDlg, TheSessionsSearchCacheServesItsDialogsAndFollowsTheDictionar
     }
     session.Close();
     EXPECT_EQ(session.SearchCache().GetBytes(), 0u);
+}
+
+// An index lent alone, the data file staying, is searched afresh: nothing the
+// dialog kept of the index before answers for the new one, which has as many
+// records (so no count tells them apart) and other headwords at each.
+TEST(WordSearchDlg, AnIndexLentAloneIsSearchedAfresh)
+{
+    TempDir dir;
+    const DictionaryFiles all = WriteDictionary(dir, "all", BuildDictionary(ManyWords(300)));
+    std::string records;
+    {
+        std::ifstream in(all.indexPath, std::ios::binary);
+        records.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(records.size(), 300u * INDEX_RECORD_SIZE);
+    // w150, w150, w151, w151, ... w299, w299: sorted, over the same data.
+    std::string doubled;
+    for (std::size_t k = 0; k < 300; ++k)
+        doubled += records.substr((150 + k / 2) * INDEX_RECORD_SIZE, INDEX_RECORD_SIZE);
+    platform::File data, index, other;
+    ASSERT_TRUE(data.Open(all.dataPath));
+    ASSERT_TRUE(index.Open(all.indexPath));
+    ASSERT_TRUE(other.Open(dir.Write("doubled.sdx", doubled)));
+    ScriptedResponder user;
+    TestDlg dlg;
+    dlg.SetDataFile(&data);
+    dlg.SetIndexFile(&index);
+    RunModal(dlg, user, [&] {
+        for (const char* word : {"w200", "w151", "w280"}) {
+            dlg.SetIndexFile(&index);
+            dlg.Search(Q(word));
+            EXPECT_EQ(dlg.FirstEntry(), std::atoi(word + 1)) << word;
+            dlg.SetIndexFile(&other);
+            dlg.Search(Q(word));
+            EXPECT_EQ(dlg.FirstEntry(), 2 * (std::atoi(word + 1) - 150)) << word;
+            ASSERT_GT(dlg.List()->count(), 0);
+            EXPECT_EQ(dlg.List()->item(0)->text(), Q(word));
+        }
+    });
+    EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join("\n").toStdString();
 }
 
 // Every double-byte code in the lead range that code page 949 decodes and

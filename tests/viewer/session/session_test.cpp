@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dictformat.h"
+#include "platform/codepage.h"
 #include "tests/support/dictbuilder.h"
 #include "viewer/session.h"
 #include "tests/support/tempdir.h"
@@ -201,4 +203,95 @@ TEST_F(SessionTest, ClosingForgetsTheEntryAndTheHistory)
     EXPECT_EQ(m_session.GetHistoryPos(), HISTORY_AT_NEWEST);
     EXPECT_EQ(m_session.StepBack(), -1);
     EXPECT_EQ(m_session.GetEntryCount(), 0);
+}
+
+namespace {
+
+// UTF-8 text, as a dictionary of either encoding holds it.
+TestDictionary BuildIn(DictEncoding encoding, const std::string& utf8)
+{
+    return encoding == DictEncoding::Utf8 ? BuildDictionary(utf8, encoding) : BuildDictionary(Cp949(utf8));
+}
+
+} // namespace
+
+TEST(SessionEncodings, BothReadTheSame)
+{
+    // Odd ASCII bytes put multibyte characters across every 1024-byte chunk.
+    std::string body;
+    for (int i = 0; i < 300; ++i)
+        body += "x가나다라";
+    const std::string text = "나무\ntree\n\u3000\nwood\r\n\u3000\r\nend\n\n"
+                             "긴말\n" + body + "\n\n"
+                             "Apple\n사과\n\n";
+    for (const DictEncoding encoding : {DictEncoding::Cp949, DictEncoding::Utf8}) {
+        SCOPED_TRACE(encoding == DictEncoding::Utf8 ? "UTF-8" : "code page 949");
+        TempDir dir;
+        const DictionaryFiles files = WriteDictionary(dir, "both", BuildIn(encoding, text));
+        DictionarySession session;
+        ASSERT_EQ(session.Open(files.dataPath, files.indexPath), DictionarySession::OpenOutcome::Opened);
+        EXPECT_EQ(session.Encoding(), encoding);
+        EXPECT_TRUE(session.CheckFit().Fits());
+        ASSERT_EQ(session.GetEntryCount(), 3);
+        const struct {
+            const char16_t* word;
+            std::int64_t first;
+            std::u16string text;
+        } cases[] = {
+            {u"APPLE", 0, u"Apple\n사과\n\n"},
+            {u"긴말", 1, u"긴말\n" + platform::FromUtf8(body) + u"\n\n"},
+            // The kept blank lines show empty; the entry goes on after them.
+            {u"나무", 2, u"나무\ntree\n\nwood\r\n\r\nend\n\n"},
+            {u"힣", 3, {}},
+        };
+        for (const auto& c : cases) {
+            const std::int64_t first = session.FindFirstAtOrAfter(c.word);
+            EXPECT_EQ(first, c.first) << platform::ToUtf8(c.word);
+            std::u16string shown;
+            bool cut = true;
+            if (!c.text.empty()) {
+                ASSERT_EQ(session.ReadEntry(static_cast<std::int32_t>(first), shown, cut),
+                          DictionarySession::ReadOutcome::Read);
+                EXPECT_EQ(shown, c.text) << platform::ToUtf8(c.word);
+                EXPECT_FALSE(cut);
+            }
+        }
+    }
+}
+
+TEST(SessionEncodings, Utf8WordsMatchWhateverTheirCaseAndNormalization)
+{
+    TempDir dir;
+    const DictionaryFiles files = WriteDictionary(
+        dir, "fr", BuildDictionary("sale\na sale\n\nsalé\nsalted\n\nÉclair\npastry\n\n", DictEncoding::Utf8));
+    DictionarySession session;
+    ASSERT_EQ(session.Open(files.dataPath, files.indexPath), DictionarySession::OpenOutcome::Opened);
+    // In index order: Éclair, sale, salé.
+    EXPECT_EQ(session.FindFirstAtOrAfter(u"éclair"), 0);
+    EXPECT_EQ(session.FindFirstAtOrAfter(u"E\u0301CLAIR"), 0);
+    EXPECT_EQ(session.FindFirstAtOrAfter(u"SALE"), 1);
+    EXPECT_EQ(session.FindFirstAtOrAfter(u"sale\u0301"), 2);
+    std::u16string text;
+    bool cut = false;
+    ASSERT_EQ(session.ReadEntry(2, text, cut), DictionarySession::ReadOutcome::Read);
+    EXPECT_EQ(text, u"salé\nsalted\n\n");
+}
+
+TEST(SessionEncodings, ARecordInsideTheUtf8MarkDoesNotFit)
+{
+    for (const DictEncoding encoding : {DictEncoding::Cp949, DictEncoding::Utf8}) {
+        TempDir dir;
+        TestDictionary dict = BuildIn(encoding, "apple\nfruit\n\n");
+        dict.index += IndexRecord(2);
+        const DictionaryFiles files = WriteDictionary(dir, "d", dict);
+        DictionarySession session;
+        ASSERT_EQ(session.Open(files.dataPath, files.indexPath), DictionarySession::OpenOutcome::Opened);
+        const IndexFit fit = session.CheckFit();
+        // In a code page 949 data file offset 2 is a place like any other.
+        EXPECT_EQ(fit.Fits(), encoding == DictEncoding::Cp949);
+        if (encoding == DictEncoding::Utf8) {
+            EXPECT_EQ(fit.firstPastEnd, 1);
+            EXPECT_EQ(fit.firstPastEndOffset, 2u);
+        }
+    }
 }

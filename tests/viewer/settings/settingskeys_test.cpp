@@ -119,7 +119,7 @@ TEST(SettingsKeys, DictionaryCountAndRecords)
                                       DicInfo{u"n", u"p", u"", u"d"}, DicInfo{u"n", u"p", u"i", u""}})
         EXPECT_FALSE(missingOne.IsComplete());
     EXPECT_EQ(DicSectionName(10), u"DIC10");
-    EXPECT_EQ(DicSectionName(MAX_DICTIONARIES - 1), u"DIC240");
+    EXPECT_EQ(DicSectionName(1000000), u"DIC1000000");
 }
 
 TEST(SettingsKeys, FontSizeRuleOnReading)
@@ -154,6 +154,31 @@ TEST(SettingsKeys, FontFlagsReadAsNonZeroAndWriteAsOneOrZero)
     EXPECT_EQ(ini.GetValue(FONT_INFO, FONT_SIZE, u""), u"33");
     EXPECT_EQ(ini.GetValue(FONT_INFO, FONT_ITALIC, u""), u"1");
     EXPECT_EQ(ReadFontInfo(ini), (FontInfo{u"A", 9, false, true}));
+}
+
+TEST(SettingsKeys, TheSearchsAccentsOptionIsOffUnlessStoredOn)
+{
+    TempDir dir;
+    const struct {
+        const char16_t* text;
+        bool ignore;
+    } cases[] = {
+        {u"", false},
+        {u"[SEARCH_INFO]\nSEARCH_IGNORE_ACCENTS=1\n", true},
+        {u"[search_info]\nsearch_ignore_accents=2\n", true},
+        {u"[SEARCH_INFO]\nSEARCH_IGNORE_ACCENTS=x\n", false},
+        {u"[FONT_INFO]\nSEARCH_IGNORE_ACCENTS=1\n", false}, // another section's
+    };
+    for (const auto& c : cases) {
+        const CIniFile ini = LoadText(dir, c.text);
+        EXPECT_EQ(ReadSearchIgnoresAccents(ini), c.ignore) << std::u16string_view(c.text).size();
+    }
+    CIniFile ini = LoadText(dir, EXAMPLE);
+    EXPECT_TRUE(WriteSearchIgnoresAccents(ini, true));
+    EXPECT_EQ(ini.GetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, u""), u"1");
+    EXPECT_TRUE(WriteSearchIgnoresAccents(ini, false));
+    EXPECT_EQ(ini.GetValue(SEARCH_INFO, SEARCH_IGNORE_ACCENTS, u""), u"0");
+    EXPECT_EQ(ReadDicCount(ini), 2); // the rest of the file as it was
 }
 
 // Cancelling the font dialog on a file without fonts still writes them, and
