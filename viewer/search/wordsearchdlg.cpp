@@ -864,6 +864,12 @@ void CWordSearchDlg::LayOutKeypad(int cx, int cy)
 
 void CWordSearchDlg::OnKeypadToggled(bool shown)
 {
+    // On a phone's screen the keypad leaves no room for the option's row: it
+    // waits below the list until the keypad is hidden (the option stays as set).
+    if (QWidget* option = Item(IDC_IGNORE_ACCENTS); option && m_bFillScreen) {
+        option->setVisible(m_encoding == DictEncoding::Utf8 && !shown);
+        OnSize(0, width(), height());
+    }
     // The dialog grows by the keypad's height as far as the screen lets it,
     // so that the list keeps its rows, and gives the height back after.
     if (shown) {

@@ -34,6 +34,8 @@
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
+#include "platform/file.h"
+#include "tests/support/dictbuilder.h"
 #include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
 #include "tests/viewer/dialogs/dialogs_fixture.h"
@@ -348,8 +350,20 @@ TEST_F(FingerOnScreen, MessageBoxButtonsAreFingerSized)
 
 TEST_F(FingerOnScreen, TheWordSearchFillsThePhonesScreenAboveTheKeypad)
 {
+  // Without a dictionary, and with a UTF-8 one, whose search has an option's row.
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "a UTF-8 dictionary" : "no dictionary");
+    TempDir dir;
+    platform::File data, index;
     CWordSearchDlg dlg;
-    OpenAndCheck(dlg, "touch-wordsearch", [&] {
+    if (utf8) {
+        const DictionaryFiles files = WriteDictionary(dir, "fr", BuildDictionary("salé\nsalted\n\n", DictEncoding::Utf8));
+        ASSERT_TRUE(data.Open(files.dataPath));
+        ASSERT_TRUE(index.Open(files.indexPath));
+        dlg.SetDataFile(&data);
+        dlg.SetIndexFile(&index);
+    }
+    OpenAndCheck(dlg, utf8 ? "touch-wordsearch-utf8" : "touch-wordsearch", [&] {
         ExpectFingerSized(dlg, "wordsearch", m_tap);
         const QRect room = Room();
         EXPECT_EQ(dlg.frameGeometry().width(), room.width());
@@ -379,7 +393,22 @@ TEST_F(FingerOnScreen, TheWordSearchFillsThePhonesScreenAboveTheKeypad)
             EXPECT_GE(rows, 9);
         else
             EXPECT_GE(rows, 3);
+        // The option's row waits for the keypad to be hidden.
+        QWidget* option = dlg.Item(CWordSearchDlg::IDC_IGNORE_ACCENTS);
+        ASSERT_NE(option, nullptr);
+        EXPECT_TRUE(option->isHidden());
+        if (utf8) {
+            for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
+                if (button->text() == Q("자판"))
+                    button->click();
+            QApplication::processEvents();
+            EXPECT_TRUE(keypad->isHidden());
+            EXPECT_TRUE(option->isVisible());
+            EXPECT_LT(list->geometry().bottom(), option->geometry().top());
+            ExpectFingerSized(dlg, "wordsearch with the option", m_tap);
+        }
     });
+  }
 }
 
 TEST_F(FingerOnScreen, TheWordSearchFillsWhatTheOnScreenKeyboardLeaves)
