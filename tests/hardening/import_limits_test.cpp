@@ -121,7 +121,13 @@ std::string Stretch(std::size_t size)
     return bytes;
 }
 
-constexpr long MAX_PEAK_KIB = 100 * 1024;
+// The emulator of a cross build (qemu-user) holds some 35 MB of its own.
+#ifdef SENDA_EMULATED
+constexpr long EMULATOR_KIB = 64 * 1024;
+#else
+constexpr long EMULATOR_KIB = 0;
+#endif
+constexpr long MAX_PEAK_KIB = 100 * 1024 + EMULATOR_KIB;
 // A child's peak counts the pages of the test it was forked from, which a
 // sanitizer's run makes hundreds of MB: there only runaway growth shows.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
