@@ -1,5 +1,7 @@
 #include "platform/ui/screen.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -29,7 +31,7 @@ void OverridePhysicalDpi(std::optional<double> dpi)
 bool IsPhoneSized(const QWidget* widget)
 {
     const QSize room = AvailableScreenSize(widget);
-    return !room.isEmpty() && room.width() < PHONE_WIDTH_PIXELS;
+    return !room.isEmpty() && std::min(room.width(), room.height()) < PHONE_WIDTH_PIXELS;
 }
 
 namespace {

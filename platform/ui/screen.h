@@ -28,7 +28,8 @@ QRect AvailableScreenGeometry(const QWidget* widget = nullptr);
 // the room and moved into it. An empty room leaves the frame as it is.
 QRect FitFrameInto(const QRect& frame, const QRect& room);
 
-// A screen narrower than this (device-independent pixels) is a phone's.
+// A screen whose shorter side is below this (device-independent pixels) is a
+// phone's, held upright or turned.
 inline constexpr int PHONE_WIDTH_PIXELS = 480;
 // Whether the available screen is a phone's (see PHONE_WIDTH_PIXELS).
 bool IsPhoneSized(const QWidget* widget = nullptr);

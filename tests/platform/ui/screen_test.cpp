@@ -66,3 +66,19 @@ TEST(Screen, StandInDensityIsToldOnXAndUnderWayland)
         EXPECT_EQ(platform::ui::IsStandInDensity(c.dpi, c.ratio), c.standIn);
     }
 }
+
+TEST(Screen, APhoneIsAPhoneHeldUprightOrTurned)
+{
+    struct Case {
+        QSize room;
+        bool phone;
+    } cases[] = {
+        {{360, 720}, true}, {{720, 360}, true}, {{479, 900}, true},
+        {{480, 800}, false}, {{1024, 768}, false}, {{1920, 1080}, false},
+    };
+    for (const Case& c : cases) {
+        platform::ui::OverrideAvailableScreenSize(c.room);
+        EXPECT_EQ(platform::ui::IsPhoneSized(), c.phone) << c.room.width() << "x" << c.room.height();
+    }
+    platform::ui::OverrideAvailableScreenSize(std::nullopt);
+}
