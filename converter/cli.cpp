@@ -71,6 +71,7 @@ struct Arguments {
     std::optional<TextEncoding> written; // of totext: the dictionary's own unless given
     std::string text; // of import
     bool force = false;
+    bool strict = false; // of import
     bool help = false;
     bool version = false;
 };
@@ -109,10 +110,11 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
             args.help = true;
             return {};
         }
-        if (!optionsEnd && arg == "--force" && args.command == "totext") {
+        if (!optionsEnd && ((arg == "--force" && args.command == "totext") ||
+                            (arg == "--strict" && args.command == "import"))) {
             if (!given.insert(arg).second)
                 return "option given twice: " + arg;
-            args.force = true;
+            (arg == "--force" ? args.force : args.strict) = true;
             continue;
         }
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
@@ -222,7 +224,7 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      바꿉니다.\n"
            "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
            "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace]\n"
-           "                [--store utf-8|cp949]\n"
+           "                [--store utf-8|cp949] [--strict]\n"
            "      다른 형식의 사전을 한 번에 센달로 사전으로 만듭니다: 탭으로 나눈 목록(표제어,\n"
            "      탭, 뜻풀이; 뜻풀이 안의 \\n \\t \\\\; UTF-8 또는 코드 페이지 949), FILE.ifo\n"
            "      (+ .idx, .dict 또는 .dict.dz), FILE.index(+ .dict 또는 .dict.dz). 기본은\n"
@@ -231,6 +233,8 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      있으면 실패하고, --unencodable replace이면 ?로 바꾸고 경고합니다. 줄 번호는\n"
            "      원본의 번호(목록과 .index의 줄, .idx의 항목)입니다.\n"
            "      --encoding은 목록을 읽는 방법입니다(기본 auto: convert와 같은 규칙).\n"
+           "      항목이 되지 못하는 줄(탭이 없는 줄, 빈 표제어, 잘못된 바이트 등)은 건너뛰고\n"
+           "      경고로 알리며, --strict이면 실패합니다. 끝에 항목과 건너뛴 수를 알립니다.\n"
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      센달로 데이타 파일을 텍스트 파일로 되돌립니다. 기본 파일은 같은 폴더의\n"
            "      제목.txt입니다. 내용이 다른 제목.txt가 이미 있으면 --force일 때만 바꿉니다.\n"
@@ -263,7 +267,7 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      code page 949 dictionary).\n"
            "  sendaki import FILE [--data FILE.sdd] [--index FILE.sdx] [--text FILE.txt]\n"
            "                [--encoding auto|cp949|utf-8] [--unencodable fail|replace]\n"
-           "                [--store utf-8|cp949]\n"
+           "                [--store utf-8|cp949] [--strict]\n"
            "      Makes a dictionary of another format in one step: a tab-separated list\n"
            "      (headword, tab, definition with \\n, \\t and \\\\; UTF-8 or code page\n"
            "      949), FILE.ifo (with .idx and .dict or .dict.dz), or FILE.index (with\n"
@@ -273,6 +277,9 @@ void PrintSendakiUsage(std::ostream& out, bool windowBuilt)
            "      with --unencodable replace become ? with a warning. Line numbers are those\n"
            "      of the source (lines of a list or an .index, entries of an .idx).\n"
            "      --encoding says how a list is read (default auto: the rule of convert).\n"
+           "      Records that make no entry (a line without a tab, an empty headword,\n"
+           "      bytes that are no text, ...) are skipped with a warning; --strict\n"
+           "      fails the import instead. It ends with the count of entries and skips.\n"
            "  sendaki totext DATA.sdd [--out FILE.txt] [--force] [--encoding cp949|utf-8]\n"
            "      Converts a data file back into text, by default TITLE.txt beside it;\n"
            "      a TITLE.txt that holds something else is replaced only with --force.\n"
@@ -328,6 +335,7 @@ int RunSendakiCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         options.unencodable = args.reading.unencodable;
         options.listEncoding = args.reading.encoding;
         options.stored = args.reading.stored;
+        options.strict = args.strict;
         ConsoleObserver observer(out, err, false);
         observer.HintStoreOptions();
         outcome = ImportToDictionary(paths, observer, options);

@@ -27,6 +27,28 @@ platform::UnicodeForm FormOf(TextEncoding encoding)
     }
 }
 
+// The character at the start of a UTF-8 or UTF-16 piece of length bytes.
+char32_t FirstCharacter(platform::UnicodeForm form, std::string_view piece, std::size_t length)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(piece[i]); };
+    if (form == platform::UnicodeForm::Utf8) {
+        switch (length) {
+        case 1: return byte(0);
+        case 2: return char32_t(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        case 3: return char32_t(byte(0) & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        default: return char32_t(byte(0) & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 | char32_t(byte(2) & 0x3F) << 6 |
+                        (byte(3) & 0x3F);
+        }
+    }
+    const bool little = form == platform::UnicodeForm::Utf16LE;
+    const auto unit = [&](std::size_t i) {
+        return little ? char32_t(byte(i + 1)) << 8 | byte(i) : char32_t(byte(i)) << 8 | byte(i + 1);
+    };
+    if (length < 4)
+        return unit(0);
+    return 0x10000 + ((unit(0) - 0xD800) << 10) + (unit(2) - 0xDC00);
+}
+
 bool StartsWith(std::string_view s, std::string_view prefix)
 {
     return s.substr(0, prefix.size()) == prefix;
@@ -36,10 +58,10 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 constexpr std::string_view UTF16LE_MARK = "\xFF\xFE";
 constexpr std::string_view UTF16BE_MARK = "\xFE\xFF";
 
-std::string LineList(const UnencodableLines& lines, const char* separator)
+std::string LineList(const std::vector<std::uint64_t>& first, const char* separator)
 {
     std::string list;
-    for (const std::uint64_t line : lines.First()) {
+    for (const std::uint64_t line : first) {
         if (!list.empty())
             list += separator;
         list += std::to_string(line);
@@ -49,19 +71,19 @@ std::string LineList(const UnencodableLines& lines, const char* separator)
 
 // "3, 7, 12" and, when there were more, how many in all; a refusal may stop
 // reading before the end, so it says only that there are more.
-std::string KoreanLines(const UnencodableLines& lines, bool counted)
+std::string KoreanLines(const std::vector<std::uint64_t>& first, std::uint64_t count, bool counted)
 {
-    std::string text = "줄 " + LineList(lines, ", ");
-    if (lines.Count() > lines.First().size())
-        text += counted ? " 등 모두 " + std::to_string(lines.Count()) + "줄" : std::string(" 등");
+    std::string text = "줄 " + LineList(first, ", ");
+    if (count > first.size())
+        text += counted ? " 등 모두 " + std::to_string(count) + "줄" : std::string(" 등");
     return text;
 }
 
-std::string EnglishLines(const UnencodableLines& lines, bool counted)
+std::string EnglishLines(const std::vector<std::uint64_t>& first, std::uint64_t count, bool counted)
 {
-    std::string text = (lines.Count() == 1 ? "line " : "lines ") + LineList(lines, ", ");
-    if (lines.Count() > lines.First().size())
-        text += counted ? " (" + std::to_string(lines.Count()) + " lines in all)" : std::string(" and more");
+    std::string text = (count == 1 ? "line " : "lines ") + LineList(first, ", ");
+    if (count > first.size())
+        text += counted ? " (" + std::to_string(count) + " lines in all)" : std::string(" and more");
     return text;
 }
 
@@ -372,22 +394,32 @@ bool LooksLikeUtf16WithoutMark(std::string_view start)
     return most * 8 >= start.size() && least * 8 <= most;
 }
 
-void UnencodableLines::Add(std::uint64_t line)
+void UnencodableLines::Lines::Add(std::uint64_t line)
 {
-    if (m_count > 0 && line == m_last)
+    if (count > 0 && line == last)
         return;
-    m_last = line;
-    ++m_count;
-    if (m_first.size() < UNENCODABLE_LINES_SHOWN)
-        m_first.push_back(line);
+    last = line;
+    ++count;
+    if (first.size() < UNENCODABLE_LINES_SHOWN)
+        first.push_back(line);
+}
+
+void UnencodableLines::Add(std::uint64_t line, std::uint64_t mapped, std::uint64_t replaced)
+{
+    m_all.Add(line);
+    if (replaced > 0)
+        m_replaced.Add(line);
+    m_mappedCharacters += mapped;
+    m_replacedCharacters += replaced;
 }
 
 const char* const UNENCODABLE_REFUSAL_HEAD = "코드 페이지 949에 없는 문자가 있습니다 - ";
 
 std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines)
 {
-    return UNENCODABLE_REFUSAL_HEAD + path + ": " + KoreanLines(lines, false) +
-           "\nCharacters that code page 949 cannot hold - " + path + ": " + EnglishLines(lines, false);
+    return UNENCODABLE_REFUSAL_HEAD + path + ": " + KoreanLines(lines.First(), lines.Count(), false) +
+           "\nCharacters that code page 949 cannot hold - " + path + ": " +
+           EnglishLines(lines.First(), lines.Count(), false);
 }
 
 bool IsUnencodableRefusal(const std::string& message)
@@ -397,9 +429,17 @@ bool IsUnencodableRefusal(const std::string& message)
 
 std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines)
 {
-    return "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + path + ": " + KoreanLines(lines, true) +
-           "\nWarning: characters that code page 949 cannot hold were written as ? - " + path + ": " +
-           EnglishLines(lines, true);
+    std::string warning;
+    if (lines.CountReplaced() > 0)
+        warning = "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + path + ": " +
+                  KoreanLines(lines.FirstReplaced(), lines.CountReplaced(), true) +
+                  "\nWarning: characters that code page 949 cannot hold were written as ? - " + path + ": " +
+                  EnglishLines(lines.FirstReplaced(), lines.CountReplaced(), true) + "\n";
+    const std::string mapped = std::to_string(lines.MappedCharacters());
+    const std::string replaced = std::to_string(lines.ReplacedCharacters());
+    return warning + "경고: 코드 페이지 949에 없는 문자 " + mapped + "자는 같은 뜻의 문자로, " + replaced + "자는 ?로 썼습니다 - " +
+           path + "\nWarning: of the characters that code page 949 cannot hold, " + mapped +
+           " were written as their equivalents there and " + replaced + " as ? - " + path;
 }
 
 std::string InvalidTextMessage(const std::string& path, TextEncoding encoding, std::uint64_t line)
@@ -619,9 +659,15 @@ bool TextTranscoder::Feed(std::string_view in, std::string& out)
             m_invalidLine = m_lines + 1;
             return false;
         }
-        m_unencodable.Add(m_lines + 1);
-        out += '?';
-        ++counted; // '?' is no LF
+        // An equivalent or '?', neither of them an LF.
+        if (const std::string* equivalent = Cp949EquivalentOf(FirstCharacter(FormOf(m_from), in, length))) {
+            m_unencodable.Add(m_lines + 1, 1, 0);
+            out += *equivalent;
+        } else {
+            m_unencodable.Add(m_lines + 1);
+            out += '?';
+        }
+        counted = out.size();
         in.remove_prefix(length);
     }
     CountLines(out, counted);
@@ -687,27 +733,143 @@ private:
 
 Cp949Answers g_cp949;
 
-} // namespace
+// What stands for a character code page 949 lacks where its meaning is
+// plain: spaces, dashes and hyphens, the quotes and dots it has no form of,
+// ligatures. Letters with marks (é), IPA and the like have none: they
+// become '?'.
+constexpr struct {
+    char32_t character;
+    const char* utf8;
+} EQUIVALENTS[] = {
+    {0x00A0, " "},   // no-break space
+    {0x00AB, "《"},  // « »
+    {0x00BB, "》"},
+    {0x00A2, "￠"},  // ¢ £ ¥ as their full-width forms
+    {0x00A3, "￡"},
+    {0x00A5, "￥"},
+    {0x02BC, "’"},   // modifier letter apostrophe
+    {0x2000, " "},   // en quad to hair space
+    {0x2001, " "},
+    {0x2002, " "},
+    {0x2003, " "},
+    {0x2004, " "},
+    {0x2005, " "},
+    {0x2006, " "},
+    {0x2007, " "},
+    {0x2008, " "},
+    {0x2009, " "},
+    {0x200A, " "},
+    {0x200B, ""},    // zero-width space
+    {0x2010, "-"},   // hyphen, no-break hyphen, figure dash, en dash
+    {0x2011, "-"},
+    {0x2012, "-"},
+    {0x2013, "-"},
+    {0x2014, "―"},   // em dash: the horizontal bar
+    {0x2016, "∥"},
+    {0x201A, "‘"},   // low and reversed quotes as the opening ones
+    {0x201B, "‘"},
+    {0x201E, "“"},
+    {0x201F, "“"},
+    {0x2022, "·"},   // bullet
+    {0x2024, "."},   // one dot leader
+    {0x2027, "·"},   // hyphenation point
+    {0x2039, "〈"},  // ‹ ›
+    {0x203A, "〉"},
+    {0x2043, "-"},   // hyphen bullet
+    {0x2044, "/"},   // fraction slash
+    {0x202F, " "},   // narrow no-break space
+    {0x205F, " "},   // medium mathematical space
+    {0x2060, ""},    // word joiner
+    {0x2212, "-"},   // minus sign
+    {0x2215, "/"},   // division slash
+    {0x2219, "·"},   // bullet operator
+    {0x2236, ":"},   // ratio
+    {0x22C5, "·"},   // dot operator
+    {0x22EF, "…"},   // midline ellipsis
+    {0x301C, "～"},  // wave dash
+    {0x30FB, "·"},   // katakana middle dot
+    {0xFB00, "ff"},  // ligatures
+    {0xFB01, "fi"},
+    {0xFB02, "fl"},
+    {0xFB03, "ffi"},
+    {0xFB04, "ffl"},
+    {0xFEFF, ""},    // zero-width no-break space
+};
 
-bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable)
+std::size_t Utf8Length(char32_t c)
 {
-    out.clear();
-    return AppendUtf8AsCp949(utf8, out, unencodable);
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& unencodable)
+// The table in code page 949, made once: an equivalent the converter cannot
+// write, or one longer than its character (a piece is encoded in place), is
+// left out, and its character becomes '?'.
+class Equivalents {
+public:
+    Equivalents()
+    {
+        platform::Cp949Encoder encoder(platform::UnicodeForm::Utf8);
+        for (const auto& [character, utf8] : EQUIVALENTS) {
+            std::string_view in(utf8);
+            std::string bytes;
+            std::size_t length = 0;
+            if (encoder.Convert(in, bytes, length) == platform::Cp949Encoder::Stop::End &&
+                bytes.size() <= Utf8Length(character))
+                m_entries.push_back({character, std::move(bytes)});
+        }
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.character < b.character; });
+    }
+    const std::string* Of(char32_t c) const
+    {
+        const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), c,
+                                         [](const Entry& e, char32_t c) { return e.character < c; });
+        return at != m_entries.end() && at->character == c ? &at->bytes : nullptr;
+    }
+
+private:
+    struct Entry {
+        char32_t character = 0;
+        std::string bytes;
+    };
+    std::vector<Entry> m_entries;
+};
+
+} // namespace
+
+const std::string* Cp949EquivalentOf(char32_t c)
+{
+    static const Equivalents equivalents;
+    return equivalents.Of(c);
+}
+
+bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable, std::size_t* mapped)
+{
+    out.clear();
+    return AppendUtf8AsCp949(utf8, out, unencodable, mapped);
+}
+
+bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& unencodable, std::size_t* mapped)
 {
     unencodable = 0;
+    std::size_t equivalents = 0;
     // Never longer than the UTF-8: written in place, then cut to size.
     const std::size_t had = out.size();
     out.resize(had + utf8.size());
     char* to = out.data() + had;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
-    auto put = [&](std::uint16_t bytes) {
+    auto put = [&](std::uint16_t bytes, char32_t c) {
         if (bytes == Cp949Answers::UNENCODABLE) {
-            *to++ = '?';
-            ++unencodable;
+            const std::string* equivalent = Cp949EquivalentOf(c);
+            if (!equivalent) {
+                *to++ = '?';
+                ++unencodable;
+                return;
+            }
+            // Never longer than the character: it fits in place.
+            std::memcpy(to, equivalent->data(), equivalent->size());
+            to += equivalent->size();
+            ++equivalents;
         } else if (bytes < 0x100) {
             *to++ = static_cast<char>(bytes);
         } else {
@@ -780,14 +942,16 @@ bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& une
         }
         const std::string_view character(reinterpret_cast<const char*>(p), length);
         if (length == 4) {
-            put(Cp949Answers::UNENCODABLE); // nothing beyond the first plane
+            put(Cp949Answers::UNENCODABLE, 0); // nothing beyond the first plane, nor an equivalent
         } else {
             const auto c = static_cast<char16_t>(length == 2 ? (p[0] & 0x1F) << 6 | (p[1] & 0x3F)
                                                              : (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-            put(g_cp949.Lookup(c, character));
+            put(g_cp949.Lookup(c, character), c);
         }
         p += length;
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
+    if (mapped)
+        *mapped = equivalents;
     return true;
 }

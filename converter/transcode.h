@@ -114,23 +114,40 @@ inline constexpr std::size_t UNENCODABLE_LINES_SHOWN = 10;
 
 class UnencodableLines {
 public:
-    // line is 1-based; a line added again counts once.
-    void Add(std::uint64_t line);
-    bool Empty() const { return m_count == 0; }
+    // One character code page 949 lacks, or several of one line (count the
+    // replaced ones), at line (1-based): written as its code page 949
+    // equivalent (mapped) or as '?'. A line added again counts once.
+    void Add(std::uint64_t line, std::uint64_t mapped = 0, std::uint64_t replaced = 1);
+    bool Empty() const { return m_all.count == 0; }
     // As many as are shown: more would not change a refusal.
-    bool Full() const { return m_first.size() == UNENCODABLE_LINES_SHOWN; }
-    const std::vector<std::uint64_t>& First() const { return m_first; }
-    std::uint64_t Count() const { return m_count; }
+    bool Full() const { return m_all.first.size() == UNENCODABLE_LINES_SHOWN; }
+    // The lines that hold such characters, mapped or not.
+    const std::vector<std::uint64_t>& First() const { return m_all.first; }
+    std::uint64_t Count() const { return m_all.count; }
+    // The lines that hold a '?'.
+    const std::vector<std::uint64_t>& FirstReplaced() const { return m_replaced.first; }
+    std::uint64_t CountReplaced() const { return m_replaced.count; }
+    // Characters, by what became of them.
+    std::uint64_t MappedCharacters() const { return m_mappedCharacters; }
+    std::uint64_t ReplacedCharacters() const { return m_replacedCharacters; }
 
 private:
-    std::vector<std::uint64_t> m_first;
-    std::uint64_t m_count = 0;
-    std::uint64_t m_last = 0;
+    struct Lines {
+        std::vector<std::uint64_t> first;
+        std::uint64_t count = 0;
+        std::uint64_t last = 0;
+        void Add(std::uint64_t line);
+    };
+    Lines m_all, m_replaced;
+    std::uint64_t m_mappedCharacters = 0;
+    std::uint64_t m_replacedCharacters = 0;
 };
 
 // The messages that name the file and the lines: the refusal (Fail), which
-// says only that there were more than it lists, and the warning after '?'
-// was written in their place (Replace), which counts them all.
+// names the lines of every such character and says only that there were
+// more than it lists, and the warning (Replace), which names the lines where
+// '?' was written, counts them all, and says how many characters were
+// mapped and how many became '?'.
 std::string UnencodableRefusal(const std::string& path, const UnencodableLines& lines);
 std::string UnencodableWarning(const std::string& path, const UnencodableLines& lines);
 // Whether a conversion's message is such a refusal: the window then offers
@@ -147,9 +164,10 @@ std::string ZeroByteMessage(const std::string& path, std::uint64_t line);
 
 // A text in pieces of any size into code page 949, or into UTF-8; a
 // character cut between two pieces waits for the next. Its byte-order mark is
-// dropped; into code page 949 every character it lacks becomes '?' and its
-// line is noted, so that the caller applies its policy (into UTF-8 every
-// character has its form). Lines are those of the source: an LF stays an LF.
+// dropped; into code page 949 every character it lacks becomes its
+// equivalent or '?' and its line is noted, so that the caller applies its
+// policy (into UTF-8 every character has its form). Lines are those of the
+// source: an LF stays an LF.
 class TextTranscoder {
 public:
     explicit TextTranscoder(TextEncoding from, DictEncoding to = DictEncoding::Cp949);
@@ -189,8 +207,18 @@ std::unique_ptr<platform::Cp949Decoder> OpenCp949Decoder();
 bool AppendValidUtf8(std::string_view utf8, std::string& out);
 
 // One piece of UTF-8 (a headword, a definition) into code page 949, each
-// character it lacks as '?'. False for bytes that are not UTF-8; unencodable
-// counts the replaced characters.
-bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable);
+// character it lacks as its equivalent or as '?'. False for bytes that are
+// not UTF-8; unencodable counts the characters written as '?', mapped
+// (when given) those written as their equivalent.
+bool Utf8ToCp949(std::string_view utf8, std::string& out, std::size_t& unencodable, std::size_t* mapped = nullptr);
 // The same after what out holds; on false out is left as it was.
-bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& unencodable);
+bool AppendUtf8AsCp949(std::string_view utf8, std::string& out, std::size_t& unencodable,
+                       std::size_t* mapped = nullptr);
+
+// Characters that code page 949 lacks but holds a clear equivalent of: a
+// no-break space is a space, an em dash the horizontal bar, a ligature its
+// letters, a zero-width space nothing. The equivalent's code page 949 bytes
+// (never more than the character's UTF-8 bytes), or null for a character
+// without one. Written in place of the character wherever a text becomes
+// code page 949; only the others become '?'.
+const std::string* Cp949EquivalentOf(char32_t c);

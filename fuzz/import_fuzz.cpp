@@ -6,6 +6,7 @@
 // are those of the dictionary, a failed one nothing at all, and no scratch
 // file is left either way.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -107,14 +108,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ImportPaths paths{source, dir + "/a.sdd", dir + "/a.sdx", dir + "/a.txt"};
     ImportOptions options;
     options.unencodable = bytes[0] & 0x80 ? UnencodablePolicy::Fail : UnencodablePolicy::Replace;
+    options.strict = bytes[0] & 0x40;
     RecordingObserver observer;
     const ConvertOutcome outcome = ImportToDictionary(paths, observer, options);
 
     std::vector<std::string> names = inputs;
     if (outcome == ConvertOutcome::Done) {
-        for (const std::string& m : observer.messages)
-            FUZZ_CHECK(m.starts_with("경고:"), "done, yet a message other than a warning: %s", m.c_str());
+        // Warnings, then the count of entries and of records left out.
+        FUZZ_CHECK(!observer.messages.empty(), "done without the count of entries");
+        for (std::size_t i = 0; i + 1 < observer.messages.size(); ++i)
+            FUZZ_CHECK(observer.messages[i].starts_with("경고:"), "done, yet a message other than a warning: %s",
+                       observer.messages[i].c_str());
         const std::string text = fuzz::ReadWhole(paths.text);
+        unsigned long long entries = 0, skipped = 0;
+        FUZZ_CHECK(std::sscanf(observer.messages.back().c_str(), "항목 %llu개, 건너뜀 %llu개", &entries, &skipped) == 2,
+                   "done, yet no count of entries last: %s", observer.messages.back().c_str());
+        FUZZ_CHECK(entries == HeadwordLines(text), "%llu entries counted for %zu headword lines", entries,
+                   HeadwordLines(text));
+        FUZZ_CHECK(!options.strict || skipped == 0, "a strict import skipped %llu records", skipped);
         FUZZ_CHECK(text.empty() || text.ends_with("\n\n"), "the text does not end its last entry: %s",
                    fuzz::Shown(text.substr(text.size() > 40 ? text.size() - 40 : 0)).c_str());
         const std::size_t records = fuzz::ReadWhole(paths.index).size() / INDEX_RECORD_SIZE;

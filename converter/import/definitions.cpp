@@ -22,8 +22,10 @@ std::string Range(std::uint64_t offset, std::uint32_t size)
     return "bytes " + std::to_string(offset) + " to " + std::to_string(offset + size);
 }
 
-std::string Beyond(const std::string& path, std::uint64_t offset, std::uint32_t size, std::uint64_t length)
+std::string Beyond(DefinitionFile::Cursor& cursor, const std::string& path, std::uint64_t offset, std::uint32_t size,
+                   std::uint64_t length)
 {
+    cursor.beyondEnd = true;
     return CannotImport(path, Range(offset, size) + " lie beyond its end (" + std::to_string(length) +
                                   " bytes): a bad offset, or the file is truncated");
 }
@@ -83,8 +85,9 @@ public:
 
     bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor& cursor) override
     {
+        cursor.beyondEnd = false;
         if (offset > m_length || size > m_length - offset) {
-            error = Beyond(m_file.GetPath(), offset, size, m_length);
+            error = Beyond(cursor, m_file.GetPath(), offset, size, m_length);
             return false;
         }
         auto& own = static_cast<FileCursor&>(cursor);
@@ -250,10 +253,11 @@ public:
 
     bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor& cursor) override
     {
+        cursor.beyondEnd = false;
         auto& at = static_cast<ChunkCursor&>(cursor);
         const std::uint64_t length = std::uint64_t{m_header.chunkLength} * m_chunkStarts.size();
         if (offset > length || size > length - offset) {
-            error = Beyond(m_file.GetPath(), offset, size, length);
+            error = Beyond(cursor, m_file.GetPath(), offset, size, length);
             return false;
         }
         out.clear();
@@ -265,7 +269,7 @@ public:
             const std::size_t from = static_cast<std::size_t>(position % m_header.chunkLength);
             if (from >= at.chunk.size()) {
                 // Only the last chunk may be short.
-                error = Beyond(m_file.GetPath(), offset, size, chunk * std::uint64_t{m_header.chunkLength} + at.chunk.size());
+                error = Beyond(cursor, m_file.GetPath(), offset, size, chunk * std::uint64_t{m_header.chunkLength} + at.chunk.size());
                 return false;
             }
             out.append(at.chunk, from, size - out.size());
@@ -332,19 +336,20 @@ class UnpackedFile : public DefinitionFile {
 public:
     explicit UnpackedFile(platform::File& file) : m_file(file), m_inflater(MAX_WBITS + 16) {}
 
-    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor&) override
+    bool Read(std::uint64_t offset, std::uint32_t size, std::string& out, std::string& error, Cursor& cursor) override
     {
+        cursor.beyondEnd = false;
         {
             // One thread unpacks at a time; the bytes unpacked are read by all.
             std::lock_guard<std::mutex> lock(m_unpacking);
             if (offset > MAX_UNPACKED_BYTES || size > MAX_UNPACKED_BYTES - offset) {
-                error = Beyond(m_file.GetPath(), offset, size, m_unpacked);
+                error = Beyond(cursor, m_file.GetPath(), offset, size, m_unpacked);
                 return false;
             }
             if (offset + size > m_unpacked && !UnpackTo(offset + size, error))
                 return false;
             if (offset + size > m_unpacked) {
-                error = Beyond(m_file.GetPath(), offset, size, m_unpacked);
+                error = Beyond(cursor, m_file.GetPath(), offset, size, m_unpacked);
                 return false;
             }
         }

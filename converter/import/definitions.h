@@ -17,6 +17,10 @@ public:
     class Cursor {
     public:
         virtual ~Cursor() = default;
+        // The last Read failed for bytes beyond what the file holds: a bad
+        // offset or size of one record (or a truncated file), no damage of
+        // the file itself.
+        bool beyondEnd = false;
     };
 
     virtual ~DefinitionFile() = default;

@@ -104,13 +104,15 @@ struct EntryWriter::Slice {
         std::size_t bytes = 0;
         std::uint64_t lines = 0;
         bool longHeadword = false;
-        bool unencodable = false;
+        // Characters code page 949 lacks: written as equivalents, as '?'.
+        std::uint32_t mapped = 0, replaced = 0;
     };
     std::vector<EntryJob> jobs; // found in the share, in order
     std::string findError;      // the refusal of a line after them, if any
     std::size_t jumps = 0;      // between definitions that do not lie one after another
     std::string text;           // the entries' text, one after another
     std::vector<Entry> entries; // those made, in order
+    BadRecords skipped;         // records found or made that make no entry
     std::string error;          // the refusal after them, if any
     // Memory ran short, or something else was thrown, on the thread: the
     // refusal after what was made. Set without taking memory.
@@ -128,6 +130,7 @@ struct EntryWriter::Slice {
         jumps = 0;
         text.clear();
         entries.clear();
+        skipped.Clear();
         error.clear();
         noRoom = false;
         thrown = nullptr;
@@ -350,13 +353,24 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         slice.error = CannotImport(m_source, std::string(m_unit) + " " + std::to_string(job.number) + ": " + what);
         return false;
     };
+    // A fault of this record alone: it is left out, unless the import is
+    // strict. True when it is.
+    auto skip = [&](const char* what) {
+        if (m_strict)
+            return false;
+        slice.error.clear();
+        slice.skipped.Add(job.number, what);
+        return true;
+    };
     const std::string_view head = batch.Headword(job);
     if (head.find_first_of("\r\n") != std::string_view::npos)
-        return refuse("the headword holds a line break");
-    if (raw ? !source.FetchFrom(*raw, job, definition, slice.error) : !source.Fetch(batch, job, definition, slice.error))
-        return false;
+        return skip("the headword holds a line break") || refuse("the headword holds a line break");
+    source.recordFault = nullptr;
+    if (raw ? !source.FetchFrom(batch, *raw, job, definition, slice.error)
+            : !source.Fetch(batch, job, definition, slice.error))
+        return source.recordFault && skip(source.recordFault);
     if (head.size() + definition.size() > MAX_ENTRY_BYTES)
-        return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+        return skip(ENTRY_TOO_LARGE) || refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
     Slice::Entry entry;
     entry.number = job.number;
     // Encoded straight into the slice's text, and taken out again if refused.
@@ -384,6 +398,8 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         if (!valid) {
             text.resize(start);
             slice.decoder.reset(); // a character cut in it would begin the next
+            if (skip(m_encoding == SourceEncoding::Utf8 ? "not UTF-8 text" : "not code page 949 text"))
+                return true;
             slice.error = m_encoding == SourceEncoding::Utf8 ? InvalidUtf8(job.number) : InvalidCp949(job.number);
             return false;
         }
@@ -394,23 +410,27 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
         definitionStart = text.size();
         text += definition;
     } else {
-        std::size_t inHeadword = 0, inDefinition = 0;
-        bool valid = AppendUtf8AsCp949(head, text, inHeadword);
+        std::size_t inHeadword = 0, inDefinition = 0, mappedInHeadword = 0, mappedInDefinition = 0;
+        bool valid = AppendUtf8AsCp949(head, text, inHeadword, &mappedInHeadword);
         headEnd = text.size();
         text += '\n';
         definitionStart = text.size();
-        valid = valid && AppendUtf8AsCp949(definition, text, inDefinition);
+        valid = valid && AppendUtf8AsCp949(definition, text, inDefinition, &mappedInDefinition);
         if (!valid) {
             text.resize(start);
+            if (skip("not UTF-8 text"))
+                return true;
             slice.error = InvalidUtf8(job.number);
             return false;
         }
-        entry.unencodable = inHeadword + inDefinition > 0;
+        // An entry is at most 16 MiB.
+        entry.mapped = static_cast<std::uint32_t>(mappedInHeadword + mappedInDefinition);
+        entry.replaced = static_cast<std::uint32_t>(inHeadword + inDefinition);
     }
     const std::size_t headBytes = headEnd - start;
     if (!HasContent(std::string_view(text).substr(start, headBytes))) {
         text.resize(start);
-        return refuse("an empty headword");
+        return skip("an empty headword") || refuse("an empty headword");
     }
 
     std::uint64_t lines = 0;
@@ -445,7 +465,8 @@ bool EntryWriter::PrepareEntry(const EntryBatch& batch, const EntryJob& job, con
     if (const std::size_t bytes = text.size() - start; bytes > ENTRY_TEXT_WHOLE) {
         // Near the bound, or blank lines kept visible took more room.
         text.resize(start);
-        return refuse("an entry of " + std::to_string(bytes) + " bytes of text, more than the " +
+        return skip("more text than an entry shows whole") ||
+               refuse("an entry of " + std::to_string(bytes) + " bytes of text, more than the " +
                       std::to_string(ENTRY_TEXT_WHOLE) + " shown whole");
     }
     entry.lines = 1 + lines + 1;
@@ -500,9 +521,17 @@ void EntryWriter::Find(Round& round, std::size_t t)
         const bool endsWithLf = lf != std::string_view::npos && lf < to;
         const std::size_t end = endsWithLf ? lf : to;
         parsed = {};
-        if (!source.Parse(bytes.substr(at, end - at), number, endsWithLf, parsed, slice.findError))
-            return;
+        source.recordFault = nullptr;
+        const bool isEntry = source.Parse(bytes.substr(at, end - at), number, endsWithLf, parsed, slice.findError);
         at = endsWithLf ? lf + 1 : to;
+        if (!isEntry) {
+            if (m_strict || !source.recordFault)
+                return;
+            // A line that is no entry: left out, named afterwards.
+            slice.findError.clear();
+            slice.skipped.Add(number, source.recordFault);
+            continue;
+        }
         if (parsed.skip)
             continue;
         EntryJob job;
@@ -787,8 +816,8 @@ bool EntryWriter::Merge(int which)
         for (std::size_t k = 0; k < slice.entries.size(); ++k) {
             const Slice::Entry& entry = slice.entries[k];
             const std::uint64_t number = entry.number;
-            if (entry.unencodable) {
-                m_unencodable.Add(number);
+            if (entry.mapped + entry.replaced > 0) {
+                m_unencodable.Add(number, entry.mapped, entry.replaced);
                 // Under Fail the text goes on only to find the places to name.
                 if (m_policy == UnencodablePolicy::Fail && m_unencodable.Full())
                     return Finish();
@@ -807,8 +836,10 @@ bool EntryWriter::Merge(int which)
                 m_longLines.emplace_back(m_lines + 1, number);
             }
             m_lines += entry.lines;
+            ++m_entries;
             at += entry.bytes;
         }
+        m_skipped.Add(slice.skipped);
         if (!writeRun())
             return false;
         if (slice.thrown)
@@ -842,6 +873,7 @@ bool EntryWriter::MakeInPasses(int which)
     for (std::size_t t = 0; t < round.shares && refusedShare == round.shares; ++t) {
         const Slice& slice = round.slices[t];
         m_passJobs.insert(m_passJobs.end(), slice.jobs.begin(), slice.jobs.end());
+        m_skipped.Add(slice.skipped); // before the passes share the slices out again
         if (slice.noRoom || slice.thrown || !slice.findError.empty())
             refusedShare = t;
     }
@@ -930,6 +962,11 @@ bool EntryWriter::Finish()
         m_error = UnencodableRefusal(m_source, m_unencodable);
         return false;
     }
+    // Not one entry, only bad records: no dictionary of this format at all.
+    if (m_entries == 0 && !m_skipped.Empty()) {
+        m_error = CannotImport(m_source, "no record makes an entry: " + BadRecordsList(m_unit, m_skipped));
+        return false;
+    }
     if (m_text && !m_text->Flush()) {
         m_error = CannotWrite();
         return false;
@@ -937,9 +974,20 @@ bool EntryWriter::Finish()
     return true;
 }
 
+bool EntryWriter::SkipRecord(std::uint64_t number, const char* what)
+{
+    if (m_strict)
+        return false;
+    m_skipped.Add(number, what);
+    return true;
+}
+
 std::string EntryWriter::Warnings() const
 {
-    return m_unencodable.Empty() ? std::string() : UnencodableWarning(m_source, m_unencodable);
+    std::string warnings = m_unencodable.Empty() ? std::string() : UnencodableWarning(m_source, m_unencodable);
+    if (!m_skipped.Empty())
+        warnings += (warnings.empty() ? "" : "\n") + BadRecordsWarning(m_source, m_unit, m_skipped);
+    return warnings;
 }
 
 std::uint64_t EntryWriter::SourceNumberOfLine(std::uint64_t textLine) const

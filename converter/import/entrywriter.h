@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/reader.h"
+#include "converter/import/badrecords.h"
 #include "converter/import/import.h"
 #include "platform/file.h"
 
@@ -29,6 +30,8 @@ enum class SourceEncoding { Utf8, Cp949 };
 // they are read: nothing a source claims is held in memory unbounded, and
 // every entry imported can be shown whole.
 inline constexpr std::size_t MAX_ENTRY_BYTES = ENTRY_TEXT_LIMIT;
+inline constexpr const char* ENTRY_TOO_LARGE = "an entry larger than 16 MiB"; // a record skipped for it
+static_assert(MAX_ENTRY_BYTES == 16u << 20, "ENTRY_TOO_LARGE names the bound");
 // The definitions of a batch, by the sizes their source claims, are made
 // into text this many bytes at a time at most (one definition at least):
 // the bound of what an import holds, whatever its index says.
@@ -114,12 +117,19 @@ public:
         return false;
     }
     // As Fetch, from the bytes of the job's offset and size.
-    virtual bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error)
+    virtual bool FetchFrom(const EntryBatch& batch, std::string_view raw, const EntryJob& job, std::string& definition,
+                           std::string& error)
     {
-        (void)raw, (void)job, (void)definition;
+        (void)batch, (void)raw, (void)job, (void)definition;
         error = "not a source of raw definitions";
         return false;
     }
+
+    // Set with a false from Parse, Fetch or FetchFrom when the fault is the
+    // record's alone, in a few words (static text): the writer leaves the
+    // entry out and names it, unless the import is strict, when error is
+    // the refusal.
+    const char* recordFault = nullptr;
 };
 using DefinitionSourceMaker = std::function<std::unique_ptr<DefinitionSource>()>;
 
@@ -136,6 +146,12 @@ public:
     // Before the first batch: how the reader's definitions are fetched, and
     // what their bytes are.
     void Start(SourceEncoding encoding, const DefinitionSourceMaker& makeSource);
+    // A record that makes no entry refuses the whole import (else it is
+    // left out and named in Warnings()).
+    void SetStrict(bool strict) { m_strict = strict; }
+    // A record the reader itself finds bad: false when the import is strict
+    // (the reader then refuses), else it is counted as left out.
+    bool SkipRecord(std::uint64_t number, const char* what);
     // The batch for the reader to fill. Submit sets its entries going (while
     // the reader fills the next batch, which it must ask for again) and
     // writes those of the batch before; Drain writes all that were handed
@@ -153,8 +169,12 @@ public:
     bool NoRoom() const { return m_noRoom; }
     // The conversion stopped reading the text: the rest is not made.
     bool ReaderGone() const { return m_readerGone; }
-    // The places where '?' stands for a character (UnencodablePolicy::Replace).
+    // The places where '?' stands for a character (UnencodablePolicy::Replace),
+    // and the records left out.
     std::string Warnings() const;
+    // The entries written, and the records left out.
+    std::uint64_t Entries() const { return m_entries; }
+    const BadRecords& Skipped() const { return m_skipped; }
     // The source number of the entry whose headword is line textLine of the
     // text, for the lines the conversion reports; textLine if none is.
     // Asked on any thread while the writer runs: a line of text already
@@ -247,6 +267,9 @@ private:
     std::uint64_t m_written = 0; // bytes of text
     std::string m_error;
     UnencodableLines m_unencodable; // by the source's numbers
+    bool m_strict = false;
+    BadRecords m_skipped;
+    std::uint64_t m_entries = 0;
     mutable std::mutex m_longLinesMutex;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_longLines; // text line, source number
 };

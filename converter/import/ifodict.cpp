@@ -248,13 +248,15 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
             : m_dict(dict), m_cursor(dict->NewCursor()), m_files(files), m_sequence(sequence)
         {
         }
-        bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
+        bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) override
         {
             if (!m_dict->Read(job.offset, job.size, m_data, error, *m_cursor)) {
                 error += " (" + m_files.idx + " entry " + std::to_string(job.number) + ")";
+                if (m_cursor->beyondEnd)
+                    recordFault = DEFINITION_BEYOND_END;
                 return false;
             }
-            const bool fetched = FetchFrom(m_data, job, definition, error);
+            const bool fetched = FetchFrom(batch, m_data, job, definition, error);
             ReleaseIfLarge(m_data);
             return fetched;
         }
@@ -264,11 +266,13 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
             std::string unused;
             return m_dict->Read(offset, size, out, unused, *m_cursor);
         }
-        bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
+        bool FetchFrom(const EntryBatch&, std::string_view raw, const EntryJob& job, std::string& definition,
+                       std::string& error) override
         {
             if (!EntryText(raw, m_sequence, definition)) {
                 error = CannotImport(m_files.dict, "the fields of " + m_files.idx + " entry " +
                                                        std::to_string(job.number) + " run beyond its size");
+                recordFault = "its fields run beyond its size";
                 return false;
             }
             // The zero bytes that end fields are gone; one inside a field is
@@ -277,6 +281,7 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
                 return true;
             error = CannotImport(m_files.dict, m_files.idx + " entry " + std::to_string(job.number) + ": " +
                                                    ZERO_IN_DEFINITION);
+            recordFault = ZERO_IN_DEFINITION;
             return false;
         }
 
@@ -318,8 +323,11 @@ bool ReadIfoDict(const IfoFiles& files, EntryWriter& writer, std::string& error)
         if (number > settings.wordCount)
             return fail(CannotImport(files.idx, "more entries than the " + std::to_string(settings.wordCount) + " " +
                                                     files.ifo + " says"));
-        if (size > MAX_ENTRY_BYTES)
+        if (size > MAX_ENTRY_BYTES) {
+            if (writer.SkipRecord(number, ENTRY_TOO_LARGE))
+                continue;
             return fail(CannotImport(files.idx, where + "an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB"));
+        }
         batch->AddAt(number, word, offset, size);
         if (batch->Full()) {
             if (!writer.Submit()) {

@@ -251,12 +251,14 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
             return ConvertOutcome::Failed;
         if (keepText && !text.Commit())
             return Fail(observer, "Cannot write - " + paths.text + ": " + text.GetErrorText());
+        observer.Message(ImportSummary(source, writer.Entries(), writer.Skipped().Count()));
         return ConvertOutcome::Done;
     };
 
     // The text is made on a thread of its own while the conversion reads it.
     TextQueue queue(options.aheadBytes);
     EntryWriter streamed(keepText ? &text : nullptr, &queue, source, unit, options.unencodable, maxText, options.stored);
+    streamed.SetStrict(options.strict);
     bool produced = false;
     std::thread producer;
     try {
@@ -298,6 +300,7 @@ ConvertOutcome Import(const ImportPaths& paths, ConversionObserver& observer, co
     if (!keepText && !text.CreateScratch(ScratchStem()))
         return Fail(observer, "Cannot open - " + text.GetPath() + ": " + text.GetErrorText());
     EntryWriter writer(&text, nullptr, source, unit, options.unencodable, maxText, options.stored);
+    writer.SetStrict(options.strict);
     produced = produce(writer);
     HeldBack held(observer, writer);
     ConvertOutcome converted = ConvertOutcome::Failed;

@@ -40,12 +40,17 @@ struct ImportOptions {
     // The text made on a thread of its own while the conversion reads it;
     // without one (tests ask so) into a file first.
     bool makeTextMeanwhile = true;
+    // A record that makes no entry (a line without a tab, an empty
+    // headword, bytes that are no text, a definition beyond its file)
+    // refuses the import; else it is left out and named in a warning.
+    bool strict = false;
 };
 
 // Done only when the whole source became a complete dictionary (and the
 // text, when one is asked for). On any failure nothing new is left behind
 // and earlier files of these names stay as they were. Warnings and
-// failures go to the observer's Message; the long headword lines are
+// failures go to the observer's Message, and a done import ends with the
+// count of its entries and of the records left out; the long headword lines are
 // reported by the number of their entry in the source (the line of a list
 // or an .index, the entry of an .idx).
 ConvertOutcome ImportToDictionary(const ImportPaths& paths, ConversionObserver& observer,

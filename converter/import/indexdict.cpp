@@ -59,6 +59,11 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
                 error = CannotImport(m_index, "line " + std::to_string(number) + ": " + what);
                 return false;
             };
+            // A line that makes no entry, though the index goes on.
+            const auto bad = [&](const char* what) {
+                recordFault = what;
+                return refuse(what);
+            };
             if (!endsWithLf)
                 return refuse("no line end: the file is truncated");
             if (line.ends_with('\r'))
@@ -80,25 +85,29 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             }
             std::uint64_t size = 0;
             if (count < 3 || !DecodeNumber(fields[1], parsed.offset) || !DecodeNumber(fields[2], size))
-                return refuse("not a headword, an offset and a length");
+                return bad("not a headword, an offset and a length");
             parsed.skip = IsHeaderEntry(fields[0]);
             if (parsed.skip)
                 return true;
-            if (size > MAX_ENTRY_BYTES)
+            if (size > MAX_ENTRY_BYTES) {
+                recordFault = ENTRY_TOO_LARGE;
                 return refuse("an entry larger than " + std::to_string(MAX_ENTRY_BYTES >> 20) + " MiB");
+            }
             parsed.size = static_cast<std::uint32_t>(size);
             parsed.headword = count == 4 && !fields[3].empty() ? fields[3] : fields[0];
             if (HoldsZeroByte(parsed.headword))
-                return refuse(ZERO_IN_HEADWORD);
+                return bad(ZERO_IN_HEADWORD);
             return true;
         }
-        bool Fetch(const EntryBatch&, const EntryJob& job, std::string& definition, std::string& error) override
+        bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string& error) override
         {
             if (!m_dict->Read(job.offset, job.size, definition, error, *m_cursor)) {
                 error += " (" + m_index + " line " + std::to_string(job.number) + ")";
+                if (m_cursor->beyondEnd)
+                    recordFault = DEFINITION_BEYOND_END;
                 return false;
             }
-            return Checked(definition, job, error);
+            return Checked(batch, definition, job, error);
         }
         bool HasRaw() const override { return true; }
         bool ReadRaw(std::uint64_t offset, std::uint32_t size, std::string& out) override
@@ -106,19 +115,23 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
             std::string unused;
             return m_dict->Read(offset, size, out, unused, *m_cursor);
         }
-        bool FetchFrom(std::string_view raw, const EntryJob& job, std::string& definition, std::string& error) override
+        bool FetchFrom(const EntryBatch& batch, std::string_view raw, const EntryJob& job, std::string& definition,
+                       std::string& error) override
         {
             definition.assign(raw);
-            return Checked(definition, job, error);
+            return Checked(batch, definition, job, error);
         }
 
     private:
-        bool Checked(const std::string& definition, const EntryJob& job, std::string& error) const
+        bool Checked(const EntryBatch& batch, std::string& definition, const EntryJob& job, std::string& error)
         {
-            if (!HoldsZeroByte(definition))
-                return true;
-            error = CannotImport(m_index, "line " + std::to_string(job.number) + ": " + ZERO_IN_DEFINITION);
-            return false;
+            if (HoldsZeroByte(definition)) {
+                error = CannotImport(m_index, "line " + std::to_string(job.number) + ": " + ZERO_IN_DEFINITION);
+                recordFault = ZERO_IN_DEFINITION;
+                return false;
+            }
+            TidyDictdDefinition(batch.Headword(job), definition);
+            return true;
         }
 
         std::shared_ptr<DefinitionFile> m_dict;

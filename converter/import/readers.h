@@ -18,6 +18,8 @@ inline bool HoldsZeroByte(std::string_view text)
 }
 inline constexpr const char* ZERO_IN_HEADWORD = "a zero (NUL) byte in the headword";
 inline constexpr const char* ZERO_IN_DEFINITION = "a zero (NUL) byte in the definition";
+// Another fault of one record, as the warning of records left out names it.
+inline constexpr const char* DEFINITION_BEYOND_END = "its definition lies beyond the end of its file";
 
 // Headword, a tab, the definition with \n, \t and \\ escapes; UTF-8 or code
 // page 949, as the choice says or by the rule of every source text.
@@ -36,3 +38,9 @@ bool ReadIndexDict(const IndexFiles& files, EntryWriter& writer, std::string& er
 // The text of the markup kinds of definition: tags dropped, line-breaking
 // tags as line breaks, character references decoded.
 std::string MarkupToText(std::string_view markup);
+
+// A dictionary-server definition as the viewer shows it best: its first
+// lines dropped when they only repeat the headword, and the lines of a
+// paragraph that the source broke at its width joined again (the rule is
+// in dictdtext.cpp and the README). Blank lines stay as they are.
+void TidyDictdDefinition(std::string_view headword, std::string& definition);

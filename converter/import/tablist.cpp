@@ -97,19 +97,18 @@ bool ReadTabList(const std::string& path, EncodingChoice choice, EntryWriter& wr
                 parsed.skip = true;
                 return true;
             }
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string_view::npos) {
-                error = CannotImport(m_path, "line " + std::to_string(number) +
-                                                 ": no tab between the headword and the definition");
+            const auto bad = [&](const char* what) {
+                error = CannotImport(m_path, "line " + std::to_string(number) + ": " + what);
+                recordFault = what;
                 return false;
-            }
+            };
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos)
+                return bad("no tab between the headword and the definition");
             parsed.headword = line.substr(0, tab);
             parsed.raw = line.substr(tab + 1);
-            if (HoldsZeroByte(line)) {
-                error = CannotImport(m_path, "line " + std::to_string(number) + ": " +
-                                                 (HoldsZeroByte(parsed.headword) ? ZERO_IN_HEADWORD : ZERO_IN_DEFINITION));
-                return false;
-            }
+            if (HoldsZeroByte(line))
+                return bad(HoldsZeroByte(parsed.headword) ? ZERO_IN_HEADWORD : ZERO_IN_DEFINITION);
             return true;
         }
         bool Fetch(const EntryBatch& batch, const EntryJob& job, std::string& definition, std::string&) override

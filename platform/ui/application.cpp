@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "platform/ui/screen.h"
+
 namespace platform::ui {
 
 namespace {
@@ -21,6 +23,12 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const QSt
     QApplication::setApplicationName(title);
     SetAppTitle(title);
     InstallFontSubstitutes();
+    // Under a phone shell no window has Qt's title bar. Said before the first
+    // window shows, it spares Qt's Wayland platform loading its GL buffer
+    // integration only to learn whether it could draw one: a third of the
+    // time to the first frame.
+    if (LeavesTitleBarsToShell() && !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     // Qt's own dialogs (file, print) in Korean, like the programs, when the
     // translations are installed; otherwise they stay in English.
     auto* translator = new QTranslator(app.get());

@@ -32,6 +32,10 @@ int CDialog::DoModal()
         setWindowFlag(Qt::FramelessWindowHint);
         AddCloseControlWithoutTitleBar();
         size.setHeight(size.height() + m_nCloseStrip);
+        // A phone shell's dialogs take the screen: none of the window it
+        // blocks is left to tap, which would take the keyboard from it (and
+        // with it Escape and the back key).
+        size = size.expandedTo(AvailableScreenSize(this));
     }
     resize(FitToScreen(size, this));
     if (OnInitDialog()) {
@@ -97,6 +101,19 @@ void CDialog::AddCloseControlWithoutTitleBar()
     m_pClose->show();
 }
 
+QPushButton* CDialog::TakeCloseControl()
+{
+    if (!m_pClose)
+        return nullptr;
+    if (!m_bCloseTaken) {
+        m_bCloseTaken = true;
+        const int strip = m_nCloseStrip;
+        m_nCloseStrip = 0;
+        resize(width(), height() - strip);
+    }
+    return m_pClose;
+}
+
 void CDialog::OnSize(unsigned, int, int) {}
 
 void CDialog::accept()
@@ -114,7 +131,7 @@ void CDialog::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const QSize size = event->size();
     OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, size.width(), size.height() - m_nCloseStrip);
-    if (m_pClose)
+    if (m_pClose && !m_bCloseTaken)
         m_pClose->move(size.width() - m_pClose->width() - 5, size.height() - m_pClose->height() - 5);
 }
 
@@ -146,7 +163,8 @@ void CDialog::keyPressEvent(QKeyEvent* event)
             SendCommand(IDOK);
         return;
     }
-    if (plain && event->key() == Qt::Key_Escape) {
+    // A phone's back key (or the shell's back gesture, which sends it) too.
+    if (plain && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
         SendCommand(IDCANCEL);
         return;
     }

@@ -36,8 +36,8 @@
 //
 // Defaults: OnInitDialog shows the members (UpdateData(false)); OnOK takes
 // them back and ends with IDOK; OnCancel ends with IDCANCEL. Enter presses
-// the focused or default push button, else sends IDOK; Escape and the close
-// button send IDCANCEL. The dialog opens at its template size, narrowed to
+// the focused or default push button, else sends IDOK; Escape, the back key
+// and the close button send IDCANCEL. The dialog opens at its template size, narrowed to
 // the screen's width (and height) when the screen is smaller, and its frame
 // is kept on the screen when it is shown; OnSize runs
 // on every size change, the first included.
@@ -71,6 +71,11 @@ protected:
     virtual void OnCancel();
     virtual void OnSize(unsigned type, int cx, int cy);
 
+    // For a dialog that lays out the "닫기" of a dialog without a title bar
+    // itself (see AddCloseControlWithoutTitleBar): the button, its strip
+    // given back to the dialog; null where there is none.
+    QPushButton* TakeCloseControl();
+
     void accept() override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -84,6 +89,7 @@ private:
     void AddCloseControlWithoutTitleBar();
     QPushButton* m_pClose = nullptr;
     int m_nCloseStrip = 0; // the strip's height
+    bool m_bCloseTaken = false;
 };
 
 } // namespace platform::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/screen.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -29,7 +31,7 @@ void OverridePhysicalDpi(std::optional<double> dpi)
 bool IsPhoneSized(const QWidget* widget)
 {
     const QSize room = AvailableScreenSize(widget);
-    return !room.isEmpty() && room.width() < PHONE_WIDTH_PIXELS;
+    return !room.isEmpty() && std::min(room.width(), room.height()) < PHONE_WIDTH_PIXELS;
 }
 
 namespace {
@@ -52,6 +54,11 @@ void OverrideLeavesTitleBarsToShell(std::optional<bool> leaves)
     LeavesOverride() = leaves;
 }
 
+bool IsStandInDensity(double dpi, double devicePixelRatio)
+{
+    return std::abs(dpi * devicePixelRatio - 100) < 0.5 || std::abs(dpi - 100) < 0.5;
+}
+
 int TapTargetPixels(const QWidget* widget)
 {
     double dpi = 0;
@@ -62,10 +69,7 @@ int TapTargetPixels(const QWidget* widget)
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         dpi = screen ? screen->physicalDotsPerInch() : 0;
-        // An output that reports no size gets Qt's stand-in of 100 device
-        // pixels per inch, far too coarse for a phone's screen.
-        const bool standIn = screen && std::abs(dpi * screen->devicePixelRatio() - 100) < 0.5;
-        if (standIn && IsPhoneSized(widget))
+        if (screen && IsStandInDensity(dpi, screen->devicePixelRatio()) && IsPhoneSized(widget))
             dpi = PHONE_DPI;
     }
     // A screen that reports no size: the density of a common desktop monitor.

@@ -28,7 +28,8 @@ QRect AvailableScreenGeometry(const QWidget* widget = nullptr);
 // the room and moved into it. An empty room leaves the frame as it is.
 QRect FitFrameInto(const QRect& frame, const QRect& room);
 
-// A screen narrower than this (device-independent pixels) is a phone's.
+// A screen whose shorter side is below this (device-independent pixels) is a
+// phone's, held upright or turned.
 inline constexpr int PHONE_WIDTH_PIXELS = 480;
 // Whether the available screen is a phone's (see PHONE_WIDTH_PIXELS).
 bool IsPhoneSized(const QWidget* widget = nullptr);
@@ -46,6 +47,11 @@ void OverrideLeavesTitleBarsToShell(std::optional<bool> leaves);
 inline constexpr double TAP_TARGET_MM = 7.0;
 inline constexpr double PHONE_DPI = 160.0;
 int TapTargetPixels(const QWidget* widget = nullptr);
+
+// Whether a screen's physical density (dots per device-independent inch) is
+// Qt's stand-in for an output that reports no size: 100 per inch of device
+// pixels on X, of device-independent ones under Wayland.
+bool IsStandInDensity(double dpi, double devicePixelRatio);
 
 // Replaces the screen's physical density (dots per inch, device-independent)
 // for TapTargetPixels; nullopt restores it. For tests, whose offscreen

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QContextMenuEvent>
@@ -70,6 +72,11 @@ bool HasTouchScreen()
 {
     if (TouchOverride())
         return *TouchOverride();
+    // A phone shell's screen is a finger's, whatever its seat lists: a
+    // touch screen may come up after the program, and a seat of virtual
+    // devices lists a pointer only.
+    if (LeavesTitleBarsToShell())
+        return true;
     for (const QInputDevice* device : QInputDevice::devices())
         if (device->type() == QInputDevice::DeviceType::TouchScreen)
             return true;
@@ -110,6 +117,14 @@ void FingerSizeControls(QWidget* root)
             // A combo box's own field is sized with its box.
             if (qobject_cast<QLineEdit*>(widget) && qobject_cast<QComboBox*>(widget->parentWidget()))
                 continue;
+            // A check box or radio button is hit on its box and label only
+            // (and so read by screen readers): the box a finger's size.
+            if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+                widget->setStyleSheet(QStringLiteral("QCheckBox::indicator, QRadioButton::indicator "
+                                                     "{ width: %1px; height: %1px; }")
+                                          .arg(tap));
+                widget->setMinimumWidth(widget->sizeHint().width());
+            }
             widget->setMinimumSize(widget->minimumSize().expandedTo(QSize(tap, tap)));
             // The list a box drops down too.
             if (auto* box = qobject_cast<QComboBox*>(widget); box && !dynamic_cast<TallRows*>(box->itemDelegate()))

@@ -23,8 +23,9 @@ bool HasMouse();
 // reports no devices); nullopt restores it.
 void OverrideHasMouse(std::optional<bool> hasMouse);
 
-// Whether the platform reports a touch screen: where a finger may hit,
-// targets are sized for it.
+// Whether a finger may hit the screen: the platform reports a touch screen,
+// or the windows stand under a phone shell (LeavesTitleBarsToShell). Where
+// it may, targets are sized for it.
 bool HasTouchScreen();
 // Replaces the answer of HasTouchScreen (for tests); nullopt restores it.
 void OverrideHasTouchScreen(std::optional<bool> hasTouchScreen);

@@ -266,7 +266,9 @@ TEST(SendakiCli, EncodingsOfTheText)
     EXPECT_EQ(replaced.out, "파일변환을 시작합니다.\n파일변환을 마쳤습니다.\n");
     EXPECT_EQ(replaced.err, "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + dir.File("cafe.txt") +
                                 ": 줄 1, 5\nWarning: characters that code page 949 cannot hold were written as ? - " +
-                                dir.File("cafe.txt") + ": lines 1, 5\n");
+                                dir.File("cafe.txt") + ": lines 1, 5\n경고: 코드 페이지 949에 없는 문자 0자는 같은 뜻의 문자로, 2자는 ?로 썼습니다 - " +
+                                dir.File("cafe.txt") + "\nWarning: of the characters that code page 949 cannot hold, 0 were written as "
+                                "their equivalents there and 2 as ? - " + dir.File("cafe.txt") + "\n");
     EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled(Cp949("caf?\n coffee\n\n나무\n tree ?\n\n")));
 
     for (const char* arguments : {"convert words.txt --encoding latin1", "convert words.txt --encoding",

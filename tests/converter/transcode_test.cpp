@@ -221,12 +221,94 @@ TEST(TextTranscoder, ShowsTheFirstTenLinesAndCountsAll)
               "Characters that code page 949 cannot hold - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 and more");
     EXPECT_EQ(UnencodableWarning("/d/w.txt", lines),
               "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - /d/w.txt: 줄 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 등 모두 11줄\n"
-              "Warning: characters that code page 949 cannot hold were written as ? - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 (11 lines in all)");
+              "Warning: characters that code page 949 cannot hold were written as ? - /d/w.txt: lines 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 (11 lines in all)\n"
+              "경고: 코드 페이지 949에 없는 문자 0자는 같은 뜻의 문자로, 11자는 ?로 썼습니다 - /d/w.txt\n"
+              "Warning: of the characters that code page 949 cannot hold, 0 were written as their equivalents there and 11 as ? - /d/w.txt");
     UnencodableLines one;
     one.Add(4);
     EXPECT_EQ(UnencodableWarning("w.txt", one),
               "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - w.txt: 줄 4\n"
-              "Warning: characters that code page 949 cannot hold were written as ? - w.txt: line 4");
+              "Warning: characters that code page 949 cannot hold were written as ? - w.txt: line 4\n"
+              "경고: 코드 페이지 949에 없는 문자 0자는 같은 뜻의 문자로, 1자는 ?로 썼습니다 - w.txt\n"
+              "Warning: of the characters that code page 949 cannot hold, 0 were written as their equivalents there and 1 as ? - w.txt");
+}
+
+// Mapped characters are no loss: the refusal still names their lines (the
+// text would change), the warning names only the lines that hold a '?'.
+TEST(TextTranscoder, EquivalentsCountApartFromQuestionMarks)
+{
+    const std::string text = "a\u00A0b\nok\nx\u2014y \u00E9\n\u2013\u2013\n";
+    for (const auto& [from, bytes] : {std::pair{TextEncoding::Utf8, text},
+                                      std::pair{TextEncoding::Utf16LE, Utf16(text, false)},
+                                      std::pair{TextEncoding::Utf16BE, Utf16(text, true)}})
+        for (const std::size_t piece : {1, 1 << 20}) {
+            SCOPED_TRACE(testing::PrintToString(bytes) + " in pieces of " + std::to_string(piece));
+            TextTranscoder transcoder(from);
+            std::string out;
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                ASSERT_TRUE(transcoder.Feed(std::string_view(bytes).substr(at, piece), out));
+            ASSERT_TRUE(transcoder.Finish(out));
+            EXPECT_EQ(out, "a b\nok\nx" + Cp949("―") + "y ?\n--\n");
+            const UnencodableLines& lines = transcoder.Unencodable();
+            EXPECT_EQ(lines.First(), (std::vector<std::uint64_t>{1, 3, 4}));
+            EXPECT_EQ(lines.FirstReplaced(), (std::vector<std::uint64_t>{3}));
+            EXPECT_EQ(lines.MappedCharacters(), 4u);
+            EXPECT_EQ(lines.ReplacedCharacters(), 1u);
+        }
+    UnencodableLines onlyMapped;
+    onlyMapped.Add(2, 3, 0);
+    EXPECT_EQ(UnencodableRefusal("w.txt", onlyMapped),
+              "코드 페이지 949에 없는 문자가 있습니다 - w.txt: 줄 2\nCharacters that code page 949 cannot hold - w.txt: line 2");
+    EXPECT_EQ(UnencodableWarning("w.txt", onlyMapped),
+              "경고: 코드 페이지 949에 없는 문자 3자는 같은 뜻의 문자로, 0자는 ?로 썼습니다 - w.txt\n"
+              "Warning: of the characters that code page 949 cannot hold, 3 were written as their equivalents there and 0 as ? - w.txt");
+}
+
+// The table: each character is one code page 949 lacks, and becomes what it
+// means; those without a plain equivalent stay '?'.
+TEST(Cp949Equivalents, Table)
+{
+    const struct {
+        const char* character;
+        const char* equivalent; // UTF-8; null: none
+    } cases[] = {
+        {"\u00A0", " "}, {"\u2009", " "}, {"\u202F", " "}, {"\u200B", ""}, {"\uFEFF", ""},
+        {"\u2010", "-"}, {"\u2011", "-"}, {"\u2013", "-"}, {"\u2212", "-"}, {"\u2014", "―"},
+        {"\u201A", "‘"}, {"\u201E", "“"}, {"\u00AB", "《"}, {"\u00BB", "》"}, {"\u2039", "〈"},
+        {"\u2022", "·"}, {"\u30FB", "·"}, {"\u22EF", "…"}, {"\u301C", "～"}, {"\u2044", "/"},
+        {"\uFB01", "fi"}, {"\uFB03", "ffi"}, {"\u00A3", "￡"}, {"\u02BC", "’"},
+        {"\u00E9", nullptr}, {"\u02C8", nullptr}, {"\u30FC", nullptr}, {"\u0301", nullptr},
+        {"\U0001F600", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.character);
+        // It is one the converter cannot write.
+        platform::Cp949Encoder encoder(platform::UnicodeForm::Utf8);
+        std::string_view in(c.character);
+        std::string bytes;
+        std::size_t length = 0;
+        EXPECT_EQ(encoder.Convert(in, bytes, length), platform::Cp949Encoder::Stop::Unencodable);
+
+        std::string out;
+        std::size_t unencodable = 9, mapped = 9;
+        ASSERT_TRUE(Utf8ToCp949(std::string("<") + c.character + ">", out, unencodable, &mapped));
+        if (c.equivalent) {
+            EXPECT_EQ(out, "<" + Cp949(c.equivalent) + ">");
+            EXPECT_EQ(mapped, 1u);
+            EXPECT_EQ(unencodable, 0u);
+        } else {
+            EXPECT_EQ(out, "<?>");
+            EXPECT_EQ(mapped, 0u);
+            EXPECT_EQ(unencodable, 1u);
+        }
+    }
+    // In a run of them, each in place (a longer run takes the fast path first).
+    std::string out;
+    std::size_t unencodable = 0, mapped = 0;
+    ASSERT_TRUE(Utf8ToCp949("나무\u00A0\u2014\uFB04 나무 é\u200B", out, unencodable, &mapped));
+    EXPECT_EQ(out, Cp949("나무 ―ffl 나무 ?"));
+    EXPECT_EQ(mapped, 4u);
+    EXPECT_EQ(unencodable, 1u);
 }
 
 TEST(TextTranscoder, BytesThatAreNoTextNameTheirLine)

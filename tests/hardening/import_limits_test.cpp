@@ -121,7 +121,20 @@ std::string Stretch(std::size_t size)
     return bytes;
 }
 
-constexpr long MAX_PEAK_KIB = 100 * 1024;
+// The emulator of a cross build (qemu-user) holds some 35 MB of its own.
+#ifdef SENDA_EMULATED
+constexpr long EMULATOR_KIB = 64 * 1024;
+#else
+constexpr long EMULATOR_KIB = 0;
+#endif
+constexpr long MAX_PEAK_KIB = 100 * 1024 + EMULATOR_KIB;
+// A child's peak counts the pages of the test it was forked from, which a
+// sanitizer's run makes hundreds of MB: there only runaway growth shows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long PEAK_KIB_BOUND = 1024 * 1024;
+#else
+constexpr long PEAK_KIB_BOUND = MAX_PEAK_KIB;
+#endif
 
 // Many records over one stretch hold no more than any other source: each
 // definition is made into text and written before the next batch of them
@@ -159,9 +172,32 @@ TEST(ImportMemory, RecordsOverOneStretchAreImportedWithinTheBudget)
     }
 }
 
+// A dictionary-server definition of millions of short lines is tidied in
+// the room of its bytes: nothing is held line by line.
+TEST(ImportMemory, ADefinitionOfManyLinesIsTidiedWithinTheBudget)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's memory is no measure of the program's";
+#endif
+    TempDir dir;
+    // A line as wide as a wrapped paragraph's, so that lines are joined,
+    // then 7 million short ones.
+    std::string definition = std::string(70, 'w') + "\n";
+    while (definition.size() < (14u << 20))
+        definition += "x\n";
+    dir.Write("many.dict", definition);
+    dir.Write("many.index", "many\tA\t" + Base64Number(definition.size()) + "\n");
+    const ChildRun run = Sendaki(dir, {"import", "many.index", "--data", "d.sdd", "--index", "d.sdx"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
+    // The mark of a UTF-8 dictionary, the headword line, the definition
+    // (its first line break a space now) and the entry's blank line.
+    EXPECT_EQ(fs::file_size(dir.File("d.sdd")), 4 + std::string("many\n").size() + definition.size() + 1);
+}
+
 // A record that claims more than an entry may hold is refused before
 // anything is read for it, however many such records there are.
-TEST(ImportMemory, ADefinitionLargerThanAnEntryIsRefusedNamingIt)
+TEST(ImportMemory, ADefinitionLargerThanAnEntryIsLeftOutOrRefusedNamingIt)
 {
     constexpr std::size_t COUNT = 16384;
     TempDir dir;
@@ -171,13 +207,21 @@ TEST(ImportMemory, ADefinitionLargerThanAnEntryIsRefusedNamingIt)
         idx += IdxRecord("word" + std::to_string(i), 0, 63u << 20);
     dir.Write("big.idx", idx);
     dir.Write("big.ifo", Ifo(COUNT, idx.size()));
-    dir.Write("big.sdd", "earlier data");
+    // Each is left out before anything of it is read.
     const ChildRun run = Sendaki(dir, {"import", "big.ifo", "--data", "big.sdd", "--index", "big.sdx"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Cannot import - " + dir.File("big.idx") + ": entry 2: an entry larger than 16 MiB\n");
-    EXPECT_LT(run.peakKiB, MAX_PEAK_KIB);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(": entry 2 (an entry larger than 16 MiB), entry 3 (an entry larger than 16 MiB)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("\n1 entry, " + std::to_string(COUNT - 1) + " skipped - "), std::string::npos) << run.err;
+    EXPECT_LT(run.peakKiB, PEAK_KIB_BOUND);
+
+    dir.Write("big.sdd", "earlier data");
+    const ChildRun strict = Sendaki(dir, {"import", "big.ifo", "--data", "big.sdd", "--index", "big.sdx", "--strict"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.err, "Cannot import - " + dir.File("big.idx") + ": entry 2: an entry larger than 16 MiB\n");
+    EXPECT_LT(strict.peakKiB, PEAK_KIB_BOUND);
     EXPECT_EQ(ReadFileBytes(dir.File("big.sdd")), "earlier data");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.dict.dz", "big.idx", "big.ifo", "big.sdd"}));
 }
 
 // Short of memory at any point of an import, in any thread: "단어 저장공간

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScrollPrepareEvent>
@@ -198,6 +199,11 @@ void CWordSearchDlg::DoDataExchange(platform::ui::DataExchange& dx)
 bool CWordSearchDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Without a title bar, 닫기 stands at the end of the field's row: a strip
+    // of its own would take the list's rows above the keypad.
+    m_pClose = TakeCloseControl();
+    if (m_pClose)
+        m_pClose->setMinimumSize(0, 0); // as 찾기 is
     // On a phone's touch screen the search is the whole screen, its
     // controls a finger's size.
     if (platform::ui::HasTouchScreen() && platform::ui::IsPhoneSized(this)) {
@@ -802,8 +808,11 @@ void CWordSearchDlg::OnSize(unsigned type, int cx, int cy)
     // Rows sized for a finger stand further apart: never below the edge.
     if (Controls().FingerSized())
         listHeight = std::min(listHeight, cy - l.top() - 5);
-    combo->setGeometry(c.left(), c.top(), cx - b.width() - c.left() - 10, c.height());
-    button->setGeometry(cx - b.width() - 5, c.top(), b.width(), b.height());
+    const int close = m_pClose ? b.width() + 5 : 0;
+    combo->setGeometry(c.left(), c.top(), cx - b.width() - c.left() - 10 - close, c.height());
+    button->setGeometry(cx - b.width() - 5 - close, c.top(), b.width(), b.height());
+    if (m_pClose)
+        m_pClose->setGeometry(cx - b.width() - 5, c.top(), b.width(), b.height());
     list->setGeometry(l.left(), l.top(), cx - s.width() - l.left() - 5, listHeight);
     scroll->setGeometry(cx - s.width() - 5, s.top(), s.width(), listHeight);
     if (HasOptionRow()) {
@@ -855,6 +864,12 @@ void CWordSearchDlg::LayOutKeypad(int cx, int cy)
 
 void CWordSearchDlg::OnKeypadToggled(bool shown)
 {
+    // On a phone's screen the keypad leaves no room for the option's row: it
+    // waits below the list until the keypad is hidden (the option stays as set).
+    if (QWidget* option = Item(IDC_IGNORE_ACCENTS); option && m_bFillScreen) {
+        option->setVisible(m_encoding == DictEncoding::Utf8 && !shown);
+        OnSize(0, width(), height());
+    }
     // The dialog grows by the keypad's height as far as the screen lets it,
     // so that the list keeps its rows, and gives the height back after.
     if (shown) {

@@ -181,5 +181,6 @@ private:
     void OnKeypadToggled(bool shown);
     void LayOutKeypad(int cx, int cy);
     platform::ui::Keypad* m_pKeypad = nullptr;
+    QPushButton* m_pClose = nullptr; // 닫기 without a title bar, in the field's row
     int m_nKeypadGrowth = 0;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/reader.h"
+#include "converter/import/badrecords.h"
 #include "converter/import/import.h"
 #include "converter/import/readers.h"
 #include "converter/textscan.h"
@@ -228,14 +229,22 @@ TEST_F(Import, EveryFormatBecomesTheDictionaryItsEntriesMake)
 
 TEST_F(Import, ReplacedCharactersAreWarnedOfByEntry)
 {
-    const std::string source = WriteIndexDictionary(dir.Path(), "a", ENTRIES);
+    std::vector<SourceEntry> entries = ENTRIES;
+    entries.push_back({"dash", "a\u00A0b \u2014 c"});
+    const std::string source = WriteIndexDictionary(dir.Path(), "a", entries);
     ImportOptions options;
     options.unencodable = UnencodablePolicy::Replace;
     RecordingObserver observer;
-    ASSERT_EQ(ImportToDictionary(PathsFor(source, false), observer, options), ConvertOutcome::Done);
-    // The two header lines come first: the fourth entry is line 6.
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), observer, options), ConvertOutcome::Done);
+    // The two header lines come first: the fourth entry is line 6. The
+    // fifth lost nothing: its characters have equivalents.
     EXPECT_EQ(observer.All(), "경고: 코드 페이지 949에 없는 문자를 ?로 바꾸었습니다 - " + source + ": 줄 6\n"
-                              "Warning: characters that code page 949 cannot hold were written as ? - " + source + ": line 6\n");
+                              "Warning: characters that code page 949 cannot hold were written as ? - " + source + ": line 6\n"
+                              "경고: 코드 페이지 949에 없는 문자 2자는 같은 뜻의 문자로, 1자는 ?로 썼습니다 - " + source + "\n"
+                              "Warning: of the characters that code page 949 cannot hold, 2 were written as their equivalents "
+                              "there and 1 as ? - " + source + "\n"
+                              "항목 5개, 건너뜀 0개 - " + source + "\n5 entries, 0 skipped - " + source + "\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(ENTRIES_TEXT + "dash\na b ― c\n\n"));
 }
 
 TEST_F(Import, UnencodableCharactersFailNamingTheFirstTenPlaces)
@@ -303,7 +312,9 @@ TEST_F(Import, ManyEntriesKeepTheirOrderAndTheFirstRefusalWins)
     broken.replace(lineAt(12000), headword(12000).size(), " ");
     dir.Write("a.tsv", broken);
     RecordingObserver refused;
-    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused), ConvertOutcome::Failed);
+    ImportOptions strict;
+    strict.strict = true;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused, strict), ConvertOutcome::Failed);
     EXPECT_EQ(refused.All(), "Cannot import - " + source + ": line 12000: an empty headword\n");
     EXPECT_EQ(refused.longLines, std::vector<std::uint64_t>{});
 
@@ -409,10 +420,23 @@ TEST_F(Import, ScatteredDefinitionsKeepTheOrderOfTheIndexAndItsRefusals)
     bad[12000].first = dict.size() - 3;
     dir.Write("a.index", indexOf(bad));
     RecordingObserver badOffsets;
-    EXPECT_EQ(ImportToDictionary(PathsFor(source), badOffsets), ConvertOutcome::Failed);
+    ImportOptions strict;
+    strict.strict = true;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), badOffsets, strict), ConvertOutcome::Failed);
     std::swap(where, bad);
     EXPECT_EQ(badOffsets.All(), beyond(12000, dict.size()));
     std::swap(where, bad);
+    // Not strict: both left out, named in the order of the index.
+    RecordingObserver leftOut;
+    EXPECT_EQ(ImportToDictionary({source, dir.File("e.sdd"), dir.File("e.sdx"), {}}, leftOut), ConvertOutcome::Done);
+    EXPECT_NE(leftOut.All().find(": line 12001 (its definition lies beyond the end of its file), line 15001 (its "
+                                 "definition lies beyond the end of its file)\n"),
+              std::string::npos)
+        << leftOut.All();
+    EXPECT_NE(leftOut.All().find("\n" + std::to_string(COUNT - 2) + " entries, 2 skipped - "), std::string::npos)
+        << leftOut.All();
+    fs::remove(dir.File("e.sdd"));
+    fs::remove(dir.File("e.sdx"));
 
     // Cut in the middle of the definition that lies last.
     dir.Write("a.index", indexOf(where));
@@ -424,7 +448,7 @@ TEST_F(Import, ScatteredDefinitionsKeepTheOrderOfTheIndexAndItsRefusals)
             first = std::min(first, i);
     ASSERT_LT(first, COUNT);
     RecordingObserver truncated;
-    EXPECT_EQ(ImportToDictionary(PathsFor(source), truncated), ConvertOutcome::Failed);
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), truncated, strict), ConvertOutcome::Failed);
     EXPECT_EQ(truncated.All(), beyond(first, cut));
     EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), Cp949(text)); // the first import's, as it was
     EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
@@ -434,6 +458,7 @@ struct ErrorCase {
     const char* name;
     std::function<std::string(const TempDir& d)> write; // the source's path
     std::string message; // a part of the one message
+    bool oneRecord = false; // a fault of one record: refused when strict, else skipped
 };
 
 void Truncate(const std::string& path, std::size_t cut)
@@ -467,10 +492,10 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
          "name the .ifo or .index file"},
         {"offset beyond the .dict",
          [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two); Truncate(d.File("a.dict"), 3); return d.File("a.index"); },
-         "lie beyond its end (" },
-        {"bad base 64", [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "word\tA*\tB\n"); }, "line 1: not a headword, an offset and a length"},
+         "lie beyond its end (" , true},
+        {"bad base 64", [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "word\tA*\tB\n"); }, "line 1: not a headword, an offset and a length", true},
         {"offset beyond 64 bits", [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "word\t" + std::string(11, '/') + "\tB\n"); },
-         "line 1: not a headword"},
+         "line 1: not a headword", true},
         {".index cut in a line",
          [&](const TempDir& d) { WriteIndexDictionary(d.Path(), "a", two); Truncate(d.File("a.index"), 1); return d.File("a.index"); },
          "line 4: no line end: the file is truncated"},
@@ -493,47 +518,47 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
              ReplaceIn(d.File("a.idx"), std::string("\0\0\0\0\0\0\0\4", 8), std::string("\0\0\0\0\xFF\xFF\xFF\xFF", 8));
              return d.File("a.ifo");
          },
-         "entry 1: an entry larger than 16 MiB"},
+         "entry 1: an entry larger than 16 MiB", true},
         {"a headword with a line break", [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b\nc", "y"}}); },
-         "entry 2: the headword holds a line break"},
-        {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword"},
-        {"a list line without a tab", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\n"); }, "line 2: no tab between"},
+         "entry 2: the headword holds a line break", true},
+        {"an empty headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\n \ty\n"); }, "line 2: an empty headword", true},
+        {"a list line without a tab", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\n"); }, "line 2: no tab between", true},
         // Zero bytes in a headword or a definition, where the format lets one stand.
         {"a zero byte in a list's headword", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb"s + '\0' + "c\ty\n"); },
-         "line 2: a zero (NUL) byte in the headword"},
+         "line 2: a zero (NUL) byte in the headword", true},
         {"a zero byte in a list's definition", [&](const TempDir& d) { return d.Write("a.tsv", "a\tx\nb\the"s + '\0' + "llo\n"); },
-         "line 2: a zero (NUL) byte in the definition"},
+         "line 2: a zero (NUL) byte in the definition", true},
         {"a zero byte in a code page 949 list",
          [&](const TempDir& d) { return d.Write("a.tsv", Cp949("나무\t") + '\0' + "\n"); },
-         "line 1: a zero (NUL) byte in the definition"},
+         "line 1: a zero (NUL) byte in the definition", true},
         {"a zero byte in an .ifo definition",
          [&](const TempDir& d) {
              return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b", "he"s + '\0' + "llo"}}, {"2.4.2", false, "m", Packing::None});
          },
-         "a.idx entry 2: a zero (NUL) byte in the definition"},
+         "a.idx entry 2: a zero (NUL) byte in the definition", true},
         {"a zero byte in an .index headword",
          [&](const TempDir& d) { d.Write("a.dict", "x"); return d.Write("a.index", "wo"s + '\0' + "rd\tA\tB\n"); },
-         "line 1: a zero (NUL) byte in the headword"},
+         "line 1: a zero (NUL) byte in the headword", true},
         {"a zero byte in an .index definition",
          [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "x"}, {"b", "he"s + '\0' + "llo"}}); },
-         "line 4: a zero (NUL) byte in the definition"},
+         "line 4: a zero (NUL) byte in the definition", true},
         {"a zero byte in an .index definition, chunked .dz",
          [&](const TempDir& d) {
              return WriteIndexDictionary(d.Path(), "a", {{"a", "he"s + '\0' + "llo"}}, Packing::Chunked);
          },
-         "line 3: a zero (NUL) byte in the definition"},
+         "line 3: a zero (NUL) byte in the definition", true},
         {"a UTF-16 list", [&](const TempDir& d) { return d.Write("a.tsv", std::string("\xFF\xFE" "a\0\t\0", 6)); }, "a UTF-16 list"},
         {"not UTF-8", [&](const TempDir& d) { return WriteIndexDictionary(d.Path(), "a", {{"a", "\xB3\xAA"}}); },
-         "Not UTF-8 text - " + dir.File("a.index") + ": line 3"},
+         "Not UTF-8 text - " + dir.File("a.index") + ": line 3", true},
         {"not UTF-8 in an .idx entry",
          [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", {{"a", "x"}, {"b", "\xB3\xAA"}}); },
-         "Not UTF-8 text - " + dir.File("a.ifo") + ": entry 2"},
+         "Not UTF-8 text - " + dir.File("a.ifo") + ": entry 2", true},
         {"an offset and length past 64 bits",
          [&](const TempDir& d) {
              d.Write("a.dict", "x");
              return d.Write("a.index", "word\t" + Base64Number(~std::uint64_t{1}) + "\tF\n");
          },
-         "the 5 bytes at offset 18446744073709551614 lie beyond its end (1 bytes)"},
+         "the 5 bytes at offset 18446744073709551614 lie beyond its end (1 bytes)", true},
         {"another version",
          [&](const TempDir& d) { return WriteIfoDictionary(d.Path(), "a", two, {"2.5.0", false, "m", Packing::None}); },
          "version 2.5.0 is not read"},
@@ -572,26 +597,162 @@ TEST_F(Import, DamagedAndHostileSourcesAreRefusedLeavingNothing)
          },
          "the compressed data ends early"},
     };
-    for (const ErrorCase& c : cases) {
+    for (const ErrorCase& c : cases)
+        for (const bool strict : {true, false}) {
+            if (c.oneRecord && !strict)
+                continue; // skipped: see BadRecordsAreSkippedAndNamed
+            SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ""));
+            TempDir d;
+            const std::string source = c.write(d);
+            d.Write("d.sdd", "earlier data");
+            const std::vector<std::string> before = Names(d.Path());
+            RecordingObserver observer;
+            const ImportPaths paths{source, d.File("d.sdd"), d.File("d.sdx"), d.File("d.txt")};
+            ImportOptions options;
+            options.strict = strict;
+            EXPECT_EQ(ImportToDictionary(paths, observer, options), ConvertOutcome::Failed);
+            ASSERT_EQ(observer.messages.size(), 1u) << observer.All();
+            std::string message = observer.messages[0];
+            // The cases name files of their own folder as dir's.
+            for (std::size_t at; (at = message.find(d.Path())) != std::string::npos;)
+                message.replace(at, d.Path().size(), dir.Path());
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_NE(message.find(dir.Path() + "/a."), std::string::npos) << "names the file: " << message;
+            EXPECT_EQ(Names(d.Path()), before);
+            EXPECT_EQ(ReadFileBytes(d.File("d.sdd")), "earlier data");
+            EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+        }
+}
+
+// A record that makes no entry, of every kind in every format: left out
+// and named (the first ten, then how many), the other entries made, and
+// the count at the end; strict, the first one refuses the whole import.
+TEST_F(Import, BadRecordsAreSkippedAndNamed)
+{
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const TempDir& d)> write; // the source's path
+        std::string named;      // the English list of the places left out
+        std::uint64_t entries;  // made
+        std::uint64_t skipped;  // left out
+        std::string text;       // of the entries made
+        std::string strict;     // a part of the refusal when strict
+    } cases[] = {
+        {"list",
+         [](const TempDir& d) {
+             return d.Write("a.tsv", "나무\ttree\nno tab here\n \tempty\nb"s + '\0' + "c\ty\nb\the" + '\0' +
+                                         "llo\n사과\tapple \xFF\n가지\tbranch\n");
+         },
+         "line 2 (no tab between the headword and the definition), line 3 (an empty headword), line 4 (a zero (NUL) "
+         "byte in the headword), line 5 (a zero (NUL) byte in the definition), line 6 (not UTF-8 text)",
+         2, 5, "나무\ntree\n\n가지\nbranch\n\n", "line 2: no tab between the headword and the definition"},
+        {".index",
+         [](const TempDir& d) {
+             const std::string dict = "tree\nhe"s + '\0' + "llo\n\xB3\xAA\nbranch\n";
+             d.Write("a.dict", dict);
+             return d.Write("a.index", "나무\tA\tF\n"         // tree
+                                       "bad\tA*\tB\n"          // no number
+                                       "w"s + '\0' + "x\tA\tB\n" // a zero byte in the headword
+                                       "zero\tF\tG\n"          // a zero byte in the definition
+                                       "far\tBk\tB\n"          // beyond the end
+                                       "big\tA\tBAAAB\n"       // 16 MiB and a byte more
+                                       "bytes\tM\tD\n"         // not UTF-8
+                                       " \tA\tF\n"             // an empty headword
+                                       "가지\tP\tH\n");
+         },
+         "line 2 (not a headword, an offset and a length), line 3 (a zero (NUL) byte in the headword), line 4 (a "
+         "zero (NUL) byte in the definition), line 5 (its definition lies beyond the end of its file), line 6 (an "
+         "entry larger than 16 MiB), line 7 (not UTF-8 text), line 8 (an empty headword)",
+         2, 7, "나무\ntree\n\n가지\nbranch\n\n", "line 2: not a headword, an offset and a length"},
+        {".ifo",
+         [&](const TempDir& d) {
+             const std::string ifo = WriteIfoDictionary(
+                 d.Path(), "a",
+                 {{"나무", "tree"}, {"b\nc", "y"}, {"zero", "he"s + '\0' + "llo"}, {"bytes", "\xB3\xAA"}, {" ", "x"},
+                  {"big", "z"}, {"far", "z"}, {"가지", "branch"}});
+             // big claims 16 MiB and a byte more, far lies beyond the .dict.
+             const std::string offsets = "\0\0\0\x0E"s, size = "\0\0\0\x01"s;
+             ReplaceIn(d.File("a.idx"), "big"s + '\0' + offsets + size, "big"s + '\0' + offsets + be32((16u << 20) + 1));
+             ReplaceIn(d.File("a.idx"), "far"s + '\0' + "\0\0\0\x0F"s, "far"s + '\0' + be32(0x7FFFFFFF));
+             return ifo;
+         },
+         "entry 2 (the headword holds a line break), entry 3 (a zero (NUL) byte in the definition), entry 4 (not "
+         "UTF-8 text), entry 5 (an empty headword), entry 6 (an entry larger than 16 MiB), entry 7 (its definition "
+         "lies beyond the end of its file)",
+         2, 6, "나무\ntree\n\n가지\nbranch\n\n", "entry 2: the headword holds a line break"},
+        {"more than ten",
+         [](const TempDir& d) {
+             std::string list = "나무\ttree\n";
+             for (int i = 0; i < 12; ++i)
+                 list += "line " + std::to_string(i) + " without a tab\n";
+             return d.Write("a.tsv", list);
+         },
+         "line 2 (no tab between the headword and the definition), line 3 (no tab between the headword and the "
+         "definition), line 4 (no tab between the headword and the definition), line 5 (no tab between the headword "
+         "and the definition), line 6 (no tab between the headword and the definition), line 7 (no tab between the "
+         "headword and the definition), line 8 (no tab between the headword and the definition), line 9 (no tab "
+         "between the headword and the definition), line 10 (no tab between the headword and the definition), line "
+         "11 (no tab between the headword and the definition) (12 in all)",
+         1, 12, "나무\ntree\n\n", "line 2: no tab"},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir d;
         const std::string source = c.write(d);
-        d.Write("d.sdd", "earlier data");
-        const std::vector<std::string> before = Names(d.Path());
-        RecordingObserver observer;
         const ImportPaths paths{source, d.File("d.sdd"), d.File("d.sdx"), d.File("d.txt")};
-        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Failed);
-        ASSERT_EQ(observer.messages.size(), 1u) << observer.All();
-        std::string message = observer.messages[0];
-        // The cases name files of their own folder as dir's.
-        for (std::size_t at; (at = message.find(d.Path())) != std::string::npos;)
-            message.replace(at, d.Path().size(), dir.Path());
-        EXPECT_NE(message.find(c.message), std::string::npos) << message;
-        EXPECT_NE(message.find(dir.Path() + "/a."), std::string::npos) << "names the file: " << message;
-        EXPECT_EQ(Names(d.Path()), before);
-        EXPECT_EQ(ReadFileBytes(d.File("d.sdd")), "earlier data");
-        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+        RecordingObserver observer;
+        ASSERT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Done) << observer.All();
+        ASSERT_EQ(observer.messages.size(), 2u) << observer.All();
+        const std::string& warning = observer.messages[0];
+        EXPECT_TRUE(warning.starts_with("경고: 사전 항목이 되지 못하는 곳을 건너뛰었습니다 - " + source + ": ")) << warning;
+        EXPECT_NE(warning.find("\nWarning: records that make no entry were skipped - " + source + ": " + c.named),
+                  std::string::npos)
+            << warning;
+        EXPECT_TRUE(warning.ends_with(c.named)) << warning;
+        const std::uint64_t skipped = c.skipped;
+        EXPECT_EQ(observer.messages[1], "항목 " + std::to_string(c.entries) + "개, 건너뜀 " + std::to_string(skipped) +
+                                            "개 - " + source + "\n" + std::to_string(c.entries) +
+                                            (c.entries == 1 ? " entry, " : " entries, ") + std::to_string(skipped) +
+                                            " skipped - " + source);
+        EXPECT_EQ(ReadFileBytes(d.File("d.txt")), Cp949(c.text));
+        EXPECT_EQ(EntriesOf(d.File("d.sdd"), d.File("d.sdx")), EntriesOfText(Cp949(c.text)));
+
+        RecordingObserver refused;
+        ImportOptions strict;
+        strict.strict = true;
+        const ImportPaths other{source, d.File("e.sdd"), d.File("e.sdx"), {}};
+        EXPECT_EQ(ImportToDictionary(other, refused, strict), ConvertOutcome::Failed);
+        ASSERT_EQ(refused.messages.size(), 1u) << refused.All();
+        EXPECT_NE(refused.messages[0].find(c.strict), std::string::npos) << refused.All();
+        EXPECT_FALSE(fs::exists(d.File("e.sdd")));
     }
+
+    // Only bad records: no dictionary of the format at all, and nothing made.
+    const std::string none = dir.Write("none.tsv", "just words\nand more\n");
+    RecordingObserver observer;
+    EXPECT_EQ(ImportToDictionary(PathsFor(none), observer), ConvertOutcome::Failed);
+    EXPECT_EQ(observer.All(), "Cannot import - " + none + ": no record makes an entry: line 1 (no tab between the "
+                              "headword and the definition), line 2 (no tab between the headword and the definition)\n");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"none.tsv"});
+}
+
+TEST(BadRecords, TheFirstOfTheSourceAreNamedWhateverTheOrderTheyComeIn)
+{
+    BadRecords records, other;
+    for (std::uint64_t n : {50, 7, 30, 2, 90, 11, 12, 13, 14, 15, 16, 1})
+        records.Add(n, "x");
+    for (std::uint64_t n : {3, 100})
+        other.Add(n, "y");
+    records.Add(other);
+    EXPECT_EQ(records.Count(), 14u);
+    std::vector<std::uint64_t> first;
+    for (const auto& [n, what] : records.First())
+        first.push_back(n);
+    EXPECT_EQ(first, (std::vector<std::uint64_t>{1, 2, 3, 7, 11, 12, 13, 14, 15, 16}));
+    EXPECT_STREQ(records.First()[2].second, "y");
 }
 
 // An index whose lines claim more definitions than are made at once (all
@@ -618,11 +779,25 @@ TEST_F(Import, LinesClaimingMuchAreMadeInPartsInOrder)
 
     dir.Write("a.index", index + "bad line\n");
     RecordingObserver refused;
-    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused), ConvertOutcome::Failed);
+    ImportOptions strict;
+    strict.strict = true;
+    EXPECT_EQ(ImportToDictionary(PathsFor(source), refused, strict), ConvertOutcome::Failed);
     EXPECT_EQ(refused.All(), "Cannot import - " + source + ": line " + std::to_string(COUNT + 1) +
                                  ": not a headword, an offset and a length\n");
     EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), text); // the first import's, as it was
     EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+
+    // Not strict: the line is left out and named, found before the parts
+    // are made.
+    dir.Write("a.index", "bad line\n" + index + "bad line\n");
+    RecordingObserver skipped;
+    ASSERT_EQ(ImportToDictionary(PathsFor(source), skipped), ConvertOutcome::Done) << skipped.All();
+    EXPECT_EQ(ReadFileBytes(dir.File("d.txt")), text);
+    EXPECT_NE(skipped.All().find(": line 1 (not a headword, an offset and a length), line " + std::to_string(COUNT + 2) +
+                                 " (not a headword"),
+              std::string::npos)
+        << skipped.All();
+    EXPECT_NE(skipped.All().find(std::to_string(COUNT) + " entries, 2 skipped"), std::string::npos) << skipped.All();
 }
 
 // The unpacked copy of a plain gzip .dict.dz that a killed run left goes
@@ -700,9 +875,16 @@ TEST_F(Import, AStrayByteInAUtf8ListIsRefusedAtItsLine)
         TempDir d;
         const ImportPaths paths{d.Write("a.tsv", c.bytes), d.File("d.sdd"), d.File("d.sdx"), {}};
         RecordingObserver observer;
-        EXPECT_EQ(ImportToDictionary(paths, observer), ConvertOutcome::Failed);
+        ImportOptions strict;
+        strict.strict = true;
+        EXPECT_EQ(ImportToDictionary(paths, observer, strict), ConvertOutcome::Failed);
         EXPECT_EQ(observer.messages, std::vector<std::string>{InvalidTextMessage(paths.source, TextEncoding::Utf8,
                                                                                  c.line) + TAKE_AS_CP949_HINT});
+        // Else the line is left out.
+        RecordingObserver skipped;
+        EXPECT_EQ(ImportToDictionary(paths, skipped), ConvertOutcome::Done);
+        EXPECT_NE(skipped.All().find(": line " + std::to_string(c.line) + " (not UTF-8 text)\n"), std::string::npos)
+            << skipped.All();
         ImportOptions asBytes;
         asBytes.listEncoding = EncodingChoice::Cp949;
         RecordingObserver taken;
@@ -731,7 +913,8 @@ TEST_F(Import, CommandLine)
     int exitCode = -1;
     std::string printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import words.tsv", exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(printed, "파일변환을 시작합니다.\n파일변환을 마쳤습니다.\n");
+    EXPECT_EQ(printed, "파일변환을 시작합니다.\n항목 1개, 건너뜀 0개 - " + dir.File("words.tsv") + "\n1 entry, 0 skipped - " +
+                           dir.File("words.tsv") + "\n파일변환을 마쳤습니다.\n");
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"words.sdd", "words.sdx", "words.tsv"}));
 
     // UTF-8 unless asked: every character kept.
@@ -754,6 +937,24 @@ TEST_F(Import, CommandLine)
     printed = RunShell("'" SENDAKI_BINARY "' import bad.tsv --unencodable skip", exitCode);
     EXPECT_EQ(exitCode, 2);
     EXPECT_NE(printed.find("unknown --unencodable: skip (fail or replace)"), std::string::npos) << printed;
+
+    // A line that makes no entry: left out, or with --strict the refusal.
+    dir.Write("tabless.tsv", "나무\ttree\nno tab\n");
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import tabless.tsv", exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_NE(printed.find(": line 2 (no tab between the headword and the definition)\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\n1 entry, 1 skipped - "), std::string::npos) << printed;
+    printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' import --strict tabless.tsv --data s.sdd --index s.sdx", exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(printed, "파일변환을 시작합니다.\nCannot import - " + dir.File("tabless.tsv") +
+                           ": line 2: no tab between the headword and the definition\n");
+    EXPECT_FALSE(fs::exists(dir.File("s.sdd")));
+    for (const char* arguments : {"import tabless.tsv --strict --strict", "import tabless.tsv --strict=yes",
+                                  "convert words.tsv --strict"}) {
+        printed = RunShell("cd '" + dir.Path() + "' && '" SENDAKI_BINARY "' " + arguments, exitCode);
+        EXPECT_EQ(exitCode, 2) << arguments;
+        EXPECT_NE(printed.find("Usage:"), std::string::npos) << arguments;
+    }
 
     // A list's encoding as asked; UTF-16 lists are none.
     dir.Write("cp.tsv", "\xC7\xA1\t\xB0\xA1\n"); // valid UTF-8 as well

@@ -72,7 +72,11 @@ TEST(Utf8Import, EveryFormatKeepsEveryCharacter)
             RecordingObserver observer;
             ASSERT_EQ(ImportToDictionary(paths, observer, options), ConvertOutcome::Done)
                 << (observer.messages.empty() ? "" : observer.messages[0]);
-            EXPECT_TRUE(observer.messages.empty());
+            // Only the count of entries, none left out.
+            const std::size_t entries = c.text == TEXT ? ENTRIES.size() : fits.size();
+            ASSERT_EQ(observer.messages.size(), 1u) << observer.messages[0];
+            EXPECT_TRUE(observer.messages[0].ends_with("\n" + std::to_string(entries) + " entries, 0 skipped - " + source))
+                << observer.messages[0];
             if (meanwhile) {
                 EXPECT_EQ(ReadFileBytes(paths.text), c.text);
             }
@@ -90,8 +94,9 @@ TEST(Utf8Import, EveryFormatKeepsEveryCharacter)
         ::unsetenv("TMPDIR");
 }
 
-// Bytes that are no text of the list's encoding are refused at their line,
-// a code page 949 one's as well as a UTF-8 one's.
+// Bytes that are no text of the list's encoding are refused at their line
+// when the import is strict, a code page 949 one's as well as a UTF-8 one's;
+// else the line is left out and named.
 TEST(Utf8Import, BytesThatAreNoTextAreRefusedAtTheirLine)
 {
     const struct {
@@ -99,9 +104,11 @@ TEST(Utf8Import, BytesThatAreNoTextAreRefusedAtTheirLine)
         std::string list;
         EncodingChoice encoding;
         std::string message; // its start
+        std::string named;   // the line left out
     } cases[] = {
-        {"UTF-8", "a\tb\nc\t\xC3\n", EncodingChoice::Utf8, "UTF-8 텍스트가 아닙니다 - "},
-        {"code page 949", "a\tb\n\xB0\xA1\t\xB0\n", EncodingChoice::Cp949, "code page 949 텍스트가 아닙니다 - "},
+        {"UTF-8", "a\tb\nc\t\xC3\n", EncodingChoice::Utf8, "UTF-8 텍스트가 아닙니다 - ", "line 2 (not UTF-8 text)"},
+        {"code page 949", "a\tb\n\xB0\xA1\t\xB0\n", EncodingChoice::Cp949, "code page 949 텍스트가 아닙니다 - ",
+         "line 2 (not code page 949 text)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,12 +117,20 @@ TEST(Utf8Import, BytesThatAreNoTextAreRefusedAtTheirLine)
         ImportOptions options;
         options.stored = DictEncoding::Utf8;
         options.listEncoding = c.encoding;
+        options.strict = true;
         RecordingObserver observer;
         EXPECT_EQ(ImportToDictionary({source, folder.File("d.sdd"), folder.File("d.sdx"), {}}, observer, options),
                   ConvertOutcome::Failed);
         ASSERT_FALSE(observer.messages.empty());
         EXPECT_NE(observer.messages[0].find(c.message + source + ": 줄 2"), std::string::npos) << observer.messages[0];
         EXPECT_FALSE(fs::exists(folder.File("d.sdd")));
+
+        options.strict = false;
+        RecordingObserver skipped;
+        EXPECT_EQ(ImportToDictionary({source, folder.File("d.sdd"), folder.File("d.sdx"), {}}, skipped, options),
+                  ConvertOutcome::Done);
+        ASSERT_FALSE(skipped.messages.empty());
+        EXPECT_TRUE(skipped.messages[0].ends_with(": " + c.named)) << skipped.messages[0];
     }
 }
 

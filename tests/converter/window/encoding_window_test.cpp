@@ -171,6 +171,10 @@ TEST_F(EncodingWindow, CharactersCodePage949LacksAreNamedAndMayBeKeptOrBecomeQue
             answers.push_back(answer);
             if (answer == IDNO)
                 answers.push_back(IDOK);
+            // A done import ends with its count of entries.
+            const bool counted = imported && answer != IDCANCEL;
+            if (counted)
+                answers.push_back(IDOK);
             user.ChooseFile(QString::fromStdString(path));
             for (const int a : answers)
                 user.AnswerMessageBox(a);
@@ -182,6 +186,11 @@ TEST_F(EncodingWindow, CharactersCodePage949LacksAreNamedAndMayBeKeptOrBecomeQue
                 if (r.kind == ScriptedResponder::Kind::MessageBox)
                     boxes.push_back(r);
             ASSERT_EQ(boxes.size(), answers.size());
+            if (counted) {
+                EXPECT_TRUE(boxes.back().text.endsWith(U("\n2 entries, 0 skipped - ") + QString::fromStdString(path)))
+                    << boxes.back().text.toStdString();
+                boxes.pop_back();
+            }
             const auto& question = boxes[imported ? 0 : 1];
             EXPECT_EQ(question.text, QString::fromStdString("코드 페이지 949에 없는 문자가 있습니다 - " + path + where +
                                                             "\nCharacters that code page 949 cannot hold - " + path +
@@ -294,7 +303,7 @@ TEST_F(EncodingWindow, TheQuestionsOnTheScreen)
             EXPECT_EQ(ReadFileBytes(dir.File("utf8.sdd")), Scrambled(Cp949(WORDS)));
         } else {
             EXPECT_TRUE(shown[0].endsWith(U("\n\n") + U(SENDAKI_ASK_UNENCODABLE_OR_UTF8))) << shown[0].toStdString();
-            EXPECT_EQ(shown.size(), 1); // yes keeps them: nothing to warn of
+            EXPECT_EQ(shown.size(), 2); // yes keeps them: nothing to warn of, only the count of entries
             EXPECT_EQ(ReadFileBytes(dir.File("cafe.sdd")), Scrambled(std::string(UTF8_MARK) + "café\ncoffee\n\n"));
         }
         EXPECT_EQ(Status(), U("파일변환을 마쳤습니다."));

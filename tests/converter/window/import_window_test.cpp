@@ -15,6 +15,7 @@
 #include "converter/window/sendaki.h"
 #include "converter/window/sendakiview.h"
 #include "platform/file.h"
+#include "platform/ui/ids.h"
 #include "tests/converter/fake_ui.h"
 #include "tests/support/dictbuilder.h"
 #include "tests/support/importsources.h"
@@ -67,6 +68,7 @@ TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
         const std::string data = dir.File(std::string(c.title) + ".sdd"), index = dir.File(std::string(c.title) + ".sdx");
         EXPECT_EQ(Text(IDC_EDIT_DATA_PATH).toStdString(), data);
         EXPECT_EQ(Text(IDC_EDIT_INDEX_PATH).toStdString(), index);
+        user.AnswerMessageBox(IDOK);
         Click(IDC_BUTTON_CONVERT);
         EXPECT_EQ(Text(IDC_EDIT_STATUS), U("파일변환을 마쳤습니다."));
         EXPECT_EQ(HeadwordsInIndexOrder(data, index), sorted);
@@ -76,10 +78,15 @@ TEST_F(SendakiImportWindow, ChoosingADictionaryOfAnotherFormatImportsIt)
     user.ChooseFile(QString::fromStdString(dir.File("list.tsv")));
     Click(IDC_BUTTON_SELECT_TEXT);
     view->Item<QCheckBox>(IDC_CHECK_STORE_UTF8)->setChecked(false);
+    user.AnswerMessageBox(IDOK);
     Click(IDC_BUTTON_CONVERT);
     EXPECT_EQ(HeadwordsInIndexOrder(dir.File("list.sdd"), dir.File("list.sdx")),
               (std::vector<std::string>{"apple", Cp949("나무"), Cp949("漢字")}));
-    EXPECT_TRUE(user.MessageTexts().isEmpty()) << user.MessageTexts().join(" | ").toStdString();
+    // Each import tells what it came to, and nothing else.
+    QStringList told;
+    for (const std::string& source : {cases[0].source, cases[1].source, cases[2].source, cases[2].source})
+        told << QString::fromStdString("항목 3개, 건너뜀 0개 - " + source + "\n3 entries, 0 skipped - " + source);
+    EXPECT_EQ(user.MessageTexts(), told) << user.MessageTexts().join(" | ").toStdString();
     EXPECT_TRUE(user.Problems().isEmpty()) << user.Problems().join(" | ").toStdString();
 
     const QString folder = qEnvironmentVariable("SENDA_TEST_OUT", QStringLiteral(SENDA_TEST_OUT_DEFAULT));

@@ -139,10 +139,11 @@ TEST(CDialog, OkThatRefusesStaysOpenWithItsMessage)
     EXPECT_TRUE(user.Problems().isEmpty()) << Joined(user.Problems());
 }
 
-TEST(CDialog, EscapeCloseAndCancelEndWithIdcancelAndKeepTheMembers)
+TEST(CDialog, EscapeBackCloseAndCancelEndWithIdcancelAndKeepTheMembers)
 {
     const std::function<void(CNameDlg&)> cancels[] = {
         [](CNameDlg& dlg) { PressKey(dlg.Item(1000), Qt::Key_Escape); },
+        [](CNameDlg& dlg) { PressKey(dlg.Item(1000), Qt::Key_Back); }, // a phone's back key or gesture
         [](CNameDlg& dlg) { dlg.close(); },
         [](CNameDlg& dlg) { dlg.Item<QPushButton>(IDCANCEL)->click(); },
     };
@@ -220,6 +221,27 @@ TEST(CDialog, OpensAtTemplateSizeOrFillsTheWidthOfANarrowerScreen)
         // Its frame, border and title included, fits the screen.
         EXPECT_EQ(opened, c.expected.boundedTo(c.screen - border)) << c.screen.width() << "x" << c.screen.height();
     }
+    OverrideAvailableScreenSize(std::nullopt);
+}
+
+// Under a phone shell a dialog takes the screen, so that no tap lands on the
+// window it blocks; its controls stay where its layout puts them.
+TEST(CDialog, UnderAPhoneShellTakesTheScreen)
+{
+    OverrideAvailableScreenSize(QSize(360, 600));
+    platform::ui::OverrideLeavesTitleBarsToShell(true);
+    ScriptedResponder user;
+    CNameDlg dlg;
+    QSize opened;
+    user.Drive([&](QDialog& d) {
+        opened = d.size();
+        auto& dlg = static_cast<CNameDlg&>(d);
+        EXPECT_EQ(dlg.Item(1000)->width(), opened.width() - 10);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(opened, QSize(360, 600));
+    platform::ui::OverrideLeavesTitleBarsToShell(std::nullopt);
     OverrideAvailableScreenSize(std::nullopt);
 }
 

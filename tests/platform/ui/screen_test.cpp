@@ -44,3 +44,41 @@ TEST(Screen, KeepOnScreenShrinksAWindowBelowItsLayoutsMinimum)
     EXPECT_EQ(window.height(), 300);
     platform::ui::OverrideAvailableScreenSize(std::nullopt);
 }
+
+// An output that reports no physical size: X counts Qt's 100 per inch in
+// device pixels, Wayland in device-independent ones.
+TEST(Screen, StandInDensityIsToldOnXAndUnderWayland)
+{
+    struct Case {
+        const char* what;
+        double dpi, ratio;
+        bool standIn;
+    } const cases[] = {
+        {"X at scale 1", 100, 1, true},
+        {"X at scale 2", 50, 2, true},
+        {"Wayland at scale 2", 100, 2, true},
+        {"Wayland at scale 3", 100, 3, true},
+        {"a real phone's panel at scale 2", 135.5, 2, false},
+        {"a real monitor", 92.6, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::ui::IsStandInDensity(c.dpi, c.ratio), c.standIn);
+    }
+}
+
+TEST(Screen, APhoneIsAPhoneHeldUprightOrTurned)
+{
+    struct Case {
+        QSize room;
+        bool phone;
+    } cases[] = {
+        {{360, 720}, true}, {{720, 360}, true}, {{479, 900}, true},
+        {{480, 800}, false}, {{1024, 768}, false}, {{1920, 1080}, false},
+    };
+    for (const Case& c : cases) {
+        platform::ui::OverrideAvailableScreenSize(c.room);
+        EXPECT_EQ(platform::ui::IsPhoneSized(), c.phone) << c.room.width() << "x" << c.room.height();
+    }
+    platform::ui::OverrideAvailableScreenSize(std::nullopt);
+}

@@ -4,6 +4,7 @@
 // available geometry and each control inside its window.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <QScrollBar>
 #include <QImage>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,6 +34,8 @@
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
+#include "platform/file.h"
+#include "tests/support/dictbuilder.h"
 #include "tests/support/finger.h"
 #include "tests/support/scripted_responder.h"
 #include "tests/viewer/dialogs/dialogs_fixture.h"
@@ -255,6 +261,17 @@ void ExpectFingerSized(QWidget& window, const std::string& what, int tap)
         ++targets;
         EXPECT_GE(widget->width(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
         EXPECT_GE(widget->height(), tap) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        // A check box answers on its box and label only.
+        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(widget);
+            option.text = static_cast<QAbstractButton*>(widget)->text();
+            const QRect hit = widget->style()->subElementRect(
+                qobject_cast<QCheckBox*>(widget) ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect,
+                &option, widget);
+            EXPECT_GE(hit.height(), tap) << "where " << widget->objectName().toStdString() << " answers";
+            EXPECT_GE(hit.width(), tap) << "where " << widget->objectName().toStdString() << " answers";
+        }
         // A box's list, a window of its own when it drops down.
         if (auto* box = qobject_cast<QComboBox*>(widget); box && box->count() > 0) {
             EXPECT_GE(box->view()->sizeHintForRow(0), tap) << "list of " << widget->objectName().toStdString();
@@ -333,8 +350,20 @@ TEST_F(FingerOnScreen, MessageBoxButtonsAreFingerSized)
 
 TEST_F(FingerOnScreen, TheWordSearchFillsThePhonesScreenAboveTheKeypad)
 {
+  // Without a dictionary, and with a UTF-8 one, whose search has an option's row.
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "a UTF-8 dictionary" : "no dictionary");
+    TempDir dir;
+    platform::File data, index;
     CWordSearchDlg dlg;
-    OpenAndCheck(dlg, "touch-wordsearch", [&] {
+    if (utf8) {
+        const DictionaryFiles files = WriteDictionary(dir, "fr", BuildDictionary("salé\nsalted\n\n", DictEncoding::Utf8));
+        ASSERT_TRUE(data.Open(files.dataPath));
+        ASSERT_TRUE(index.Open(files.indexPath));
+        dlg.SetDataFile(&data);
+        dlg.SetIndexFile(&index);
+    }
+    OpenAndCheck(dlg, utf8 ? "touch-wordsearch-utf8" : "touch-wordsearch", [&] {
         ExpectFingerSized(dlg, "wordsearch", m_tap);
         const QRect room = Room();
         EXPECT_EQ(dlg.frameGeometry().width(), room.width());
@@ -364,7 +393,22 @@ TEST_F(FingerOnScreen, TheWordSearchFillsThePhonesScreenAboveTheKeypad)
             EXPECT_GE(rows, 9);
         else
             EXPECT_GE(rows, 3);
+        // The option's row waits for the keypad to be hidden.
+        QWidget* option = dlg.Item(CWordSearchDlg::IDC_IGNORE_ACCENTS);
+        ASSERT_NE(option, nullptr);
+        EXPECT_TRUE(option->isHidden());
+        if (utf8) {
+            for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
+                if (button->text() == Q("자판"))
+                    button->click();
+            QApplication::processEvents();
+            EXPECT_TRUE(keypad->isHidden());
+            EXPECT_TRUE(option->isVisible());
+            EXPECT_LT(list->geometry().bottom(), option->geometry().top());
+            ExpectFingerSized(dlg, "wordsearch with the option", m_tap);
+        }
     });
+  }
 }
 
 TEST_F(FingerOnScreen, TheWordSearchFillsWhatTheOnScreenKeyboardLeaves)
