@@ -183,6 +183,18 @@ std::size_t AfterRepeatedHeadword(std::string_view definition, std::size_t from,
     return from;
 }
 
+// Whether a line begins with the headword, as a word of its own: the head
+// line of many sources (the headword, its pronunciation, its part of
+// speech), which the lines after it continue only when indented under it.
+bool BeginsWithHeadword(std::string_view text, std::string_view headword)
+{
+    const std::string wanted = Key(headword);
+    if (wanted.empty())
+        return false;
+    const std::string key = Key(text, wanted.size() + 1);
+    return key.starts_with(wanted) && (key.size() == wanted.size() || key[wanted.size()] == ' ');
+}
+
 // A definition none of whose lines is this long was not broken at a width.
 constexpr std::size_t LEAST_WRAPPED_WIDTH = 60;
 // The first line of a paragraph or item may stand out of the lines that
@@ -215,6 +227,7 @@ void TidyDictdDefinition(std::string_view headword, std::string& definition)
     // its next line may be indented otherwise), and whether it is laid out
     // in columns.
     bool any = false, beforeBlank = true, beforeBegins = true, beforeLaidOut = false;
+    bool beforeIsHead = false; // the line before is the first, and begins with the headword
     std::size_t beforeLength = 0, beforeIndent = 0;
     std::size_t written = 0;
     for (std::size_t at = first;; at = next) {
@@ -229,7 +242,7 @@ void TidyDictdDefinition(std::string_view headword, std::string& definition)
         const bool joined =
             wrapped && any && !beforeBlank && !IsBlank(line) && !item && !laidOut && !beforeLaidOut &&
             beforeLength * 2 > width && beforeLength + 1 + FirstWordCharacters(line) > width &&
-            (line.indent == beforeIndent || beforeBegins) &&
+            (line.indent == beforeIndent || beforeBegins) && (!beforeIsHead || line.indent > beforeIndent) &&
             std::max(line.indent, beforeIndent) - std::min(line.indent, beforeIndent) <= MOST_INDENT_CHANGE;
         // Behind what is read: the bytes moved are this line's own, which
         // are not looked at again.
@@ -240,6 +253,7 @@ void TidyDictdDefinition(std::string_view headword, std::string& definition)
         written += kept.size();
         beforeBegins = !joined && (!any || beforeBlank || item || line.indent != beforeIndent);
         beforeLaidOut = laidOut;
+        beforeIsHead = !any && BeginsWithHeadword(words, headword);
         any = true;
         beforeBlank = IsBlank(line);
         beforeLength = line.length;

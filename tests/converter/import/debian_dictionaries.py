@@ -309,7 +309,14 @@ def in_columns(line):
     return len(runs) > 1 or not text[last.end():].startswith("--")
 
 
-def joined_lines(lines):
+def begins_with_headword(line, headword):
+    """The headword's words, by their letters and digits, begin the line."""
+    words = lambda t: [w for w in (letters_and_digits(x) for x in re.split("[" + BLANKS + "]+", t)) if w]
+    wanted = words(headword)
+    return bool(wanted) and words(line)[:len(wanted)] == wanted
+
+
+def joined_lines(lines, headword=""):
     """A line joins the line before it, with one space, where the source broke
     a paragraph at its width: the definition has a line of 60 characters or
     more (its width is its longest line); the line before is more than half
@@ -318,7 +325,8 @@ def joined_lines(lines):
     columns; and it has the indentation of the line before, or one at most 8
     columns more or less when the line before begins a block (at the start,
     after a blank line, with a list marker, or indented otherwise than the line
-    before it) and was not itself joined to the line before it."""
+    before it) and was not itself joined to the line before it; the first line,
+    when it begins with the headword, only by a line indented under it."""
     lines = [l.rstrip(BLANKS + "\r") for l in lines]
     width = max((len(l) for l in lines), default=0)
     out, joined_before = [], False
@@ -331,7 +339,8 @@ def joined_lines(lines):
             begins = not joined_before and (n == 1 or is_blank(lines[n - 2]) or starts_item(before)
                                             or indent(before) != indent(lines[n - 2]))
             joins = (2 * len(before) > width and len(before) + 1 + len(first_word) > width and
-                     (indent(line) == indent(before) or (begins and abs(indent(line) - indent(before)) <= 8)))
+                     (indent(line) == indent(before) or (begins and abs(indent(line) - indent(before)) <= 8)) and
+                     not (n == 1 and begins_with_headword(before, headword) and indent(line) <= indent(before)))
         if joins:
             out[-1] = out[-1] + " " + line.lstrip(BLANKS)
         else:
@@ -354,7 +363,7 @@ def cleaned_dictd(headword, text):
     while lines and is_blank(lines[0]):
         lines.pop(0)
     del lines[:repeated_headword_lines(lines, headword)]
-    return trimmed(joined_lines(lines))
+    return trimmed(joined_lines(lines, headword))
 
 
 def cleaned_ifo(text):

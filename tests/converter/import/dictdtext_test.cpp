@@ -36,6 +36,11 @@ TEST(TidyDictdDefinition, Cases)
          "70 percent of people regret not learning to play a musical instrument as\na child.\n\n"
          "   70 Prozent der Menschen bereuen, als Kind kein Musikinstrument\ngelernt zu haben.\n",
          "\n   70 Prozent der Menschen bereuen, als Kind kein Musikinstrument gelernt zu haben.\n"},
+        {"a head line, the longest of its definition, is no paragraph the next line continues", "animate",
+         "animate /ˈænɪmeɪt ˈænɪmət ˈænɪmeɪtɪd ˈænɪmeɪtɪŋ ˈænɪmeɪts/ <verb, transitive>\n"
+         "(Godan verb with `u' ending)\nアニメーション化す\n",
+         "animate /ˈænɪmeɪt ˈænɪmət ˈænɪmeɪtɪd ˈænɪmeɪtɪŋ ˈænɪmeɪts/ <verb, transitive>\n"
+         "(Godan verb with `u' ending)\nアニメーション化す\n"},
         {"a line that says more than the headword stays", "accélerer", "accélerer /akseləʀe/ <v>\naccelerate, speed up\n",
          "accélerer /akseləʀe/ <v>\naccelerate, speed up\n"},
         {"only the first lines", "tree", "wood\ntree\n", "wood\ntree\n"},
